@@ -1,0 +1,114 @@
+#include "app/DeviceRoot.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <vector>
+
+#include "host/foundation/FileSystem.h"
+
+namespace vl::app {
+
+namespace {
+
+std::string programFolder() {
+  std::vector<char> buf(4096);
+  ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size() - 1);
+  if (n <= 0) return ".";
+  std::string path(buf.data(), static_cast<std::size_t>(n));
+  return path.substr(0, path.rfind('/'));
+}
+
+std::optional<std::string> slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// Copies when the content differs, through a temporary file and a rename, so a
+// process that has the old module mapped keeps a whole file.
+bool install(const std::string& from, const std::string& to, mode_t mode, std::string& error, bool& changed) {
+  auto bytes = slurp(from);
+  if (!bytes) {
+    error = "cannot read " + from;
+    return false;
+  }
+  if (auto old = slurp(to); old && *old == *bytes) return true;
+  std::string temp = to + ".installing";
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    out << *bytes;
+    if (!out.flush()) {
+      error = "cannot write " + temp + ": " + std::strerror(errno);
+      unlink(temp.c_str());
+      return false;
+    }
+  }
+  chmod(temp.c_str(), mode);
+  if (rename(temp.c_str(), to.c_str()) != 0) {
+    error = "cannot install " + to + ": " + std::strerror(errno);
+    unlink(temp.c_str());
+    return false;
+  }
+  changed = true;
+  return true;
+}
+
+}  // namespace
+
+std::string DeviceRoot::defaultPath() {
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::string(xdg) + "/velumine-prefs/device";
+  const char* home = std::getenv("HOME");
+  return std::string(home && *home ? home : ".") + "/.local/share/velumine-prefs/device";
+}
+
+std::string DeviceRoot::shareFolder() { return programFolder() + "/../share/velumine"; }
+
+bool DeviceRoot::prepare(const std::string& root, std::string& error, bool* changedOut) {
+  bool changed = false;
+  FileSystem::setRoot(root);
+  for (const char* folder : {"/User/Library/Preferences", "/Library/PreferenceBundles/VeluminePrefs.bundle",
+                             "/Library/PreferenceLoader/Preferences", "/Library/Application Support/Velumine/Themes",
+                             "/private/var/run/notifications"}) {
+    std::string real = FileSystem::real(folder);
+    struct stat st {};
+    if (stat(real.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
+    if (!FileSystem::makeDirectories(real)) {
+      error = "cannot create " + real + ": " + std::strerror(errno);
+      return false;
+    }
+    changed = true;
+  }
+  const std::string share = shareFolder();
+  const std::string bundle = share + "/VeluminePrefs.bundle";
+  DIR* dir = opendir(bundle.c_str());
+  if (!dir) {
+    error = "the pane's bundle is not built: " + bundle + " is missing";
+    return false;
+  }
+  std::vector<std::string> names;
+  while (dirent* e = readdir(dir))
+    if (e->d_name[0] != '.') names.push_back(e->d_name);
+  closedir(dir);
+  const std::string target = FileSystem::real("/Library/PreferenceBundles/VeluminePrefs.bundle");
+  for (const std::string& name : names)
+    if (!install(bundle + "/" + name, target + "/" + name, name == "VeluminePrefs" ? 0755 : 0644, error, changed))
+      return false;
+  if (!install(share + "/entry/VeluminePrefs.plist",
+               FileSystem::real("/Library/PreferenceLoader/Preferences/VeluminePrefs.plist"), 0644, error, changed))
+    return false;
+  if (changedOut) *changedOut = changed;
+  return true;
+}
+
+}  // namespace vl::app

@@ -1,0 +1,21 @@
+#pragma once
+// The device root the host program works on: the folders a device has, with
+// the pane's bundle and its entry list installed from this build.
+
+#include <string>
+
+namespace vl::app {
+
+class DeviceRoot {
+ public:
+  // "$XDG_DATA_HOME/velumine-prefs/device", else "~/.local/share/velumine-prefs/device".
+  static std::string defaultPath();
+  // Where this build keeps the bundle to install: "<program>/../share/velumine".
+  static std::string shareFolder();
+
+  // Creates the folders and installs or refreshes the bundle and entry list.
+  // Files already up to date are left alone. False, with `error`, on failure.
+  static bool prepare(const std::string& root, std::string& error, bool* changed = nullptr);
+};
+
+}  // namespace vl::app

@@ -1,0 +1,34 @@
+#pragma once
+// What a page shows: its rows as a user sees them, as text or JSON.
+
+#include <nlohmann/json.hpp>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "host/foundation/Value.h"
+#include "host/prefs/PSListController.h"
+
+namespace vl::app {
+
+struct RowReport {
+  std::string id, label, cell, cellClass, key, footer;
+  Value value;
+  bool hasValue = false;
+  Array values, titles;
+};
+
+struct PageReport {
+  std::string page, controller, title;
+  std::vector<RowReport> rows;
+
+  static PageReport of(PSListController& page);
+  nlohmann::json toJson() const;
+  void print(std::ostream& out) const;
+};
+
+nlohmann::json toJson(const Value& value);
+// A value as a user reads it on a row: "on"/"off" for switches, the title of a list choice.
+std::string shownValue(const RowReport& row);
+
+}  // namespace vl::app

@@ -1,0 +1,68 @@
+#pragma once
+// The settings app, as far as the host program needs it: a device, a window
+// with a navigation stack, the pane loaded from the device root, and pages
+// opened the way a user reaches them, by tapping link rows from the first page.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/foundation/Clock.h"
+#include "host/foundation/PlistFile.h"
+#include "host/prefs/BundleLoader.h"
+#include "host/prefs/PSListController.h"
+#include "host/ui/Colour.h"
+#include "host/ui/Device.h"
+#include "host/ui/NavigationController.h"
+
+namespace vl::app {
+
+// The tint the settings app itself wears (the system blue).
+inline constexpr Colour kHostTint{0, 122 / 255.0, 1, 1};
+
+class Session {
+ public:
+  struct Options {
+    std::string root;
+    DeviceProfile device;
+    bool manualClock = true;  // command-line steps move time exactly
+  };
+
+  // Prepares the device, loads the pane. On failure `error` says why.
+  static std::unique_ptr<Session> open(const Options& options, std::string& error);
+  ~Session();
+
+  NavigationController& navigation() { return *navigation_; }
+  PSListController* top();
+  ManualClock* clock() { return manualClock_.get(); }
+  const BundleLoader::Loaded& bundle() const { return bundle_; }
+
+  // Opens the pane's first page (emptying the stack first).
+  PSListController& openRoot();
+  // Opens the page whose class or resource list is `name`, by following link
+  // rows from the first page. None when no page of that name is reachable.
+  PSListController* openPage(const std::string& name);
+  // Every page reachable from the first one: "ResourceList (Class)".
+  std::vector<std::string> pageNames();
+  // Opens the page a link or list row leads to, on top of its page.
+  PSListController* openRow(PSListController& page, PSSpecifier& row);
+  void goBack();
+
+  // Runs the delayed work that falls due within `micros` of the session's time.
+  void settle(std::int64_t micros = 1'000'000);
+  // Write failures seen since the last call.
+  std::vector<PlistFile::WriteResult> takeWriteFailures();
+
+  // The resource list a page loaded its rows from (empty for host pages).
+  static std::string listNameOf(PSListController& page);
+
+ private:
+  Session() = default;
+  std::unique_ptr<ManualClock> manualClock_;
+  NavigationController* navigation_ = nullptr;
+  BundleLoader::Loaded bundle_;
+  std::vector<PlistFile::WriteResult> failures_;
+};
+
+}  // namespace vl::app

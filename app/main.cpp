@@ -1,0 +1,5 @@
+#include <iostream>
+
+#include "app/App.h"
+
+int main(int argc, char** argv) { return vl::app::run(argc, argv, std::cout, std::cerr); }

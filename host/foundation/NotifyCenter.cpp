@@ -1,0 +1,116 @@
+#include "host/foundation/NotifyCenter.h"
+
+#include <dirent.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "host/foundation/FileSystem.h"
+#include "host/foundation/NotifyListener.h"
+#include "host/foundation/RunLoop.h"
+#include "host/foundation/SocketAddress.h"
+
+namespace vl {
+
+NotifyCenter& NotifyCenter::darwin() {
+  RunLoop::main();  // made first, so it outlives the centre's listening thread
+  static NotifyCenter centre;
+  return centre;
+}
+
+NotifyCenter::NotifyCenter() = default;
+
+NotifyCenter::~NotifyCenter() {
+  stopping_ = true;
+  if (thread_.joinable()) thread_.join();
+}
+
+void NotifyCenter::broadcast(const std::string& folder, std::string_view name, std::string_view except) {
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return;
+  int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) {
+    closedir(dir);
+    return;
+  }
+  while (dirent* e = readdir(dir)) {
+    std::string entry = e->d_name;
+    if (entry.size() < 6 || entry.substr(entry.size() - 5) != ".sock" || entry == except) continue;
+    SocketAddress address(folder, entry);
+    if (!address.valid()) continue;
+    ssize_t n = ::sendto(fd, name.data(), name.size(), MSG_DONTWAIT | MSG_NOSIGNAL,
+                         address.sockaddr(), address.length());
+    // Nobody behind the socket any more: its process died without cleaning up.
+    if (n < 0 && errno == ECONNREFUSED) ::unlink(address.path().c_str());
+    // A full queue (EAGAIN) means a listener that does not read: it misses this
+    // post rather than blocking the poster.
+  }
+  ::close(fd);
+  closedir(dir);
+}
+
+void NotifyCenter::post(std::string_view name) {
+  if (name.size() > kMaxNameLength) name = name.substr(0, kMaxNameLength);
+  std::string own;
+  {
+    std::lock_guard lock(mutex_);
+    posted_.emplace_back(name);
+    if (listener_) own = listener_->socketName();
+  }
+  broadcast(FileSystem::real(kFolder), name, own);
+  deliverLocally(std::string(name));
+}
+
+void NotifyCenter::deliverLocally(const std::string& name) {
+  RunLoop::main().post([this, name, token = std::weak_ptr<char>(alive_)] {
+    if (token.expired()) return;
+    std::vector<Callback> due;
+    {
+      std::lock_guard lock(mutex_);
+      for (const Observer& o : observers_)
+        if (o.name.empty() || o.name == name) due.push_back(o.callback);
+    }
+    for (const Callback& cb : due) cb(name);
+  });
+}
+
+NotifyCenter::ObserverId NotifyCenter::addObserver(std::string name, Callback callback) {
+  ObserverId id;
+  {
+    std::lock_guard lock(mutex_);
+    id = nextId_++;
+    observers_.push_back({id, std::move(name), std::move(callback)});
+  }
+  startListening();
+  return id;
+}
+
+void NotifyCenter::removeObserver(ObserverId id) {
+  std::lock_guard lock(mutex_);
+  std::erase_if(observers_, [id](const Observer& o) { return o.id == id; });
+}
+
+void NotifyCenter::startListening() {
+  std::lock_guard lock(mutex_);
+  if (listener_) return;
+  listener_ = std::make_unique<NotifyListener>(FileSystem::real(kFolder));
+  if (!listener_->ok()) return;
+  thread_ = std::thread([this] {
+    while (!stopping_) {
+      if (auto name = listener_->receive(100)) deliverLocally(*name);
+    }
+  });
+}
+
+std::vector<std::string> NotifyCenter::postedNames() const {
+  std::lock_guard lock(mutex_);
+  return posted_;
+}
+
+void NotifyCenter::clearPostedNames() {
+  std::lock_guard lock(mutex_);
+  posted_.clear();
+}
+
+}  // namespace vl

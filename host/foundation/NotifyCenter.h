@@ -1,0 +1,66 @@
+#pragma once
+// System-wide named notifications: post by name, no payload. Observers in this
+// process and in other processes on the same device root receive every post.
+// Needs no daemon: each observing process keeps a datagram socket in the
+// device folder kFolder and posters send to all of them.
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace vl {
+
+class NotifyListener;
+
+class NotifyCenter {
+ public:
+  static constexpr std::string_view kFolder = "/private/var/run/notifications";
+  static constexpr std::size_t kMaxNameLength = 1024;
+  using Callback = std::function<void(const std::string& name)>;
+  using ObserverId = std::uint64_t;
+
+  // The system-wide centre of the current device root.
+  static NotifyCenter& darwin();
+
+  NotifyCenter();
+  ~NotifyCenter();
+
+  // Delivers at once to every listening process, and to this process's own
+  // observers through the main run loop.
+  void post(std::string_view name);
+  // `name` empty observes every name. Callbacks run on the main run loop.
+  ObserverId addObserver(std::string name, Callback callback);
+  void removeObserver(ObserverId id);
+
+  // Every name this process posted, in order (the host program shows them).
+  std::vector<std::string> postedNames() const;
+  void clearPostedNames();
+
+  // Sends `name` to every socket in `folder` (a real path) but `except`.
+  static void broadcast(const std::string& folder, std::string_view name, std::string_view except = {});
+
+ private:
+  struct Observer {
+    ObserverId id;
+    std::string name;
+    Callback callback;
+  };
+  void deliverLocally(const std::string& name);
+  void startListening();
+
+  mutable std::mutex mutex_;
+  std::vector<Observer> observers_;
+  std::vector<std::string> posted_;
+  ObserverId nextId_ = 1;
+  std::unique_ptr<NotifyListener> listener_;
+  std::thread thread_;
+  std::atomic<bool> stopping_{false};
+  std::shared_ptr<char> alive_ = std::make_shared<char>(0);
+};
+
+}  // namespace vl

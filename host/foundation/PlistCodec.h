@@ -1,0 +1,39 @@
+#pragma once
+// Property lists to and from bytes, through libplist, with guards in front of
+// it: libplist trusts its input (deep nesting recurses without limit, binary
+// object tables can reference themselves or fan out exponentially), so bytes
+// are checked before it sees them. Reals are read and written in the C locale
+// whatever the process locale is.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "host/foundation/Value.h"
+
+namespace vl {
+
+class PlistCodec {
+ public:
+  static constexpr std::size_t kMaxBytes = 16 * 1024 * 1024;
+  static constexpr int kMaxDepth = 128;
+  static constexpr std::size_t kMaxNodes = 1'000'000;
+
+  struct Decoded {
+    std::optional<Value> value;  // absent when the bytes are refused
+    std::string error;           // why, when refused
+  };
+
+  // XML or binary, told apart by the binary magic.
+  static Decoded decode(std::string_view bytes);
+  // The XML form. Values nested deeper than kMaxDepth are refused (empty result).
+  static std::optional<std::string> encodeXml(const Value& value);
+  static std::optional<std::string> encodeBinary(const Value& value);
+
+  // The checks alone, exposed for tests and fuzzing.
+  static std::optional<std::string> checkBinary(std::string_view bytes);
+  static std::optional<std::string> checkXml(std::string_view bytes);
+};
+
+}  // namespace vl

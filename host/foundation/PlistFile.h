@@ -1,0 +1,52 @@
+#pragma once
+// A property-list dictionary on disk, read whole and written atomically.
+//
+// Writes: a temporary file created exclusively in the same folder, written in
+// full, flushed, renamed over the target, then the folder flushed; the target's
+// permission bits are kept (0644 for a new file). On any failure the old file
+// stays whole and the temporary file is removed.
+//
+// update() holds an exclusive lock on "<file>.lock" from the read to the
+// rename, so two processes changing different keys lose neither change. A file
+// that is there but cannot be read as a dictionary is copied aside
+// ("<file>.unreadable-<time>") before an update replaces it.
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "host/foundation/Value.h"
+
+namespace vl {
+
+class PlistFile {
+ public:
+  enum class ReadStatus { Ok, Absent, Unreadable };
+  struct ReadResult {
+    ReadStatus status = ReadStatus::Absent;
+    Dictionary dictionary;  // empty unless Ok
+    std::string error;      // reason, when Unreadable
+    bool ok() const { return status == ReadStatus::Ok; }
+  };
+  struct WriteResult {
+    bool ok = true;
+    std::string path;
+    std::string error;  // "rename: Permission denied", say
+  };
+  using Observer = std::function<void(const WriteResult&)>;
+
+  static ReadResult read(const std::string& path);
+  static WriteResult write(const std::string& path, const Dictionary& dictionary);
+  // Locks, reads (an absent or unreadable file gives an empty dictionary),
+  // lets `change` edit the dictionary, writes, unlocks.
+  static WriteResult update(const std::string& path, const std::function<void(Dictionary&)>& change);
+
+  // Every failed write, wherever it came from, is reported here: callers that
+  // ignore the result (as the pane does) still leave a trace for the host.
+  static void setFailureObserver(Observer observer);
+
+ private:
+  static WriteResult writeLocked(const std::string& path, const std::string& bytes);
+};
+
+}  // namespace vl

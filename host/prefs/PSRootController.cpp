@@ -1,0 +1,42 @@
+#include "host/prefs/PSRootController.h"
+
+#include "host/foundation/FileSystem.h"
+#include "host/prefs/PSSpecifier.h"
+
+namespace vl {
+
+std::string PSRootController::settingsPath(const std::string& domain) {
+  if (domain.empty() || domain.find('/') != std::string::npos || domain == "." || domain == "..")
+    return {};
+  return FileSystem::real(kPreferencesFolder + domain + ".plist");
+}
+
+void PSRootController::setPreferenceValue(const Value& value, PSSpecifier& specifier) {
+  const std::string* key = specifier.propertyForKey("key").asString();
+  const std::string* domain = specifier.propertyForKey("defaults").asString();
+  if (!key || !domain) return;
+  std::string path = settingsPath(*domain);
+  if (path.empty()) return;
+  PlistFile::update(path, [&](Dictionary& d) {
+    if (value.isNone())
+      d.erase(*key);
+    else
+      d.insert_or_assign(*key, value);
+  });
+}
+
+Value PSRootController::readPreferenceValue(PSSpecifier& specifier) {
+  const std::string* key = specifier.propertyForKey("key").asString();
+  const std::string* domain = specifier.propertyForKey("defaults").asString();
+  if (key && domain) {
+    std::string path = settingsPath(*domain);
+    if (!path.empty()) {
+      PlistFile::ReadResult file = PlistFile::read(path);
+      auto it = file.dictionary.find(*key);
+      if (it != file.dictionary.end()) return it->second;
+    }
+  }
+  return specifier.propertyForKey("default");
+}
+
+}  // namespace vl

@@ -1,0 +1,26 @@
+#include "host/prefs/PSSwitchTableCell.h"
+
+namespace vl {
+
+PSSwitchTableCell::PSSwitchTableCell(int style, std::string reuseIdentifier, PSSpecifier* specifier)
+    : PSTableCell(style, std::move(reuseIdentifier), specifier) {
+  switch_ = contentView().addSubview(std::make_unique<Switch>());
+  switch_->addTarget(this, [this](Control&) { reportUserChange(Value(switch_->isOn())); },
+                     ControlEventValueChanged);
+}
+
+PSSwitchTableCell::~PSSwitchTableCell() { switch_->removeTarget(this); }
+
+void PSSwitchTableCell::setValue(const Value& value) {
+  PSTableCell::setValue(value);
+  switch_->setOn(value.boolValue());
+}
+
+void PSSwitchTableCell::layoutSubviews() {
+  PSTableCell::layoutSubviews();
+  Rect b = contentView().bounds();
+  Rect f = switch_->frame();
+  switch_->setFrame({b.width() - f.width() - 15, (b.height() - f.height()) / 2, f.width(), f.height()});
+}
+
+}  // namespace vl

@@ -1,0 +1,52 @@
+#include "host/prefs/PSTableCell.h"
+
+#include "host/prefs/PSListController.h"
+
+namespace vl {
+
+PSTableCell::PSTableCell(int style, std::string reuseIdentifier, PSSpecifier* specifier)
+    : View(Rect(0, 0, 320, kRowHeight)),
+      style_(style),
+      reuseIdentifier_(std::move(reuseIdentifier)),
+      specifier_(specifier) {
+  setBackgroundColor(Colour::white(1));
+  content_ = addSubview(std::make_unique<View>(bounds()));
+  content_->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
+  title_ = content_->addSubview(std::make_unique<Label>());
+  value_ = content_->addSubview(std::make_unique<Label>());
+  value_->setTextColor(Colour(0.5568627450980392, 0.5568627450980392, 0.5764705882352941, 1));
+  value_->setTextAlignment(TextAlignment::Right);
+  refreshCellContentsWithSpecifier(specifier);
+}
+
+void PSTableCell::refreshCellContentsWithSpecifier(PSSpecifier* specifier) {
+  specifier_ = specifier;
+  title_->setText(specifier ? specifier->name() : std::string());
+  setNeedsLayout();
+}
+
+void PSTableCell::setValue(const Value& value) {
+  valueShown_ = value;
+  switch (type()) {
+    case PSCellType::LinkList:
+    case PSCellType::TitleValue:
+    case PSCellType::EditText:
+      value_->setText(specifier_ ? specifier_->titleForValue(value) : value.describe());
+      break;
+    default: value_->setText({}); break;
+  }
+}
+
+void PSTableCell::layoutSubviews() {
+  Rect b = content_->bounds();
+  title_->setFrame({15, 0, b.width() * 0.6 - 15, b.height()});
+  value_->setFrame({b.width() * 0.45, 0, b.width() * 0.55 - 35, b.height()});
+}
+
+void PSTableCell::reportUserChange(const Value& value) {
+  if (!specifier_) return;
+  valueShown_ = value;
+  if (PSListController* page = specifier_->target()) page->setValueForSpecifier(value, *specifier_);
+}
+
+}  // namespace vl

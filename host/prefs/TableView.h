@@ -1,0 +1,52 @@
+#pragma once
+// A page's grouped table: one cell per row that is not a group, laid out in
+// groups with their header and footer texts. Cells are made once per row and
+// kept while the row stays on the page.
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/prefs/PSTableCell.h"
+#include "host/ui/View.h"
+
+namespace vl {
+
+class PSListController;
+
+class TableView : public View {
+ public:
+  static constexpr double kGroupSpacing = 35;
+  static constexpr double kFooterLineHeight = 18;
+
+  TableView(Rect frame, PSListController& page);
+  std::string_view className() const override { return "TableView"; }
+
+  // What the table shows of one row, in order.
+  struct Entry {
+    PSSpecifier* row;
+    PSTableCell* cell;  // none for group rows
+    Rect frame;         // the cell's frame, or the group header's band
+  };
+  const std::vector<Entry>& entries() const { return entries_; }
+  PSTableCell* cellForRow(const PSSpecifier* row) const;
+  double contentHeight() const { return contentHeight_; }
+
+  // Rebuilds from the page's rows: new cells for new rows, values re-read.
+  void reloadData();
+  // Drops every cell (before the page replaces all its rows).
+  void clear();
+  // Re-reads one row's value into its cell.
+  void reloadRow(PSSpecifier* row);
+
+ private:
+  std::unique_ptr<PSTableCell> makeCell(PSSpecifier& row);
+
+  PSListController& page_;
+  std::vector<Entry> entries_;
+  std::map<const PSSpecifier*, PSTableCell*> cells_;
+  double contentHeight_ = 0;
+};
+
+}  // namespace vl

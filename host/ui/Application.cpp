@@ -1,0 +1,30 @@
+#include "host/ui/Application.h"
+
+#include "host/ui/Device.h"
+#include "host/ui/Screen.h"
+
+namespace vl {
+
+Application& Application::shared() {
+  static Application app;
+  return app;
+}
+
+Window& Application::makeKeyWindow() {
+  keyWindow_ = std::make_unique<Window>(Screen::bounds());
+  return *keyWindow_;
+}
+
+bool Application::canOpenURL(const std::string& url) const {
+  auto colon = url.find(':');
+  if (colon == std::string::npos) return false;
+  return Device::current().openableSchemes.count(url.substr(0, colon)) > 0;
+}
+
+bool Application::openURL(const std::string& url) {
+  if (!canOpenURL(url)) return false;
+  opened_.push_back(url);
+  return true;
+}
+
+}  // namespace vl

@@ -1,0 +1,42 @@
+#pragma once
+// A view that reports user actions to targets. Targets are not owned: a
+// target removes itself (removeTarget) before it goes.
+
+#include <functional>
+#include <vector>
+
+#include "host/ui/View.h"
+
+namespace vl {
+
+enum ControlEvents : unsigned {
+  ControlEventTouchDown = 1u << 0,
+  ControlEventTouchUpInside = 1u << 6,
+  ControlEventValueChanged = 1u << 12,
+};
+
+class Control : public View {
+ public:
+  using Action = std::function<void(Control& sender)>;
+  using View::View;
+  std::string_view className() const override { return "Control"; }
+
+  void addTarget(const void* target, Action action, unsigned events);
+  void removeTarget(const void* target);
+  void sendActionsForControlEvents(unsigned events);
+  std::size_t targetCount() const { return targets_.size(); }
+
+  bool enabled() const { return enabled_; }
+  void setEnabled(bool e) { enabled_ = e; }
+
+ private:
+  struct Target {
+    const void* target;
+    Action action;
+    unsigned events;
+  };
+  std::vector<Target> targets_;
+  bool enabled_ = true;
+};
+
+}  // namespace vl

@@ -1,0 +1,42 @@
+#pragma once
+// The device the pane runs on: set by the host before the pane loads, since
+// the pane reads what it needs of it once, at load.
+
+#include <optional>
+#include <set>
+#include <string>
+
+#include "host/ui/Geometry.h"
+
+namespace vl {
+
+enum class UserInterfaceIdiom { Phone = 0, Pad = 1 };
+
+struct DeviceProfile {
+  std::string name = "iphone";
+  // Absent: the device cannot answer the idiom query.
+  std::optional<UserInterfaceIdiom> idiom = UserInterfaceIdiom::Phone;
+  std::string systemVersion = "8.1.2";
+  Size screenSize{320, 568};
+  double scale = 2;
+  bool canSendMail = true;
+  bool canPost = true;  // a post composer is available for the Twitter service
+  std::set<std::string> openableSchemes{"http", "https", "mailto"};
+
+  // The named profiles: "iphone", "iphone6plus", "ipad".
+  static std::optional<DeviceProfile> named(const std::string& name);
+};
+
+class Device {
+ public:
+  static const DeviceProfile& current();
+  static void setCurrent(DeviceProfile profile);
+
+  static bool respondsToUserInterfaceIdiom() { return current().idiom.has_value(); }
+  static UserInterfaceIdiom userInterfaceIdiom() {
+    return current().idiom.value_or(UserInterfaceIdiom::Phone);
+  }
+  static const std::string& systemVersion() { return current().systemVersion; }
+};
+
+}  // namespace vl

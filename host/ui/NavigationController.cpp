@@ -1,0 +1,42 @@
+#include "host/ui/NavigationController.h"
+
+#include "host/ui/Screen.h"
+
+namespace vl {
+
+NavigationController::NavigationController() {
+  bar_ = view().addSubview(std::make_unique<NavigationBar>(Rect(0, 20, Screen::bounds().width(), 44)));
+  bar_->setAutoresizingMask(FlexibleWidth);
+}
+
+ViewController* NavigationController::pushViewController(std::unique_ptr<ViewController> controller,
+                                                         bool animated) {
+  ViewController* previous = topViewController();
+  ViewController* raw = controller.get();
+  controller->setNavigationController(this);
+  if (previous) previous->viewWillDisappear(animated);
+  stack_.push_back(std::move(controller));
+  raw->viewWillAppear(animated);
+  if (previous) previous->viewDidDisappear(animated);
+  raw->viewDidAppear(animated);
+  return raw;
+}
+
+std::unique_ptr<ViewController> NavigationController::popViewController(bool animated) {
+  if (stack_.empty()) return nullptr;
+  std::unique_ptr<ViewController> top = std::move(stack_.back());
+  stack_.pop_back();
+  ViewController* below = topViewController();
+  top->viewWillDisappear(animated);
+  if (below) below->viewWillAppear(animated);
+  top->viewDidDisappear(animated);
+  if (below) below->viewDidAppear(animated);
+  top->setNavigationController(nullptr);
+  return top;
+}
+
+void NavigationController::popToRoot(bool animated) {
+  while (stack_.size() > 1) popViewController(animated);
+}
+
+}  // namespace vl

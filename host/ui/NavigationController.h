@@ -1,0 +1,34 @@
+#pragma once
+// A stack of pages under a navigation bar. It owns the pages it holds.
+
+#include <memory>
+#include <vector>
+
+#include "host/ui/NavigationBar.h"
+#include "host/ui/ViewController.h"
+
+namespace vl {
+
+class NavigationController : public ViewController {
+ public:
+  NavigationController();
+  std::string_view className() const override { return "NavigationController"; }
+
+  NavigationBar& navigationBar() { return *bar_; }
+  ViewController* topViewController() const {
+    return stack_.empty() ? nullptr : stack_.back().get();
+  }
+  const std::vector<std::unique_ptr<ViewController>>& viewControllers() const { return stack_; }
+
+  // The page on top is told it disappears, the new one that it appears.
+  ViewController* pushViewController(std::unique_ptr<ViewController> controller, bool animated);
+  // Hands the popped page back; the one below is told it appears again.
+  std::unique_ptr<ViewController> popViewController(bool animated);
+  void popToRoot(bool animated);
+
+ private:
+  NavigationBar* bar_;
+  std::vector<std::unique_ptr<ViewController>> stack_;
+};
+
+}  // namespace vl

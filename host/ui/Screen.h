@@ -1,0 +1,14 @@
+#pragma once
+
+#include "host/ui/Device.h"
+
+namespace vl {
+
+// The main screen, as the current device profile gives it.
+class Screen {
+ public:
+  static Rect bounds() { return {{0, 0}, Device::current().screenSize}; }
+  static double scale() { return Device::current().scale; }
+};
+
+}  // namespace vl

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "host/ui/Control.h"
+
+namespace vl {
+
+// An on/off switch, 51x31 points.
+class Switch : public Control {
+ public:
+  explicit Switch(Rect frame = {0, 0, 51, 31}) : Control(frame) {}
+  std::string_view className() const override { return "Switch"; }
+  bool isOn() const { return on_; }
+  // Sends nothing: only a user's flip (toggle) reports a change.
+  void setOn(bool on) { on_ = on; }
+  void toggle() {
+    on_ = !on_;
+    sendActionsForControlEvents(ControlEventValueChanged);
+  }
+
+ private:
+  bool on_ = false;
+};
+
+}  // namespace vl

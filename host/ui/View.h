@@ -1,0 +1,97 @@
+#pragma once
+// A rectangle in the view tree. A view owns its subviews; the link to its
+// superview is a plain back-pointer.
+
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "host/ui/Colour.h"
+#include "host/ui/Geometry.h"
+
+namespace vl {
+
+enum AutoresizingMask : unsigned {
+  AutoresizingNone = 0,
+  FlexibleLeftMargin = 1,
+  FlexibleWidth = 2,
+  FlexibleRightMargin = 4,
+  FlexibleTopMargin = 8,
+  FlexibleHeight = 16,
+  FlexibleBottomMargin = 32,
+};
+
+class View {
+ public:
+  explicit View(Rect frame = {});
+  virtual ~View();
+  View(const View&) = delete;
+  View& operator=(const View&) = delete;
+
+  virtual std::string_view className() const { return "View"; }
+
+  Rect frame() const { return frame_; }
+  // Subviews follow a size change by their autoresizing masks.
+  virtual void setFrame(Rect frame);
+  Rect bounds() const { return {{0, 0}, frame_.size}; }
+
+  View* superview() const { return superview_; }
+  const std::vector<std::unique_ptr<View>>& subviews() const { return subviews_; }
+  // Takes ownership and returns the view, typed as given.
+  template <class T>
+  T* addSubview(std::unique_ptr<T> view) {
+    T* raw = view.get();
+    adopt(std::unique_ptr<View>(std::move(view)));
+    return raw;
+  }
+  // Detaches this view and hands it back (empty if it had no superview).
+  std::unique_ptr<View> removeFromSuperview();
+  // The root of the tree this view is in.
+  View* rootView();
+
+  // Tint is inherited: a view without its own reports its superview's.
+  std::optional<Colour> tintColor() const;
+  std::optional<Colour> ownTintColor() const { return tint_; }
+  void setTintColor(std::optional<Colour> c) { tint_ = c; }
+
+  std::optional<Colour> backgroundColor() const { return background_; }
+  void setBackgroundColor(std::optional<Colour> c) { background_ = c; }
+  bool hidden() const { return hidden_; }
+  void setHidden(bool h) { hidden_ = h; }
+  double alpha() const { return alpha_; }
+  void setAlpha(double a) { alpha_ = a; }
+  bool clipsToBounds() const { return clips_; }
+  void setClipsToBounds(bool c) { clips_ = c; }
+  unsigned autoresizingMask() const { return autoresizing_; }
+  void setAutoresizingMask(unsigned m) { autoresizing_ = m; }
+  bool userInteractionEnabled() const { return interaction_; }
+  void setUserInteractionEnabled(bool e) { interaction_ = e; }
+  int tag() const { return tag_; }
+  void setTag(int t) { tag_ = t; }
+
+  virtual void layoutSubviews() {}
+  void setNeedsLayout() { needsLayout_ = true; }
+  // Lays out this view (when asked to) and then its subviews.
+  void layoutIfNeeded();
+
+  // Converts a point in this view's coordinates to `other`'s (same tree).
+  Point convertPoint(Point p, const View* other) const;
+  // The deepest visible, interactive view under a point in this view's coordinates.
+  View* hitTest(Point p);
+
+ private:
+  void adopt(std::unique_ptr<View> view);
+  void resizeSubviews(Size old);
+
+  Rect frame_;
+  View* superview_ = nullptr;
+  std::vector<std::unique_ptr<View>> subviews_;
+  std::optional<Colour> tint_, background_;
+  bool hidden_ = false, clips_ = false, interaction_ = true, needsLayout_ = true;
+  double alpha_ = 1;
+  unsigned autoresizing_ = AutoresizingNone;
+  int tag_ = 0;
+};
+
+}  // namespace vl

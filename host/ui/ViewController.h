@@ -1,0 +1,62 @@
+#pragma once
+// A screenful: its view, what it shows in the navigation bar, and the
+// appearance calls its container makes.
+
+#include <memory>
+#include <string>
+
+#include "host/ui/NavigationItem.h"
+#include "host/ui/View.h"
+
+namespace vl {
+
+class NavigationController;
+
+class ViewController {
+ public:
+  ViewController();
+  virtual ~ViewController();
+  ViewController(const ViewController&) = delete;
+  ViewController& operator=(const ViewController&) = delete;
+
+  virtual std::string_view className() const { return "ViewController"; }
+
+  View& view();
+  bool isViewLoaded() const { return view_ != nullptr; }
+  NavigationItem& navigationItem() { return navigationItem_; }
+  const std::string& title() const { return title_; }
+  void setTitle(std::string t) {
+    title_ = t;
+    navigationItem_.setTitle(std::move(t));
+  }
+
+  NavigationController* navigationController() const { return navigationController_; }
+  void setNavigationController(NavigationController* n) { navigationController_ = n; }
+
+  virtual void viewWillAppear(bool animated);
+  virtual void viewDidAppear(bool animated);
+  virtual void viewWillDisappear(bool animated);
+  virtual void viewDidDisappear(bool animated);
+  bool isVisible() const { return visible_; }
+
+  // Modal presentation: the presented controller is owned by its presenter.
+  void presentViewController(std::unique_ptr<ViewController> controller, bool animated);
+  void dismissViewController(bool animated);
+  ViewController* presentedViewController() const { return presented_.get(); }
+  ViewController* presentingViewController() const { return presenting_; }
+
+ protected:
+  // Makes the view; the default is a plain view the size of the screen.
+  virtual std::unique_ptr<View> loadView();
+
+ private:
+  std::unique_ptr<View> view_;
+  NavigationItem navigationItem_;
+  std::string title_;
+  NavigationController* navigationController_ = nullptr;
+  std::unique_ptr<ViewController> presented_;
+  ViewController* presenting_ = nullptr;
+  bool visible_ = false;
+};
+
+}  // namespace vl

@@ -1,5 +1,7 @@
 #include "host/ui/Application.h"
 
+#include <algorithm>
+
 #include "host/ui/Device.h"
 #include "host/ui/Screen.h"
 
@@ -13,6 +15,25 @@ Application& Application::shared() {
 Window& Application::makeKeyWindow() {
   keyWindow_ = std::make_unique<Window>(Screen::bounds());
   return *keyWindow_;
+}
+
+void Application::alertDismissed(AlertView* alert) {
+  // Kept alive until this call returns: the caller is the dialog itself.
+  std::shared_ptr<AlertView> keep;
+  for (auto it = alerts_.begin(); it != alerts_.end(); ++it)
+    if (it->get() == alert) {
+      keep = *it;
+      alerts_.erase(it);
+      break;
+    }
+}
+
+void Application::reset() {
+  auto alerts = std::move(alerts_);
+  alerts_.clear();
+  alerts.clear();
+  keyWindow_.reset();
+  opened_.clear();
 }
 
 bool Application::canOpenURL(const std::string& url) const {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "host/ui/AlertView.h"
 #include "host/ui/Window.h"
 
 namespace vl {
@@ -23,9 +24,18 @@ class Application {
   bool openURL(const std::string& url);
   const std::vector<std::string>& openedURLs() const { return opened_; }
 
+  // Dialogs on screen, the frontmost last; shown dialogs are kept alive here.
+  const std::vector<std::shared_ptr<AlertView>>& visibleAlerts() const { return alerts_; }
+  AlertView* frontmostAlert() const { return alerts_.empty() ? nullptr : alerts_.back().get(); }
+  void alertShown(std::shared_ptr<AlertView> alert) { alerts_.push_back(std::move(alert)); }
+  void alertDismissed(AlertView* alert);
+  // Drops every window and dialog (between sessions and tests).
+  void reset();
+
  private:
   std::unique_ptr<Window> keyWindow_;
   std::vector<std::string> opened_;
+  std::vector<std::shared_ptr<AlertView>> alerts_;
 };
 
 }  // namespace vl

@@ -9,6 +9,7 @@
 
 #include "host/ui/Colour.h"
 #include "host/ui/Geometry.h"
+#include "host/ui/Layer.h"
 
 namespace vl {
 
@@ -70,6 +71,11 @@ class View {
   int tag() const { return tag_; }
   void setTag(int t) { tag_ = t; }
 
+  // The backing layer: corners, border, clipping, transform and extra sublayers.
+  // Its frame is not kept: the view's frame is what counts.
+  Layer& layer() { return layer_; }
+  const Layer& layer() const { return layer_; }
+
   virtual void layoutSubviews() {}
   void setNeedsLayout() { needsLayout_ = true; }
   // Lays out this view (when asked to) and then its subviews.
@@ -85,6 +91,7 @@ class View {
   void resizeSubviews(Size old);
 
   Rect frame_;
+  Layer layer_;
   View* superview_ = nullptr;
   std::vector<std::unique_ptr<View>> subviews_;
   std::optional<Colour> tint_, background_;

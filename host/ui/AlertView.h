@@ -1,0 +1,67 @@
+#pragma once
+// A modal dialog with a title, a message, buttons and, by style, text fields.
+// While shown, the application keeps it alive (so one that nobody else keeps
+// still works); a delegate that goes away is forgotten by every dialog.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/ui/TextField.h"
+
+namespace vl {
+
+class AlertView;
+
+enum class AlertViewStyle { Default = 0, SecureTextInput = 1, PlainTextInput = 2, LoginAndPasswordInput = 3 };
+
+class AlertViewDelegate {
+ public:
+  virtual ~AlertViewDelegate();
+  virtual void alertView(AlertView& alert, long clickedButtonAtIndex) = 0;
+};
+
+class AlertView : public std::enable_shared_from_this<AlertView> {
+ public:
+  // The cancel button, when given, is button 0; the others follow in order.
+  AlertView(std::string title, std::string message, AlertViewDelegate* delegate,
+            std::optional<std::string> cancelButtonTitle, std::vector<std::string> otherButtonTitles);
+  ~AlertView();
+  AlertView(const AlertView&) = delete;
+  AlertView& operator=(const AlertView&) = delete;
+
+  const std::string& title() const { return title_; }
+  const std::string& message() const { return message_; }
+  const std::vector<std::string>& buttonTitles() const { return buttons_; }
+  long cancelButtonIndex() const { return cancelIndex_; }
+  long tag() const { return tag_; }
+  void setTag(long t) { tag_ = t; }
+  AlertViewDelegate* delegate() const { return delegate_; }
+  void setDelegate(AlertViewDelegate* d) { delegate_ = d; }
+
+  AlertViewStyle alertViewStyle() const { return style_; }
+  // Makes the style's text fields (one for plain or secure input, two for login).
+  void setAlertViewStyle(AlertViewStyle style);
+  // None beyond the style's fields.
+  TextField* textFieldAtIndex(std::size_t index) const;
+
+  void show();
+  bool isVisible() const { return visible_; }
+  // A tap on a button: the delegate hears of it, then the dialog goes away.
+  void clickButton(long index);
+  // Dismisses without telling the delegate.
+  void dismiss();
+
+ private:
+  std::string title_, message_;
+  AlertViewDelegate* delegate_;
+  std::vector<std::string> buttons_;
+  long cancelIndex_ = -1;
+  long tag_ = 0;
+  AlertViewStyle style_ = AlertViewStyle::Default;
+  std::vector<std::unique_ptr<TextField>> fields_;
+  bool visible_ = false;
+};
+
+}  // namespace vl

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "host/ui/Control.h"
+
+namespace vl {
+
+enum class ButtonType { Custom = 0, System = 1 };
+enum ControlState : unsigned { ControlStateNormal = 0, ControlStateHighlighted = 1, ControlStateDisabled = 2 };
+
+// A tappable control with a title per state. A tap sends touch-up-inside.
+class Button : public Control {
+ public:
+  explicit Button(ButtonType type = ButtonType::Custom, Rect frame = {}) : Control(frame), type_(type) {}
+  std::string_view className() const override { return "Button"; }
+  ButtonType buttonType() const { return type_; }
+  void setTitle(std::string title, unsigned state = ControlStateNormal) { titles_[state] = std::move(title); }
+  // The title for a state, else the normal title.
+  std::string title(unsigned state = ControlStateNormal) const {
+    auto it = titles_.find(state);
+    if (it == titles_.end()) it = titles_.find(ControlStateNormal);
+    return it == titles_.end() ? std::string() : it->second;
+  }
+  std::optional<Colour> titleColor() const { return titleColor_; }
+  void setTitleColor(std::optional<Colour> c) { titleColor_ = c; }
+  void tap() { sendActionsForControlEvents(ControlEventTouchDown | ControlEventTouchUpInside); }
+
+ private:
+  ButtonType type_;
+  std::map<unsigned, std::string> titles_;
+  std::optional<Colour> titleColor_;
+};
+
+}  // namespace vl

@@ -1,59 +1,41 @@
 #include "app/App.h"
 
 #include <CLI/CLI.hpp>
-#include <algorithm>
-#include <cmath>
-#include <sstream>
+#include <fstream>
+#include <iostream>
 
 #include "app/DeviceRoot.h"
 #include "app/RowReport.h"
+#include "app/Script.h"
 #include "app/Session.h"
+#include "app/UserActions.h"
 #include "app/Watch.h"
-#include "host/foundation/FileSystem.h"
-#include "host/prefs/PSListItemsController.h"
-#include "host/prefs/PSSliderTableCell.h"
-#include "host/prefs/PSSwitchTableCell.h"
-#include "host/prefs/TableView.h"
 
 namespace vl::app {
 
 namespace {
 
-constexpr int kFailure = 1;
-constexpr int kBadRequest = 2;
-
 struct Globals {
   std::string root;
   std::string device = "iphone";
   std::string systemVersion;
+  bool noMail = false, noPostService = false;
+  std::vector<std::string> withApps, withoutApps;
+
+  std::string rootPath() const { return root.empty() ? DeviceRoot::defaultPath() : root; }
 };
 
-std::string joined(const std::vector<std::string>& items, const char* sep = ", ") {
+std::string joined(const std::vector<std::string>& items) {
   std::string s;
-  for (const auto& i : items) s += (s.empty() ? "" : sep) + i;
+  for (const auto& i : items) s += (s.empty() ? "" : ", ") + i;
   return s;
 }
 
-std::optional<bool> parseSwitch(std::string v) {
-  std::transform(v.begin(), v.end(), v.begin(), [](unsigned char c) { return std::tolower(c); });
-  if (v == "on" || v == "true" || v == "1" || v == "yes") return true;
-  if (v == "off" || v == "false" || v == "0" || v == "no") return false;
-  return std::nullopt;
-}
-
-std::optional<double> parseNumber(const std::string& v) {
-  std::istringstream in(v);
-  in.imbue(std::locale::classic());
-  double d;
-  if (!(in >> d) || !in.eof() || !std::isfinite(d)) return std::nullopt;
-  return d;
-}
-
-class Runner {
+// One command's run: a session on the chosen device, and the user's actions on it.
+class Command {
  public:
-  Runner(Globals g, std::ostream& out, std::ostream& err) : g_(std::move(g)), out_(out), err_(err) {}
+  Command(const Globals& g, std::ostream& out, std::ostream& err) : g_(g), out_(out), err_(err) {}
 
-  // Loads the pane on the chosen device; prints why not.
   bool start() {
     auto profile = DeviceProfile::named(g_.device);
     if (!profile) {
@@ -62,13 +44,18 @@ class Runner {
       return false;
     }
     if (!g_.systemVersion.empty()) profile->systemVersion = g_.systemVersion;
+    if (g_.noMail) profile->canSendMail = false;
+    if (g_.noPostService) profile->canPost = false;
+    for (const auto& app : g_.withApps) profile->openableSchemes.insert(app);
+    for (const auto& app : g_.withoutApps) profile->openableSchemes.erase(app);
     std::string error;
-    session_ = Session::open({g_.root.empty() ? DeviceRoot::defaultPath() : g_.root, *profile, true}, error);
+    session_ = Session::open({g_.rootPath(), *profile, true}, error);
     if (!session_) {
       err_ << "error: " << error << '\n';
       status_ = kFailure;
       return false;
     }
+    actions_ = std::make_unique<UserActions>(*session_, out_, err_);
     return true;
   }
 
@@ -81,12 +68,19 @@ class Runner {
     return p;
   }
 
+  // Failed saves seen so far, reported with their path and reason.
+  int saveStatus(int status) {
+    auto failures = session_->takeWriteFailures();
+    for (const auto& f : failures) err_ << "error: could not save " << f.path << ": " << f.error << '\n';
+    return failures.empty() ? status : kFailure;
+  }
+
   int show(const std::string& name, bool json) {
     if (!start()) return status_;
     PSListController* p = page(name);
     if (!p) return status_;
     session_->settle(0);
-    printPage(*p, json);
+    actions_->printPage(*p, json);
     return 0;
   }
 
@@ -94,105 +88,54 @@ class Runner {
     if (!start()) return status_;
     PSListController* p = page(pageName);
     if (!p) return status_;
-    PSSpecifier* row = p->specifierForID(rowId);
-    if (!row) {
-      std::vector<std::string> ids;
-      for (auto& r : p->specifiers())
-        if (r->cellType() != PSCellType::Group) ids.push_back(r->identifier());
-      err_ << "error: no row \"" << rowId << "\" shown on " << Session::listNameOf(*p)
-           << ". Rows: " << joined(ids) << '\n';
-      return kBadRequest;
-    }
-    p->takeRowChanges();
-    if (int bad = change(*p, *row, value)) return bad;
-    for (const auto& c : p->takeRowChanges())
-      out_ << (c.kind == PSListController::RowChange::Inserted ? "+ " : "- ") << c.id
-           << (c.kind == PSListController::RowChange::Inserted ? " slides in\n" : " slides out\n");
+    if (int status = actions_->setRow(*p, rowId, value); status != kOk) return saveStatus(status);
     session_->settle();
     // The page may have been rebuilt: print whatever is on top now.
-    printPage(session_->top() ? *session_->top() : *p, json);
-    auto failures = session_->takeWriteFailures();
-    for (const auto& f : failures) err_ << "error: could not save " << f.path << ": " << f.error << '\n';
-    return failures.empty() ? 0 : kFailure;
+    actions_->printPage(session_->top() ? *session_->top() : *p, json);
+    return saveStatus(kOk);
+  }
+
+  int press(const std::string& pageName, const std::string& rowId) {
+    if (!start()) return status_;
+    PSListController* p = page(pageName);
+    if (!p) return status_;
+    int status = actions_->pressRow(*p, rowId);
+    session_->settle();
+    return saveStatus(status);
+  }
+
+  int run(const std::string& file, bool json) {
+    std::ifstream in;
+    std::istream* script = &std::cin;
+    if (file != "-") {
+      in.open(file);
+      if (!in) {
+        err_ << "error: cannot read script " << file << '\n';
+        return kBadRequest;
+      }
+      script = &in;
+    }
+    if (!start()) return status_;
+    session_->openRoot();
+    ScriptContext context{*session_, *actions_, out_, err_, json};
+    int status = runScript(*script, file == "-" ? "stdin" : file, context);
+    return saveStatus(status);
   }
 
  private:
-  // Changes the row as a finger would: through its cell's control, or on its choice page.
-  int change(PSListController& p, PSSpecifier& row, const std::string& value) {
-    TableView& table = p.table();
-    PSTableCell* cell = table.cellForRow(&row);
-    switch (row.cellType()) {
-      case PSCellType::Switch: {
-        auto on = parseSwitch(value);
-        if (!on) {
-          err_ << "error: \"" << value << "\" is not a switch value; use on or off\n";
-          return kBadRequest;
-        }
-        auto* sw = dynamic_cast<PSSwitchTableCell*>(cell);
-        if (!sw) return unsupported(row);
-        if (sw->control().isOn() != *on) sw->control().toggle();
-        return 0;
-      }
-      case PSCellType::Slider: {
-        auto* sl = dynamic_cast<PSSliderTableCell*>(cell);
-        auto number = parseNumber(value);
-        if (!sl) return unsupported(row);
-        float lo = sl->control().minimumValue(), hi = sl->control().maximumValue();
-        if (!number || *number < lo || *number > hi) {
-          err_ << "error: \"" << value << "\" is not a value for " << row.identifier() << "; choose a number from "
-               << lo << " to " << hi << '\n';
-          return kBadRequest;
-        }
-        sl->control().slide(static_cast<float>(*number));
-        return 0;
-      }
-      case PSCellType::LinkList: {
-        std::optional<std::size_t> index;
-        std::vector<std::string> choices;
-        for (std::size_t i = 0; i < row.values().size(); ++i) {
-          std::string v = row.values()[i].asString() ? *row.values()[i].asString() : row.values()[i].describe();
-          std::string t = i < row.titles().size() && row.titles()[i].asString() ? *row.titles()[i].asString() : v;
-          if (!index && (value == v || value == t)) index = i;
-          choices.push_back(t == v ? v : t + " (" + v + ")");
-        }
-        if (!index) {
-          err_ << "error: \"" << value << "\" is not a choice of " << row.identifier() << ". Choices: "
-               << (choices.empty() ? std::string("none") : joined(choices)) << '\n';
-          return kBadRequest;
-        }
-        auto* items = dynamic_cast<PSListItemsController*>(session_->openRow(p, row));
-        if (!items) return unsupported(row);
-        items->listItemSelected(*index);
-        session_->goBack();
-        return 0;
-      }
-      case PSCellType::EditText:
-        p.setValueForSpecifier(Value(value), row);
-        return 0;
-      default: return unsupported(row);
-    }
-  }
-
-  int unsupported(PSSpecifier& row) {
-    err_ << "error: row \"" << row.identifier() << "\" (" << PSSpecifier::cellTypeName(row.cellType())
-         << ") holds no value to set\n";
-    return kBadRequest;
-  }
-
-  void printPage(PSListController& p, bool json) {
-    PageReport report = PageReport::of(p);
-    if (json)
-      out_ << report.toJson().dump(2) << '\n';
-    else
-      report.print(out_);
-  }
-
-  Globals g_;
+  const Globals& g_;
   std::ostream& out_;
   std::ostream& err_;
   std::unique_ptr<Session> session_;
+  std::unique_ptr<UserActions> actions_;
   int status_ = 0;
 };
+
+std::string stepsHelp() {
+  std::string s = "Steps, one a line (# starts a comment):";
+  for (const ScriptStep& step : scriptSteps()) s += "\n  " + step.name + (step.usage.empty() ? "" : " " + step.usage);
+  return s;
+}
 
 }  // namespace
 
@@ -202,26 +145,39 @@ int run(int argc, char** argv, std::ostream& out, std::ostream& err) {
   cli.name("velumine-prefs");
   Globals g;
   cli.add_option("--root", g.root, "Device root folder (default: " + DeviceRoot::defaultPath() + ")");
-  cli.add_option("--device", g.device, "Device profile: iphone (320x568 @2x), iphone6plus (414x736 @3x), ipad (768x1024 @2x)")
+  cli.add_option("--device", g.device,
+                 "Device profile: iphone (320x568 @2x), iphone6plus (414x736 @3x), ipad (768x1024 @2x)")
       ->check(CLI::IsMember({"iphone", "iphone6plus", "ipad"}));
   cli.add_option("--system-version", g.systemVersion, "System version the device reports (default 8.1.2)");
+  cli.add_flag("--no-mail", g.noMail, "The device cannot send mail");
+  cli.add_flag("--no-post-service", g.noPostService, "No post composer is available for the Twitter service");
+  cli.add_option("--with-app", g.withApps, "An app that opens links of this scheme is installed (e.g. twitter)");
+  cli.add_option("--without-app", g.withoutApps, "No app opens links of this scheme");
   cli.require_subcommand(0, 1);
 
   auto* init = cli.add_subcommand("init", "Create or refresh the device root and install the pane's bundle");
 
-  std::string pageName;
+  std::string pageName, rowId, value, file;
   bool json = false;
   auto* show = cli.add_subcommand("show", "Print the rows a page shows now, with their values");
   show->add_option("PAGE", pageName, "Resource list or page class (default: the first page)");
   show->add_flag("--json", json, "Print one JSON object");
 
-  std::string rowId, value;
   auto* set = cli.add_subcommand("set", "Change a row as a user would, let delayed work run, print the page");
   set->add_option("PAGE", pageName, "Resource list or page class")->required();
   set->add_option("ROW", rowId, "The row's id")->required();
   set->add_option("VALUE", value, "on/off for a switch, a number for a slider, a value or title for a list")
       ->required();
   set->add_flag("--json", json, "Print the page as one JSON object");
+
+  auto* press = cli.add_subcommand("press", "Tap a button or link row (or the heart button: ROW heart); print what happened");
+  press->add_option("PAGE", pageName, "Resource list or page class")->required();
+  press->add_option("ROW", rowId, "The row's id, or heart")->required();
+
+  auto* runCmd = cli.add_subcommand("run", "Run a script of steps in one session (time moves only with wait)");
+  runCmd->add_option("SCRIPT", file, "Script file, or - for standard input")->required();
+  runCmd->add_flag("--json", json, "Each show prints its page as one JSON object on a line");
+  runCmd->footer(stepsHelp());
 
   std::optional<int> count;
   std::optional<double> timeout;
@@ -240,29 +196,29 @@ int run(int argc, char** argv, std::ostream& out, std::ostream& err) {
     return kBadRequest;
   }
 
-  Runner runner(g, out, err);
+  Command command(g, out, err);
   if (*init) {
     std::string error;
     bool changed = false;
-    std::string root = g.root.empty() ? DeviceRoot::defaultPath() : g.root;
-    if (!DeviceRoot::prepare(root, error, &changed)) {
+    if (!DeviceRoot::prepare(g.rootPath(), error, &changed)) {
       err << "error: " << error << '\n';
       return kFailure;
     }
-    out << (changed ? "Prepared device root " : "Device root is up to date: ") << root << '\n';
-    return 0;
+    out << (changed ? "Prepared device root " : "Device root is up to date: ") << g.rootPath() << '\n';
+    return kOk;
   }
-  if (*set) return runner.set(pageName, rowId, value, json);
+  if (*set) return command.set(pageName, rowId, value, json);
+  if (*press) return command.press(pageName, rowId);
+  if (*runCmd) return command.run(file, json);
   if (*watchCmd) {
     std::string error;
-    std::string root = g.root.empty() ? DeviceRoot::defaultPath() : g.root;
-    if (!DeviceRoot::prepare(root, error)) {
+    if (!DeviceRoot::prepare(g.rootPath(), error)) {
       err << "error: " << error << '\n';
       return kFailure;
     }
     return watch(count, timeout, out);
   }
-  return runner.show(pageName, json);
+  return command.show(pageName, json);
 }
 
 }  // namespace vl::app

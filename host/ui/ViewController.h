@@ -20,6 +20,8 @@ class ViewController {
   ViewController& operator=(const ViewController&) = delete;
 
   virtual std::string_view className() const { return "ViewController"; }
+  // What the controller holds, in a line, for the host to report (a composer's fields).
+  virtual std::string summary() const { return {}; }
 
   View& view();
   bool isViewLoaded() const { return view_ != nullptr; }

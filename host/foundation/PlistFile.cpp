@@ -8,7 +8,6 @@
 #include <cstring>
 #include <ctime>
 #include <mutex>
-#include <random>
 
 #include "host/foundation/FileOps.h"
 #include "host/foundation/PlistCodec.h"
@@ -83,15 +82,6 @@ PlistFile::ReadResult parse(const std::string& bytes) {
   if (Dictionary* d = decoded.value->asDictionary())
     return {PlistFile::ReadStatus::Ok, std::move(*d), {}};
   return {PlistFile::ReadStatus::Unreadable, {}, "top level is not a dictionary"};
-}
-
-std::string randomSuffix() {
-  static thread_local std::mt19937_64 rng{std::random_device{}() ^
-                                          static_cast<unsigned long>(getpid())};
-  static const char alphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-  std::string s(8, 'x');
-  for (char& c : s) c = alphabet[rng() % (sizeof alphabet - 1)];
-  return s;
 }
 
 void keepUnreadableCopy(const std::string& path, const std::string& bytes) {
@@ -186,15 +176,13 @@ PlistFile::WriteResult PlistFile::writeLocked(const std::string& path, const std
     mode = st.st_mode & 07777;
   }
 
+  // Writers hold the lock, so a temporary file already there was left by a
+  // writer that died: it is removed, and temporary files never pile up.
   const std::string folder = folderOf(path);
   const std::string base = path.substr(path.rfind('/') + 1);
-  std::string temp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-    temp = folder + "/." + base + "." + randomSuffix() + ".tmp";
-    fd = ops.open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0 && errno != EEXIST) break;
-  }
+  const std::string temp = folder + "/." + base + ".tmp";
+  ops.unlink(temp.c_str());
+  int fd = ops.open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) return failure(path, "create temporary file", errno);
 
   auto abandon = [&](const char* step) {

@@ -1,8 +1,8 @@
 #pragma once
 // A property-list dictionary on disk, read whole and written atomically.
 //
-// Writes: a temporary file created exclusively in the same folder, written in
-// full, flushed, renamed over the target, then the folder flushed; the target's
+// Writes: a temporary file (".<name>.tmp") created exclusively in the same
+// folder under the lock, written in full, flushed, renamed over the target, then the folder flushed; the target's
 // permission bits are kept (0644 for a new file). On any failure the old file
 // stays whole and the temporary file is removed.
 //

@@ -1,0 +1,217 @@
+#include "host/foundation/PlistFile.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <random>
+
+#include "host/foundation/FileOps.h"
+#include "tests/support/TempDir.h"
+
+namespace vl {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> strayFiles(const test::TempDir& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir.path())) {
+    std::string n = e.path().filename().string();
+    if (n.find(".tmp") != std::string::npos || n.find(".unreadable") != std::string::npos) names.push_back(n);
+  }
+  return names;
+}
+
+TEST(PlistFile, AbsentUnreadableAndWellFormedFiles) {
+  test::TempDir dir;
+  EXPECT_EQ(PlistFile::read(dir.file("none.plist")).status, PlistFile::ReadStatus::Absent);
+  dir.write("bad.plist", "{ not a plist");
+  EXPECT_EQ(PlistFile::read(dir.file("bad.plist")).status, PlistFile::ReadStatus::Unreadable);
+  dir.write("array.plist", "<plist><array><integer>1</integer></array></plist>");
+  EXPECT_EQ(PlistFile::read(dir.file("array.plist")).status, PlistFile::ReadStatus::Unreadable);
+  fs::create_directory(dir.file("folder.plist"));
+  EXPECT_EQ(PlistFile::read(dir.file("folder.plist")).status, PlistFile::ReadStatus::Unreadable);
+  ASSERT_EQ(mkfifo(dir.file("pipe.plist").c_str(), 0644), 0);
+  EXPECT_EQ(PlistFile::read(dir.file("pipe.plist")).status, PlistFile::ReadStatus::Unreadable);  // no hang
+
+  ASSERT_TRUE(PlistFile::write(dir.file("ok.plist"), {{"k", Value(1)}}).ok);
+  auto r = PlistFile::read(dir.file("ok.plist"));
+  ASSERT_TRUE(r.ok());
+  EXPECT_EQ(r.dictionary.at("k"), Value(1));
+}
+
+TEST(PlistFile, WriteKeepsPermissionBitsAndLeavesNoTemporaryFile) {
+  test::TempDir dir;
+  std::string path = dir.file("s.plist");
+  ASSERT_TRUE(PlistFile::write(path, {{"a", Value(true)}}).ok);
+  struct stat st {};
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0644u);
+  chmod(path.c_str(), 0600);
+  ASSERT_TRUE(PlistFile::update(path, [](Dictionary& d) { d["b"] = Value(2); }).ok);
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  EXPECT_TRUE(strayFiles(dir).empty());
+}
+
+TEST(PlistFile, UnreadableFileIsKeptAsideBeforeAnUpdateReplacesIt) {
+  test::TempDir dir;
+  std::string path = dir.file("s.plist");
+  dir.write("s.plist", "<plist><dict><key>typo</key><integer>1</dict>");
+  ASSERT_TRUE(PlistFile::update(path, [](Dictionary& d) { d["k"] = Value(5); }).ok);
+  auto r = PlistFile::read(path);
+  ASSERT_TRUE(r.ok());
+  EXPECT_EQ(r.dictionary, (Dictionary{{"k", Value(5)}}));
+  auto aside = strayFiles(dir);
+  ASSERT_EQ(aside.size(), 1u);
+  EXPECT_EQ(dir.read(aside[0]), "<plist><dict><key>typo</key><integer>1</dict>");
+}
+
+// Fails the Nth call of one operation, as a full disk or a read-only folder would.
+class FailingOps : public FileOps {
+ public:
+  enum Op { Open, Write, Fsync, Rename, Close } op;
+  int failAt, err, calls = 0;
+  FailingOps(Op o, int n, int e) : op(o), failAt(n), err(e) {}
+  bool hit(Op o) {
+    if (o != op) return false;
+    if (++calls != failAt) return false;
+    errno = err;
+    return true;
+  }
+  int open(const char* p, int f, mode_t m) override {
+    // Only creations count: reads and the lock file are not what fails here.
+    if ((f & O_EXCL) && hit(Open)) return -1;
+    return FileOps::open(p, f, m);
+  }
+  ssize_t write(int fd, const void* b, size_t n) override {
+    if (op == Write && failAt == -1) return FileOps::write(fd, b, n > 3 ? 3 : n);  // short writes
+    return hit(Write) ? -1 : FileOps::write(fd, b, n);
+  }
+  int fsync(int fd) override { return hit(Fsync) ? -1 : FileOps::fsync(fd); }
+  int rename(const char* a, const char* b) override { return hit(Rename) ? -1 : FileOps::rename(a, b); }
+  int close(int fd) override {
+    int r = FileOps::close(fd);
+    return hit(Close) ? -1 : r;
+  }
+};
+
+TEST(PlistFile, AFailedStepLeavesTheOldFileWholeAndNoTemporaryFile) {
+  struct Case {
+    const char* name;
+    FailingOps::Op op;
+    int err;
+    const char* reason;
+    int nth = 1;  // which call of the operation fails
+  } cases[] = {
+      {"no space", FailingOps::Write, ENOSPC, "write: No space left on device"},
+      {"permission denied", FailingOps::Open, EACCES, "create temporary file: Permission denied"},
+      {"flush fails", FailingOps::Fsync, EIO, "flush: Input/output error"},
+      {"rename fails", FailingOps::Rename, EXDEV, "rename: Invalid cross-device link"},
+      {"close fails", FailingOps::Close, EIO, "close: Input/output error", 2},  // the first close ends the read
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    std::string path = dir.file("s.plist");
+    ASSERT_TRUE(PlistFile::write(path, {{"old", Value(1)}}).ok);
+    std::vector<PlistFile::WriteResult> seen;
+    PlistFile::setFailureObserver([&](const PlistFile::WriteResult& r) { seen.push_back(r); });
+    FailingOps ops(c.op, c.nth, c.err);
+    FileOps::install(&ops);
+    auto result = PlistFile::update(path, [](Dictionary& d) { d["new"] = Value(2); });
+    FileOps::install(nullptr);
+    PlistFile::setFailureObserver(nullptr);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.error, c.reason);
+    EXPECT_EQ(result.path, path);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(PlistFile::read(path).dictionary, (Dictionary{{"old", Value(1)}}));
+    EXPECT_TRUE(strayFiles(dir).empty());
+  }
+}
+
+TEST(PlistFile, ShortWritesStillWriteTheWholeFile) {
+  test::TempDir dir;
+  FailingOps ops(FailingOps::Write, -1, 0);
+  FileOps::install(&ops);
+  auto result = PlistFile::write(dir.file("s.plist"), {{"k", Value("a longer value than three bytes")}});
+  FileOps::install(nullptr);
+  ASSERT_TRUE(result.ok);
+  EXPECT_EQ(PlistFile::read(dir.file("s.plist")).dictionary.at("k"), Value("a longer value than three bytes"));
+}
+
+TEST(PlistFile, TargetReplacedByAFolderOrReadOnlyFolderIsReportedAndHarmless) {
+  test::TempDir dir;
+  fs::create_directory(dir.file("s.plist"));
+  auto r = PlistFile::update(dir.file("s.plist"), [](Dictionary& d) { d["k"] = Value(1); });
+  EXPECT_FALSE(r.ok);
+  EXPECT_TRUE(fs::is_directory(dir.file("s.plist")));
+
+  if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+  fs::create_directory(dir.file("ro"));
+  ASSERT_TRUE(PlistFile::write(dir.file("ro/s.plist"), {{"k", Value(1)}}).ok);
+  chmod(dir.file("ro").c_str(), 0555);
+  r = PlistFile::update(dir.file("ro/s.plist"), [](Dictionary& d) { d["k"] = Value(2); });
+  chmod(dir.file("ro").c_str(), 0755);
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(PlistFile::read(dir.file("ro/s.plist")).dictionary.at("k"), Value(1));
+}
+
+// Several processes change different keys of one file at once: with the lock
+// held from read to rename, every change is there at the end.
+TEST(PlistFile, ConcurrentWritersLoseNoUpdate) {
+  test::TempDir dir;
+  std::string path = dir.file("s.plist");
+  const int writers = 4, each = 40;
+  std::vector<pid_t> children;
+  for (int w = 0; w < writers; ++w) {
+    pid_t pid = fork();
+    if (pid == 0) {
+      for (int i = 0; i < each; ++i)
+        PlistFile::update(path, [&](Dictionary& d) { d["w" + std::to_string(w) + "-" + std::to_string(i)] = Value(i); });
+      _exit(0);
+    }
+    children.push_back(pid);
+  }
+  for (pid_t pid : children) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  EXPECT_EQ(PlistFile::read(path).dictionary.size(), static_cast<std::size_t>(writers * each));
+}
+
+// A writer killed at any moment leaves the old or the new file, whole, and
+// the next writer clears what it left behind.
+TEST(PlistFile, WriterKilledMidWriteLeavesAWholeFile) {
+  test::TempDir dir;
+  std::string path = dir.file("s.plist");
+  std::string big(64 * 1024, 'x');
+  ASSERT_TRUE(PlistFile::write(path, {{"n", Value(0)}, {"pad", Value(big)}}).ok);
+  std::mt19937 rng(7);
+  for (int round = 0; round < 20; ++round) {
+    pid_t pid = fork();
+    if (pid == 0) {
+      for (int i = 1;; ++i) PlistFile::update(path, [&](Dictionary& d) { d["n"] = Value(i); });
+    }
+    usleep(1000 + rng() % 20000);
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    auto r = PlistFile::read(path);
+    ASSERT_TRUE(r.ok()) << "round " << round << ": " << r.error;
+    EXPECT_EQ(r.dictionary.at("pad"), Value(big));
+    EXPECT_TRUE(r.dictionary.at("n").asInteger());
+  }
+  ASSERT_TRUE(PlistFile::update(path, [](Dictionary& d) { d["n"] = Value(-1); }).ok);
+  EXPECT_TRUE(strayFiles(dir).empty());
+}
+
+}  // namespace
+}  // namespace vl

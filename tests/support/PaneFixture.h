@@ -1,0 +1,74 @@
+#pragma once
+// A device for one test: a temporary device root, a clock that moves only when
+// told, a key window with a navigation stack, and the pane loaded for the
+// chosen device profile.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "base/PaneClasses.h"
+#include "host/foundation/Clock.h"
+#include "host/foundation/FileSystem.h"
+#include "host/foundation/NotifyCenter.h"
+#include "host/foundation/RunLoop.h"
+#include "host/prefs/ClassRegistry.h"
+#include "host/prefs/PSListController.h"
+#include "host/ui/Application.h"
+#include "host/ui/Device.h"
+#include "host/ui/NavigationController.h"
+#include "tests/support/TempDir.h"
+
+namespace vl::test {
+
+class PaneFixture : public ::testing::Test {
+ protected:
+  void SetUp() override { useDevice("iphone"); }
+
+  void TearDown() override {
+    RunLoop::main().advance(10'000'000);  // let nothing scheduled leak into the next test
+    Application::shared().reset();
+    Clock::install(nullptr);
+    FileSystem::setRoot("/");
+  }
+
+  // Sets the device and loads the pane again, as a fresh start would.
+  void useDevice(const std::string& name, const std::string& version = "8.1.2") {
+    Clock::install(&clock_);
+    FileSystem::setRoot(root_.path());
+    FileSystem::makeDirectories(FileSystem::real("/User/Library/Preferences"));
+    auto profile = DeviceProfile::named(name);
+    ASSERT_TRUE(profile);
+    profile->systemVersion = version;
+    Device::setCurrent(*profile);
+    reloadPaneForTesting();
+    Application::shared().reset();
+    Window& window = Application::shared().makeKeyWindow();
+    window.setTintColor(Colour(0, 122 / 255.0, 1, 1));
+    auto nav = std::make_unique<NavigationController>();
+    navigation_ = nav.get();
+    window.setRootViewController(std::move(nav));
+    NotifyCenter::darwin().clearPostedNames();
+  }
+
+  // Makes a page of the class, its rows read from the source resource lists, and shows it.
+  PSListController& push(const std::string& className, std::unique_ptr<PSSpecifier> openedBy = nullptr) {
+    auto page = ClassRegistry::shared().makePage(className);
+    EXPECT_TRUE(page) << className;
+    page->setBundlePath(VL_BUNDLE_SOURCE);
+    if (openedBy) page->setSpecifier(std::move(openedBy));
+    if (auto* below = dynamic_cast<PSListController*>(navigation_->topViewController()))
+      page->setParentController(below);
+    PSListController* raw = page.get();
+    navigation_->pushViewController(std::move(page), false);
+    return *raw;
+  }
+
+  std::string settingsPath() const { return root_.file("User/Library/Preferences/com.mirthwick.velumine.plist"); }
+
+  TempDir root_;
+  ManualClock clock_;
+  NavigationController* navigation_ = nullptr;
+};
+
+}  // namespace vl::test

@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+
+#include "host/foundation/PlistFile.h"
+#include "tests/support/RunProgram.h"
+#include "tests/support/TempDir.h"
+
+namespace vl {
+namespace {
+
+class HostProgram : public ::testing::Test {
+ protected:
+  test::ProgramResult vp(std::vector<std::string> args, const std::string& input = {}) {
+    args.insert(args.begin(), {"--root", root_.path()});
+    return test::runProgram(args, input);
+  }
+  Dictionary settings() {
+    return PlistFile::read(root_.file("User/Library/Preferences/com.mirthwick.velumine.plist")).dictionary;
+  }
+  test::TempDir root_;
+};
+
+TEST_F(HostProgram, ShowsTheOffsetsPageAsJson) {
+  auto r = vp({"show", "OffsetPrefs", "--json"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto page = nlohmann::json::parse(r.out);
+  EXPECT_EQ(page["page"], "OffsetPrefs");
+  EXPECT_EQ(page["controller"], "OffsetSettingsController");
+  std::map<std::string, nlohmann::json> rows;
+  for (auto& row : page["rows"]) rows[row["id"]] = row;
+  EXPECT_EQ(rows["LSArtworkSize"]["value"], 280);
+  EXPECT_EQ(rows["LSArtworkShadow"]["value"], 1);  // negated row: nothing stored reads as the integer 1
+  EXPECT_EQ(rows["LSCustomOffsets"]["value"], false);
+  EXPECT_TRUE(rows["lsOffsetGroup"].contains("footer"));
+  EXPECT_FALSE(rows["lsOffsetGroup"].contains("value"));
+  // The same page by its class name.
+  EXPECT_EQ(nlohmann::json::parse(vp({"show", "OffsetSettingsController", "--json"}).out)["page"], "OffsetPrefs");
+}
+
+TEST_F(HostProgram, SetChangesRowsAsAUserWould) {
+  ASSERT_EQ(vp({"set", "OffsetPrefs", "LSArtworkShadow", "off"}).status, 0);
+  ASSERT_EQ(vp({"set", "OffsetPrefs", "LSCustomOffsets", "on"}).status, 0);
+  auto r = vp({"set", "OffsetPrefs", "LSArtworkOffsetX", "-20", "--json"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(settings(), (Dictionary{{"LSNoArtworkShadow", Value(1)},
+                                    {"LSCustomOffsets", Value(true)},
+                                    {"LSArtworkOffsetX", Value(-20.0)}}));
+  auto page = nlohmann::json::parse(r.out);
+  for (auto& row : page["rows"])
+    if (row["id"] == "LSArtworkShadow") {
+      EXPECT_EQ(row["value"], 0);
+    }
+}
+
+TEST_F(HostProgram, BadRequestsNameTheChoicesAndChangeNothing) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string mentions;
+  } cases[] = {
+      {{"show", "NoSuchPage"}, "OffsetPrefs (OffsetSettingsController)"},
+      {{"set", "OffsetPrefs", "nope", "on"}, "LSArtworkShadow"},
+      {{"set", "OffsetPrefs", "LSCustomOffsets", "maybe"}, "use on or off"},
+      {{"set", "OffsetPrefs", "LSArtworkSize", "5000"}, "from 100 to 320"},
+      {{"set", "OffsetPrefs", "LSArtworkSize", "12abc"}, "from 100 to 320"},
+      {{"set", "OffsetPrefs", "lsOffsetGroup", "x"}, "holds no value"},
+      {{"--device", "phone", "show"}, "iphone"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+    auto r = vp(c.args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find(c.mentions), std::string::npos) << r.err;
+  }
+  EXPECT_TRUE(settings().empty());
+}
+
+TEST_F(HostProgram, AFailedSaveNamesTheFileAndTheReason) {
+  ASSERT_EQ(vp({"init"}).status, 0);
+  std::filesystem::create_directories(root_.file("User/Library/Preferences/com.mirthwick.velumine.plist"));
+  auto r = vp({"set", "OffsetPrefs", "LSCustomOffsets", "on"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("com.mirthwick.velumine.plist: write: Is a directory"), std::string::npos) << r.err;
+}
+
+TEST_F(HostProgram, InitIsIdempotent) {
+  auto first = vp({"init"});
+  ASSERT_EQ(first.status, 0) << first.err;
+  EXPECT_NE(first.out.find("Prepared"), std::string::npos);
+  EXPECT_NE(vp({"init"}).out.find("up to date"), std::string::npos);
+  EXPECT_TRUE(std::filesystem::exists(root_.file("Library/PreferenceBundles/VeluminePrefs.bundle/VeluminePrefs")));
+  EXPECT_TRUE(std::filesystem::exists(root_.file("Library/PreferenceLoader/Preferences/VeluminePrefs.plist")));
+}
+
+// What the extension sees: another process wakes on the notification and
+// finds the new value in the file.
+TEST_F(HostProgram, WatchInAnotherProcessReportsTheChange) {
+  ASSERT_EQ(vp({"init"}).status, 0);
+  test::Program watcher({"--root", root_.path(), "watch", "--count", "1", "--timeout", "20"});
+  ASSERT_TRUE(watcher.waitForOutput("Watching"));
+  ASSERT_EQ(vp({"set", "OffsetPrefs", "LSArtworkShadow", "off"}).status, 0);
+  auto r = watcher.finish();
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("com.mirthwick.velumine/ReloadPrefs\n  com.mirthwick.velumine LSNoArtworkShadow: (none) -> 1"),
+            std::string::npos)
+      << r.out;
+}
+
+TEST_F(HostProgram, RacingSetProcessesLoseNothing) {
+  ASSERT_EQ(vp({"init"}).status, 0);
+  const std::vector<std::string> rows = {"LSCustomOffsets", "MusicCustomOffsets"};
+  for (int round = 0; round < 3; ++round) {
+    std::vector<std::unique_ptr<test::Program>> running;
+    for (const auto& row : rows)
+      running.push_back(std::make_unique<test::Program>(
+          std::vector<std::string>{"--root", root_.path(), "set", "OffsetPrefs", row, round % 2 ? "off" : "on"}));
+    for (auto& p : running) EXPECT_EQ(p->finish().status, 0);
+    Dictionary s = settings();
+    for (const auto& row : rows) EXPECT_EQ(s[row], Value(round % 2 == 0)) << row << " round " << round;
+  }
+}
+
+TEST_F(HostProgram, ScriptsMoveTimeOnlyWithWait) {
+  auto r = vp({"run", "-"}, "open OffsetPrefs\nset LSArtworkSize 200\nexpect-value LSArtworkSize 200\n"
+                            "wait 0.3\nexpect-rows nope\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("stdin:5:"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("shown rows:  lsOffsetGroup LSCustomOffsets"), std::string::npos) << r.err;
+  EXPECT_EQ(vp({"run", "-"}, "frobnicate\n").status, 1);
+}
+
+}  // namespace
+}  // namespace vl

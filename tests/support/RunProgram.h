@@ -1,0 +1,96 @@
+#pragma once
+// Runs the host program as a user would, without a shell, and collects its
+// output and exit status.
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+namespace vl::test {
+
+struct ProgramResult {
+  int status = -1;
+  std::string out, err;
+};
+
+class Program {
+ public:
+  // Starts the program with `args`; `stdinText` is fed to its standard input.
+  explicit Program(std::vector<std::string> args, const std::string& stdinText = {}) {
+    int in[2], out[2], err[2];
+    if (pipe(in) || pipe(out) || pipe(err)) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(in[0], 0);
+      dup2(out[1], 1);
+      dup2(err[1], 2);
+      for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
+      std::vector<char*> argv;
+      std::string path = VL_APP_PATH;
+      argv.push_back(path.data());
+      for (auto& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      execv(path.c_str(), argv.data());
+      _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    close(err[1]);
+    if (!stdinText.empty() && write(in[1], stdinText.data(), stdinText.size()) < 0) {
+    }
+    close(in[1]);
+    out_ = out[0];
+    err_ = err[0];
+  }
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
+  ~Program() {
+    if (pid_ > 0 && !done_) finish();
+  }
+
+  // Reads standard output until `text` appears (or the program ends).
+  bool waitForOutput(const std::string& text) {
+    char buf[4096];
+    while (collected_.find(text) == std::string::npos) {
+      ssize_t n = read(out_, buf, sizeof buf);
+      if (n <= 0) return false;
+      collected_.append(buf, static_cast<std::size_t>(n));
+    }
+    return true;
+  }
+
+  ProgramResult finish() {
+    ProgramResult r;
+    r.out = collected_ + drain(out_);
+    r.err = drain(err_);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    done_ = true;
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return r;
+  }
+
+ private:
+  static std::string drain(int fd) {
+    std::string s;
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(fd, buf, sizeof buf)) > 0) s.append(buf, static_cast<std::size_t>(n));
+    close(fd);
+    return s;
+  }
+
+  pid_t pid_ = -1;
+  int out_ = -1, err_ = -1;
+  bool done_ = false;
+  std::string collected_;
+};
+
+inline ProgramResult runProgram(std::vector<std::string> args, const std::string& stdinText = {}) {
+  return Program(std::move(args), stdinText).finish();
+}
+
+}  // namespace vl::test

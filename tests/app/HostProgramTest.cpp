@@ -132,3 +132,39 @@ TEST_F(HostProgram, ScriptsMoveTimeOnlyWithWait) {
 
 }  // namespace
 }  // namespace vl
+
+namespace vl {
+namespace {
+
+// Whatever the settings file holds, pages show, falling back to the rows' defaults.
+TEST_F(HostProgram, BadSettingsFilesNeverStopThePage) {
+  ASSERT_EQ(vp({"init"}).status, 0);
+  std::string deep;
+  for (int i = 0; i < 50000; ++i) deep += "<dict><key>a</key>";
+  struct Case {
+    const char* name;
+    std::string bytes;
+    nlohmann::json size;  // what the "LSArtworkSize" row shows
+  } cases[] = {
+      {"not a property list", "hello", 280},
+      {"truncated", "<?xml version=\"1.0\"?><plist><dict><key>LSArtworkSize</key><real>1", 280},
+      {"array at the top", "<plist><array><integer>1</integer></array></plist>", 280},
+      {"wrong-typed value", "<plist><dict><key>LSArtworkSize</key><dict/></dict></plist>", nlohmann::json::object()},
+      {"string value", "<plist><dict><key>LSArtworkSize</key><string>big</string></dict></plist>", "big"},
+      {"deep nesting", "<plist>" + deep + "</plist>", 280},
+      {"very large", std::string(20 * 1024 * 1024, '<'), 280},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    root_.write("User/Library/Preferences/com.mirthwick.velumine.plist", c.bytes);
+    auto r = vp({"show", "OffsetPrefs", "--json"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (auto& row : nlohmann::json::parse(r.out)["rows"])
+      if (row["id"] == "LSArtworkSize") {
+        EXPECT_EQ(row.value("value", nlohmann::json()), c.size);
+      }
+  }
+}
+
+}  // namespace
+}  // namespace vl

@@ -39,7 +39,7 @@ VLBetterSliderCell::~VLBetterSliderCell() { entryButton_->removeTarget(this); }
 
 std::unique_ptr<VLBetterSliderCell> VLBetterSliderCell::make(int style, std::string reuseIdentifier,
                                                              PSSpecifier* specifier) {
-  // The host's slider cell never refuses; were it to, this would hand back none.
+  // The host's slider cell takes any row, so there is always a cell.
   return std::make_unique<VLBetterSliderCell>(style, std::move(reuseIdentifier), specifier);
 }
 

@@ -293,7 +293,12 @@ void PKColorMapView::updateColorCursor() {
   const float limit = PKFloatValue(_saturationUpperLimit);
   const float inverseLimit = limit > 0 ? 1.0f / limit : 0.0f;
   const double y = std::isfinite(inverseLimit) ? (std::trunc(H / t) - 1) * (1 - hsv.s) * inverseLimit * t + half : half;
-  const float tx = static_cast<float>(std::trunc(x / t)) * tile;
+  // Hue is a circle: a hue close enough to 1 to round up to column C is
+  // nearer column 0 (which it matches) than anything on the map.
+  double column = std::trunc(x / t);
+  const double columns = std::trunc(W / t);
+  if (columns >= 1 && column >= columns) column -= columns;
+  const float tx = static_cast<float>(column) * tile;
   const float ty = static_cast<float>(std::trunc(y / t)) * tile;
   _colorCursor->setColor(*_color);
   _colorCursor->setTransform(Transform::translation(tx, ty));

@@ -8,11 +8,11 @@ namespace vl {
 PKAlphaSlider::PKAlphaSlider() : PKAlphaSlider(Rect()) {}
 
 PKAlphaSlider::PKAlphaSlider(Rect frame) : PKTrackSlider(frame, std::make_unique<PKAlphaCursor>()) {
-  _alphaCursor = static_cast<PKAlphaCursor*>(&cursor());
+  _alphaCursor = static_cast<PKAlphaCursor*>(&editableCursor());
 }
 
 PKAlphaSlider::PKAlphaSlider(const Coder& coder) : PKTrackSlider(coder, std::make_unique<PKAlphaCursor>()) {
-  _alphaCursor = static_cast<PKAlphaCursor*>(&cursor());
+  _alphaCursor = static_cast<PKAlphaCursor*>(&editableCursor());
 }
 
 void PKAlphaSlider::applyAlpha() {
@@ -24,7 +24,7 @@ void PKAlphaSlider::setColor(const Colour& color) {
     Transaction transaction(true);
     HSVColor hsv;
     HSVColorFromUIColor(color, hsv);
-    sliderLayer().setColors({Colour::fromHSB(hsv.h, hsv.s, hsv.v, 1), Colour::fromHSB(hsv.h, hsv.s, hsv.v, 0)});
+    editableSliderLayer().setColors({Colour::fromHSB(hsv.h, hsv.s, hsv.v, 1), Colour::fromHSB(hsv.h, hsv.s, hsv.v, 0)});
   }
   _color = color;
   applyAlpha();
@@ -48,7 +48,7 @@ void PKAlphaSlider::update(Point p) {
 void PKAlphaSlider::updateCursor() {
   const float k = 1 - PKFloatValue(_alphaV);
   if (!moveCursor(k)) return;
-  if (_color) cursor().setColor(*_color);
+  if (_color) _alphaCursor->setColor(*_color);
 }
 
 }  // namespace vl

@@ -11,7 +11,7 @@ PKBrightnessSlider::PKBrightnessSlider(bool layoutForAlpha) : PKBrightnessSlider
 
 PKBrightnessSlider::PKBrightnessSlider(Rect frame, bool wantsAlpha)
     : PKTrackSlider(frame, std::make_unique<PKBrightnessCursor>(wantsAlpha)) {
-  _brightnessCursor = static_cast<PKBrightnessCursor*>(&cursor());
+  _brightnessCursor = static_cast<PKBrightnessCursor*>(&editableCursor());
   _needsToUpdateColor = false;
 }
 
@@ -38,7 +38,7 @@ void PKBrightnessSlider::setColor(const Colour& color) {
   _needsToUpdateColor = true;
   updateCursor();
   Transaction transaction(true);
-  sliderLayer().setColors({Colour::fromHSB(hsv.h, hsv.s, 1, 1), Colour::fromHSB(hsv.h, hsv.s, lowerLimit(), 1)});
+  editableSliderLayer().setColors({Colour::fromHSB(hsv.h, hsv.s, 1, 1), Colour::fromHSB(hsv.h, hsv.s, lowerLimit(), 1)});
 }
 
 void PKBrightnessSlider::setBrightnessLowerLimit(PKNumber limit) {
@@ -60,7 +60,7 @@ void PKBrightnessSlider::updateCursor() {
   // With nothing to slide over, the cursor sits at the full-brightness end.
   const float k = lo < 1 ? 1 - (b - lo) / (1 - lo) : 0.0f;
   if (!moveCursor(k)) return;
-  if (auto c = color()) cursor().setColor(*c);
+  if (auto c = color()) _brightnessCursor->setColor(*c);
 }
 
 }  // namespace vl

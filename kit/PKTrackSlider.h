@@ -48,8 +48,8 @@ class PKTrackSlider : public Control {
   // Puts the cursor's centre `k` of the way along the control frame, from
   // the left. When k is below 0 (or no number) it stays put: false.
   bool moveCursor(float k);
-  GradientLayer& sliderLayer() { return *_sliderLayer; }
-  PKSliderCursor& cursor() { return *_cursor; }
+  GradientLayer& editableSliderLayer() { return *_sliderLayer; }
+  PKSliderCursor& editableCursor() { return *_cursor; }
 
  private:
   void setUp(std::unique_ptr<PKSliderCursor> cursor);

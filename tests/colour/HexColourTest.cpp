@@ -63,7 +63,7 @@ TEST(HexColour, WritingTruncatesEachComponent) {
 // the colour to hue, saturation and brightness and back.
 TEST(HexColour, EveryCodeSurvivesTheTripThroughHSV) {
 #ifdef VL_SANITIZER_BUILD
-  constexpr std::uint32_t stride = 61;  // instrumented builds check a spread-out subset
+  constexpr std::uint32_t stride = 17;  // instrumented builds check a spread-out subset
 #else
   constexpr std::uint32_t stride = 1;
 #endif

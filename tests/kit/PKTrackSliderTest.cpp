@@ -22,6 +22,8 @@ struct SliderKind {
   std::function<double(const PKTrackSlider&)> value;
 };
 
+void PrintTo(const SliderKind& kind, std::ostream* os) { *os << kind.name; }
+
 const SliderKind kBrightness{
     "Brightness",
     [] {

@@ -35,7 +35,7 @@ View::View(const Coder& coder) : View(Rect()) {
 View::~View() = default;
 
 void View::setCenter(Point c) {
-  frame_.origin = {c.x - frame_.width() / 2, c.y - frame_.height() / 2};
+  setFrame({c.x - frame_.width() / 2, c.y - frame_.height() / 2, frame_.width(), frame_.height()});
 }
 
 void View::setAlpha(double a) {

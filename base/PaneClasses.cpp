@@ -3,8 +3,11 @@
 #include "base/DMVLPSListController.h"
 #include "base/DMVLPSListItemsController.h"
 #include "base/DeviceEnvironment.h"
+#include "cells/DMVLButtonCell.h"
 #include "host/prefs/ClassRegistry.h"
 #include "pages/OffsetSettingsController.h"
+#include "root/VLBannerCell.h"
+#include "root/VeluminePrefsListController.h"
 
 namespace vl {
 
@@ -15,6 +18,9 @@ void registerPaneClasses(ClassRegistry& r) {
   r.registerPage<DMVLPSListController>("DMVLPSListController");
   r.registerPage<DMVLPSListItemsController>("DMVLPSListItemsController");
   r.registerPage<OffsetSettingsController>("OffsetSettingsController");
+  r.registerPage<VeluminePrefsListController>("VeluminePrefsListController");
+  r.registerCell<VLBannerCell>("VLBannerCell");
+  r.registerCell<DMVLButtonCell>("DMVLButtonCell");
 }
 
 bool loaded = false;

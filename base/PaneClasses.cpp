@@ -5,7 +5,10 @@
 #include "base/DeviceEnvironment.h"
 #include "cells/DMVLButtonCell.h"
 #include "host/prefs/ClassRegistry.h"
+#include "pages/LockOtherSettingsController.h"
+#include "pages/MusicOtherSettingsController.h"
 #include "pages/OffsetSettingsController.h"
+#include "pages/OtherSettingsController.h"
 #include "root/VLBannerCell.h"
 #include "root/VeluminePrefsListController.h"
 
@@ -18,6 +21,9 @@ void registerPaneClasses(ClassRegistry& r) {
   r.registerPage<DMVLPSListController>("DMVLPSListController");
   r.registerPage<DMVLPSListItemsController>("DMVLPSListItemsController");
   r.registerPage<OffsetSettingsController>("OffsetSettingsController");
+  r.registerPage<OtherSettingsController>("OtherSettingsController");
+  r.registerPage<LockOtherSettingsController>("LockOtherSettingsController");
+  r.registerPage<MusicOtherSettingsController>("MusicOtherSettingsController");
   r.registerPage<VeluminePrefsListController>("VeluminePrefsListController");
   r.registerCell<VLBannerCell>("VLBannerCell");
   r.registerCell<DMVLButtonCell>("DMVLButtonCell");

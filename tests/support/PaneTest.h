@@ -32,6 +32,9 @@ class PaneTest : public ::testing::Test {
   }
   ~PaneTest() override {
     Application::shared().reset();
+    // Whatever the pages left scheduled runs now (dropped, as its page is
+    // gone), so the next test starts with an empty run loop.
+    RunLoop::main().advance(3'600'000'000);
     Clock::install(nullptr);
     savedHostTint().reset();
     Device::setCurrent(DeviceProfile());

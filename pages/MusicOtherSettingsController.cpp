@@ -29,8 +29,10 @@ void MusicOtherSettingsController::setUseArtworkColours(const Value& value, PSSp
   setPreferenceValue(value, specifier);
   if (value.boolValue()) {
     if (PSSpecifier* artwork = specifierForID("ArtworkBG")) setPreferenceValue(Value(0), *artwork);
+    // Only where the mode sits when shown, or one row lower.
     const std::ptrdiff_t at = indexOfSpecifierID("BackgroundMode");
-    if (at == 3 || at == 4) removeSpecifier(specifierAtIndex(static_cast<std::size_t>(at)), true);
+    const auto home = static_cast<std::ptrdiff_t>(kBackgroundModeRow);
+    if (at == home || at == home + 1) removeSpecifier(specifierAtIndex(static_cast<std::size_t>(at)), true);
   }
   synchronizeAndScheduleReload();
 }

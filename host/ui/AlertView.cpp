@@ -8,8 +8,10 @@ namespace vl {
 
 namespace {
 std::set<AlertView*>& liveAlerts() {
-  static std::set<AlertView*> alerts;
-  return alerts;
+  // Never destroyed: dialogs and composers the application still holds at
+  // exit unregister after other statics are gone.
+  static auto* alerts = new std::set<AlertView*>;
+  return *alerts;
 }
 }  // namespace
 

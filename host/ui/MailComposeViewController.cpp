@@ -8,8 +8,10 @@ namespace vl {
 
 namespace {
 std::set<MailComposeViewController*>& liveComposers() {
-  static std::set<MailComposeViewController*> composers;
-  return composers;
+  // Never destroyed: dialogs and composers the application still holds at
+  // exit unregister after other statics are gone.
+  static auto* composers = new std::set<MailComposeViewController*>;
+  return *composers;
 }
 }  // namespace
 

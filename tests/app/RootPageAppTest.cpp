@@ -38,7 +38,7 @@ TEST_F(RootPageApp, FirstRunShowsTheRootPageWithDemoThemesAndVersion) {
   AppResult r = run({});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_THAT(r.out, HasSubstr("[VeluminePrefsListController, VeluminePrefs]"));
-  EXPECT_THAT(r.out, HasSubstr("choices: Default, Vinyl, Midnight"));
+  EXPECT_THAT(r.out, HasSubstr("choices: Default, Midnight, Vinyl"));
   EXPECT_THAT(r.out, HasSubstr("footer: Velumine 1.7.1 by Mirthwick"));
 
   AppResult tablet = run({"--device", "ipad", "show", "--json"});
@@ -57,7 +57,7 @@ TEST_F(RootPageApp, PickingAThemeStoresIt) {
 
   AppResult unknown = run({"set", "VeluminePrefs", "MusicTheme", "Nope"});
   EXPECT_EQ(unknown.status, 2);
-  EXPECT_THAT(unknown.err, HasSubstr("Choices: Default, Vinyl, Midnight"));
+  EXPECT_THAT(unknown.err, HasSubstr("Choices: Default, Midnight, Vinyl"));
 }
 
 TEST_F(RootPageApp, PressingReportsWhatTheDeviceCouldDo) {

@@ -16,6 +16,7 @@ namespace vl::test {
 namespace {
 
 using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 using ::testing::UnorderedElementsAreArray;
 
@@ -44,6 +45,8 @@ struct DeviceCase {
   std::vector<std::string> themes;
 };
 
+void PrintTo(const DeviceCase& c, std::ostream* os) { *os << c.profile; }
+
 class ThemesForDevice : public PaneTest, public ::testing::WithParamInterface<DeviceCase> {};
 class ThemeDiscovery : public PaneTest {};
 
@@ -66,12 +69,13 @@ TEST_P(ThemesForDevice, ListsFoldersWithAnEntryForTheDeviceKind) {
 
   useDevice(*DeviceProfile::named(GetParam().profile));
   auto& page = push<VeluminePrefsListController>();
-  EXPECT_THAT(offeredThemes(page), UnorderedElementsAreArray(GetParam().themes));
+  // In the order the device lists them: by name.
+  EXPECT_THAT(offeredThemes(page), ElementsAreArray(GetParam().themes));
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, ThemesForDevice,
-                         ::testing::Values(DeviceCase{"iphone", {"Full", "PhoneFolder", "MaskOnly"}},
-                                           DeviceCase{"iphone6plus", {"Full", "PlusFile", "MaskOnly"}},
+                         ::testing::Values(DeviceCase{"iphone", {"Full", "MaskOnly", "PhoneFolder"}},
+                                           DeviceCase{"iphone6plus", {"Full", "MaskOnly", "PlusFile"}},
                                            DeviceCase{"ipad", {"Full", "TabletFile"}}),
                          [](const auto& info) { return std::string(info.param.profile); });
 

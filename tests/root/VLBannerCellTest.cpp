@@ -20,6 +20,8 @@ struct Kind {
   double cornerRadius;
 };
 
+void PrintTo(const Kind& k, std::ostream* os) { *os << k.profile; }
+
 class BannerCell : public PaneTest, public ::testing::WithParamInterface<Kind> {
  protected:
   BannerCell() {

@@ -81,7 +81,8 @@ std::string shownValue(const RowReport& row) {
   if (row.cell == "PSLinkListCell") {
     for (std::size_t i = 0; i < row.values.size() && i < row.titles.size(); ++i)
       if (row.values[i] == row.value ||
-          (row.values[i].isNumber() && row.value.isNumber() && row.values[i].doubleValue() == row.value.doubleValue())) {
+          (row.values[i].isNumber() && row.value.isNumber() &&
+           row.values[i].doubleValue() == row.value.doubleValue())) {
         std::string title = row.titles[i].asString() ? *row.titles[i].asString() : row.titles[i].describe();
         // Theme choices are their own titles: "Vinyl", not "Vinyl ("Vinyl")".
         if (row.value.asString() && *row.value.asString() == title) return title;

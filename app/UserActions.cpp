@@ -167,7 +167,9 @@ int UserActions::pressRow(PSListController& page, const std::string& rowId) {
     out_ << "Opened link " << app.openedURLs()[i];
     switch (app.desktopHandOff(i)) {
       case Application::DesktopHandOff::Started: out_ << " (handed to " << DesktopOpener::program() << ")"; break;
-      case Application::DesktopHandOff::Failed: out_ << " (" << DesktopOpener::program() << " could not be started)"; break;
+      case Application::DesktopHandOff::Failed:
+        out_ << " (" << DesktopOpener::program() << " could not be started)";
+        break;
       case Application::DesktopHandOff::None: break;
     }
     out_ << '\n';

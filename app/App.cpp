@@ -8,6 +8,7 @@
 #include "app/RowReport.h"
 #include "app/Script.h"
 #include "app/Session.h"
+#include "app/Snapshot.h"
 #include "app/UserActions.h"
 #include "app/Watch.h"
 
@@ -104,6 +105,18 @@ class Command {
     return saveStatus(status);
   }
 
+  int snapshot(const std::string& pageName, const std::string& file) {
+    if (!Snapshot::isPictureName(file)) {
+      err_ << "error: \"" << file << "\" is not a picture name; pictures are PNG files: use FILE.png\n";
+      return kBadRequest;
+    }
+    if (!start()) return status_;
+    PSListController* p = page(pageName);
+    if (!p) return status_;
+    session_->settle();
+    return Snapshot::writeScreen(file, out_, err_);
+  }
+
   int run(const std::string& file, bool json) {
     std::ifstream in;
     std::istream* script = &std::cin;
@@ -179,6 +192,11 @@ int run(int argc, char** argv, std::ostream& out, std::ostream& err) {
   runCmd->add_flag("--json", json, "Each show prints its page as one JSON object on a line");
   runCmd->footer(stepsHelp());
 
+  std::string output;
+  auto* snapshot = cli.add_subcommand("snapshot", "Draw a page as the device's screen shows it into a PNG file");
+  snapshot->add_option("PAGE", pageName, "Resource list or page class (default: the first page)");
+  snapshot->add_option("-o,--output", output, "The PNG file to write")->required();
+
   std::optional<int> count;
   std::optional<double> timeout;
   auto* watchCmd = cli.add_subcommand("watch", "Print each change notification with the settings it changed");
@@ -210,6 +228,7 @@ int run(int argc, char** argv, std::ostream& out, std::ostream& err) {
   if (*set) return command.set(pageName, rowId, value, json);
   if (*press) return command.press(pageName, rowId);
   if (*runCmd) return command.run(file, json);
+  if (*snapshot) return command.snapshot(pageName, output);
   if (*watchCmd) {
     std::string error;
     if (!DeviceRoot::prepare(g.rootPath(), error)) {

@@ -5,6 +5,7 @@
 
 #include "app/RowReport.h"
 #include "app/Script.h"
+#include "app/Snapshot.h"
 
 namespace vl::app {
 
@@ -87,6 +88,16 @@ bool expectValue(ScriptContext& c, const std::vector<std::string>& a) {
   return same;
 }
 
+// The screen as the script has left it: nothing runs first, so a dialog, a
+// drag or a half-finished delay shows as it is.
+bool snapshot(ScriptContext& c, const std::vector<std::string>& a) {
+  if (!Snapshot::isPictureName(a[0])) {
+    c.err << "\"" << a[0] << "\" is not a picture name; use FILE.png\n";
+    return false;
+  }
+  return Snapshot::writeScreen(a[0], c.out, c.err, !c.json) == kOk;
+}
+
 }  // namespace
 
 const std::vector<ScriptStep>& scriptSteps() {
@@ -99,6 +110,7 @@ const std::vector<ScriptStep>& scriptSteps() {
       {"show", "", 0, 0, show},
       {"expect-rows", "ID...", 0, 1000, expectRows},
       {"expect-value", "ROW VALUE", 2, 2, expectValue},
+      {"snapshot", "FILE.png", 1, 1, snapshot},
   };
   return steps;
 }

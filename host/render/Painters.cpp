@@ -17,6 +17,7 @@ const Painters& Painters::standard() {
         .view<Slider>(painters::slider)
         .view<TextField>(painters::textField)
         .view<Toolbar>(painters::toolbar);
+    p.layer<GradientLayer>(painters::gradient);
     p.screen<ViewController>(painters::presentedController);
     return p;
   }();

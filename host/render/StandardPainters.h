@@ -7,6 +7,7 @@
 #include "host/ui/AlertView.h"
 #include "host/ui/BarButtonItem.h"
 #include "host/ui/Button.h"
+#include "host/ui/GradientLayer.h"
 #include "host/ui/ImageView.h"
 #include "host/ui/Label.h"
 #include "host/ui/Slider.h"
@@ -25,6 +26,8 @@ void toggle(const Switch& view, PaintContext& context);
 void slider(const Slider& view, PaintContext& context);
 void textField(const TextField& view, PaintContext& context);
 void toolbar(const Toolbar& view, PaintContext& context);
+
+void gradient(const GradientLayer& layer, PaintContext& context);
 
 void table(const TableView& view, PaintContext& context);
 void tableCell(const PSTableCell& view, PaintContext& context);

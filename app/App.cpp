@@ -13,6 +13,7 @@
 #include "app/UserActions.h"
 #include "app/ValueEntry.h"
 #include "app/Watch.h"
+#include "host/ui/Application.h"
 
 namespace vl::app {
 
@@ -22,7 +23,7 @@ struct Globals {
   std::string root;
   std::string device = "iphone";
   std::string systemVersion;
-  bool noMail = false, noPostService = false;
+  bool noMail = false, noPostService = false, openLinks = false;
   std::vector<std::string> withApps, withoutApps;
 
   std::string rootPath() const { return root.empty() ? DeviceRoot::defaultPath() : root; }
@@ -68,6 +69,7 @@ class Command {
       status_ = kFailure;
       return false;
     }
+    Application::shared().setOpensWebLinksOnDesktop(g_.openLinks);
     actions_ = std::make_unique<UserActions>(*session_, out_, err_);
     return true;
   }
@@ -190,9 +192,13 @@ int run(int argc, char** argv, std::ostream& out, std::ostream& err) {
   cli.add_flag("--no-post-service", g.noPostService, "No post composer is available for the Twitter service");
   cli.add_option("--with-app", g.withApps, "An app that opens links of this scheme is installed (e.g. twitter)");
   cli.add_option("--without-app", g.withoutApps, "No app opens links of this scheme");
+  cli.add_flag("--open-links", g.openLinks, "Hand web links the pane opens to the desktop's opener (xdg-open)");
   cli.require_subcommand(0, 1);
 
   auto* init = cli.add_subcommand("init", "Create or refresh the device root and install the pane's bundle");
+  bool demoThemes = false;
+  init->add_flag("--demo-themes", demoThemes,
+                 "Also install the demo themes (a new device root gets them anyway); existing files are kept");
 
   std::string pageName, rowId, value, file;
   bool json = false;
@@ -259,7 +265,8 @@ int run(int argc, char** argv, std::ostream& out, std::ostream& err) {
   if (*init) {
     std::string error;
     bool changed = false;
-    if (!DeviceRoot::prepare(g.rootPath(), error, &changed)) {
+    if (!DeviceRoot::prepare(g.rootPath(), error, &changed) ||
+        (demoThemes && !DeviceRoot::installDemoThemes(error, &changed))) {
       err << "error: " << error << '\n';
       return kFailure;
     }

@@ -4,8 +4,14 @@
 #include "base/DMVLPSListItemsController.h"
 #include "base/DeviceEnvironment.h"
 #include "cells/VLBetterSliderCell.h"
+#include "cells/DMVLButtonCell.h"
 #include "host/prefs/ClassRegistry.h"
+#include "pages/LockOtherSettingsController.h"
+#include "pages/MusicOtherSettingsController.h"
 #include "pages/OffsetSettingsController.h"
+#include "pages/OtherSettingsController.h"
+#include "root/VLBannerCell.h"
+#include "root/VeluminePrefsListController.h"
 
 namespace vl {
 
@@ -17,6 +23,12 @@ void registerPaneClasses(ClassRegistry& r) {
   r.registerPage<DMVLPSListItemsController>("DMVLPSListItemsController");
   r.registerPage<OffsetSettingsController>("OffsetSettingsController");
   r.registerCell<VLBetterSliderCell>("VLBetterSliderCell");
+  r.registerPage<OtherSettingsController>("OtherSettingsController");
+  r.registerPage<LockOtherSettingsController>("LockOtherSettingsController");
+  r.registerPage<MusicOtherSettingsController>("MusicOtherSettingsController");
+  r.registerPage<VeluminePrefsListController>("VeluminePrefsListController");
+  r.registerCell<VLBannerCell>("VLBannerCell");
+  r.registerCell<DMVLButtonCell>("DMVLButtonCell");
 }
 
 bool loaded = false;

@@ -23,7 +23,14 @@ std::vector<Measure>& measures() {
   static std::vector<Measure> m;
   return m;
 }
-void addMeasure(Measure m) { measures().push_back(std::move(m)); }
+void addMeasure(Measure m) {
+  for (Measure& old : measures())
+    if (old.title == m.title) {
+      old = std::move(m);
+      return;
+    }
+  measures().push_back(std::move(m));
+}
 std::vector<Limit>& limits() {
   static std::vector<Limit> l;
   return l;

@@ -35,6 +35,7 @@ struct Measure {
   std::string title, value, goalText;
   bool met;
 };
+// Adds the measure, or replaces the one of the same title.
 void addMeasure(Measure m);
 std::vector<Measure>& measures();
 

@@ -35,6 +35,7 @@ void PSTableCell::setValue(const Value& value) {
       break;
     default: value_->setText({}); break;
   }
+  setNeedsLayout();
 }
 
 void PSTableCell::layoutSubviews() {

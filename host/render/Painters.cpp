@@ -18,7 +18,9 @@ const Painters& Painters::standard() {
         .view<TextField>(painters::textField)
         .view<Toolbar>(painters::toolbar);
     p.layer<GradientLayer>(painters::gradient);
-    p.screen<ViewController>(painters::presentedController);
+    p.screen<MailComposeViewController>(painters::mailComposer)
+        .screen<ComposeViewController>(painters::postComposer)
+        .screen<ViewController>(painters::presentedController);
     return p;
   }();
   return table;

@@ -4,6 +4,8 @@
 #include "base/DMVLPSListItemsController.h"
 #include "base/DeviceEnvironment.h"
 #include "cells/VLBetterSliderCell.h"
+#include "colour/DMVLColourPickerController.h"
+#include "colour/DMVLColourPickerLinkCell.h"
 #include "host/prefs/ClassRegistry.h"
 #include "pages/OffsetSettingsController.h"
 
@@ -16,7 +18,9 @@ void registerPaneClasses(ClassRegistry& r) {
   r.registerPage<DMVLPSListController>("DMVLPSListController");
   r.registerPage<DMVLPSListItemsController>("DMVLPSListItemsController");
   r.registerPage<OffsetSettingsController>("OffsetSettingsController");
+  r.registerPage<DMVLColourPickerController>("DMVLColourPickerController");
   r.registerCell<VLBetterSliderCell>("VLBetterSliderCell");
+  r.registerCell<DMVLColourPickerLinkCell>("DMVLColourPickerLinkCell");
 }
 
 bool loaded = false;

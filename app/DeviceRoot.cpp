@@ -1,5 +1,6 @@
 #include "app/DeviceRoot.h"
 
+#include <cairo.h>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -64,7 +65,50 @@ bool install(const std::string& from, const std::string& to, mode_t mode, std::s
   return true;
 }
 
+// A round artwork mask: opaque inside the circle, clear outside.
+bool writeMask(const std::string& path, std::string& error) {
+  const int side = 96;
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, side, side);
+  cairo_t* cr = cairo_create(surface);
+  cairo_arc(cr, side / 2.0, side / 2.0, side / 2.0 - 2, 0, 6.283185307179586);
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  cairo_fill(cr);
+  cairo_destroy(cr);
+  bool ok = cairo_surface_write_to_png(surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
+  cairo_surface_destroy(surface);
+  if (!ok) error = "cannot write " + path;
+  return ok;
+}
+
 }  // namespace
+
+bool DeviceRoot::installDemoThemes(std::string& error, bool* changedOut) {
+  struct Entry {
+    const char* theme;
+    const char* path;  // a folder, or a file when it ends in ".png"
+  };
+  static constexpr Entry kEntries[] = {
+      {"Default", "iPhone"}, {"Default", "iPhone6+"}, {"Default", "iPad"},
+      {"Vinyl", "iPhone"},  {"Vinyl", "iPhone6+"},  {"Midnight", "iPhone/Mask@3x.png"},
+  };
+  bool changed = false;
+  for (const Entry& e : kEntries) {
+    std::string real = FileSystem::real(std::string(kThemesFolder) + "/" + e.theme + "/" + e.path);
+    std::string_view path = e.path;
+    bool file = path.size() > 4 && path.substr(path.size() - 4) == ".png";
+    std::string folder = file ? real.substr(0, real.rfind('/')) : real;
+    struct stat st {};
+    if (stat(real.c_str(), &st) == 0) continue;
+    if (!FileSystem::makeDirectories(folder)) {
+      error = "cannot create " + folder + ": " + std::strerror(errno);
+      return false;
+    }
+    if (file && !writeMask(real, error)) return false;
+    changed = true;
+  }
+  if (changedOut) *changedOut = *changedOut || changed;
+  return true;
+}
 
 std::string DeviceRoot::defaultPath() {
   if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::string(xdg) + "/velumine-prefs/device";
@@ -76,19 +120,26 @@ std::string DeviceRoot::shareFolder() { return programFolder() + "/../share/velu
 
 bool DeviceRoot::prepare(const std::string& root, std::string& error, bool* changedOut) {
   bool changed = false;
+  bool newThemesFolder = false;
   FileSystem::setRoot(root);
   for (const char* folder : {"/User/Library/Preferences", "/Library/PreferenceBundles/VeluminePrefs.bundle",
-                             "/Library/PreferenceLoader/Preferences", "/Library/Application Support/Velumine/Themes",
+                             "/Library/PreferenceLoader/Preferences", kThemesFolder,
                              "/private/var/run/notifications"}) {
     std::string real = FileSystem::real(folder);
+    const bool themes = std::string_view(folder) == kThemesFolder;
     struct stat st {};
     if (stat(real.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
+    // Whatever stands where the themes folder goes (a file, a broken or
+    // looping link) is the user's: the pane copes with it, so it is left alone.
+    if (themes && lstat(real.c_str(), &st) == 0) continue;
     if (!FileSystem::makeDirectories(real)) {
       error = "cannot create " + real + ": " + std::strerror(errno);
       return false;
     }
     changed = true;
+    if (themes) newThemesFolder = true;
   }
+  if (newThemesFolder && !installDemoThemes(error)) return false;
   const std::string share = shareFolder();
   const std::string bundle = share + "/VeluminePrefs.bundle";
   DIR* dir = opendir(bundle.c_str());

@@ -81,13 +81,34 @@ std::string shownValue(const RowReport& row) {
   if (row.cell == "PSLinkListCell") {
     for (std::size_t i = 0; i < row.values.size() && i < row.titles.size(); ++i)
       if (row.values[i] == row.value ||
-          (row.values[i].isNumber() && row.value.isNumber() && row.values[i].doubleValue() == row.value.doubleValue()))
-        return (row.titles[i].asString() ? *row.titles[i].asString() : row.titles[i].describe()) + " (" +
-               row.value.describe() + ")";
+          (row.values[i].isNumber() && row.value.isNumber() &&
+           row.values[i].doubleValue() == row.value.doubleValue())) {
+        std::string title = row.titles[i].asString() ? *row.titles[i].asString() : row.titles[i].describe();
+        // Theme choices are their own titles: "Vinyl", not "Vinyl ("Vinyl")".
+        if (row.value.asString() && *row.value.asString() == title) return title;
+        return title + " (" + row.value.describe() + ")";
+      }
   }
   if (const std::string* s = row.value.asString()) return *s;
   return row.value.describe();
 }
+
+namespace {
+
+// The titles a list row offers; a long list is cut short on screen (`--json` has them all).
+std::string choices(const RowReport& r) {
+  constexpr std::size_t kShown = 12;
+  if (r.titles.empty()) return "(none)";
+  std::string s;
+  for (std::size_t i = 0; i < r.titles.size() && i < kShown; ++i) {
+    const Value& t = r.titles[i];
+    s += (i ? ", " : "") + (t.asString() ? *t.asString() : t.describe());
+  }
+  if (r.titles.size() > kShown) s += ", ... (" + std::to_string(r.titles.size()) + " in all)";
+  return s;
+}
+
+}  // namespace
 
 void PageReport::print(std::ostream& out) const {
   out << (title.empty() ? page : title) << "  [" << controller;
@@ -111,6 +132,7 @@ void PageReport::print(std::ostream& out) const {
     if (!v.empty()) out << "  " << v;
     out << '\n';
     if (!r.footer.empty()) out << std::string(idWidth + 4, ' ') << "footer: " << r.footer << '\n';
+    if (r.cell == "PSLinkListCell") out << std::string(idWidth + 4, ' ') << "choices: " << choices(r) << '\n';
   }
 }
 

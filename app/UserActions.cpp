@@ -12,6 +12,7 @@
 #include "host/prefs/PSSwitchTableCell.h"
 #include "host/prefs/TableView.h"
 #include "host/ui/Application.h"
+#include "host/ui/DesktopOpener.h"
 
 namespace vl::app {
 
@@ -165,7 +166,15 @@ int UserActions::pressRow(PSListController& page, const std::string& rowId) {
     any = true;
   }
   for (std::size_t i = urlsBefore; i < app.openedURLs().size(); ++i) {
-    out_ << "Opened link " << app.openedURLs()[i] << '\n';
+    out_ << "Opened link " << app.openedURLs()[i];
+    switch (app.desktopHandOff(i)) {
+      case Application::DesktopHandOff::Started: out_ << " (handed to " << DesktopOpener::program() << ")"; break;
+      case Application::DesktopHandOff::Failed:
+        out_ << " (" << DesktopOpener::program() << " could not be started)";
+        break;
+      case Application::DesktopHandOff::None: break;
+    }
+    out_ << '\n';
     any = true;
   }
   if (app.frontmostAlert() && app.frontmostAlert() != alertBefore) {

@@ -11,7 +11,7 @@ std::shared_ptr<const Image> pk_imageWithSize(Size size, const ImageRenderer& re
 std::shared_ptr<const Image> pk_imageWithSize(Size size, bool opaque, const ImageRenderer& renderer) {
   ImageContext context(size, opaque, 0);
   if (renderer) renderer(context.context(), Rect({0, 0}, size));
-  return context.image();
+  return context.takeImage();
 }
 
 }  // namespace vl

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <fstream>
 #include <sstream>
@@ -54,6 +55,7 @@ std::vector<std::string> FileSystem::contentsOfDirectory(std::string_view device
     if (name != "." && name != "..") names.push_back(std::move(name));
   }
   closedir(dir);
+  std::sort(names.begin(), names.end());
   return names;
 }
 

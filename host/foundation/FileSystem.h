@@ -19,8 +19,9 @@ class FileSystem {
   // device path leads outside the root.
   static std::string real(std::string_view devicePath);
 
-  // Entry names of a folder (device path), in the order the system lists
-  // them; none when the folder is absent or unreadable. "." and ".." are left out.
+  // Entry names of a folder (device path), in name order, as the device's
+  // file system lists them (a Linux folder lists in no useful order); none
+  // when the folder is absent or unreadable. "." and ".." are left out.
   static std::vector<std::string> contentsOfDirectory(std::string_view devicePath);
   static bool exists(std::string_view devicePath);
   static bool isDirectory(std::string_view devicePath);

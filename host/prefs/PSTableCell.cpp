@@ -41,6 +41,8 @@ void PSTableCell::layoutSubviews() {
   Rect b = content_->bounds();
   title_->setFrame({15, 0, b.width() * 0.6 - 15, b.height()});
   value_->setFrame({b.width() * 0.45, 0, b.width() * 0.55 - 35, b.height()});
+  // The host draws button rows' titles in its own blue, at every layout pass.
+  if (type() == PSCellType::Button) title_->setTextColor(kButtonTitleColour);
 }
 
 void PSTableCell::reportUserChange(const Value& value) {

@@ -16,6 +16,7 @@ class PSTableCell : public View {
  public:
   static constexpr int kDefaultStyle = 0;
   static constexpr double kRowHeight = 44;
+  static constexpr Colour kButtonTitleColour{0, 122 / 255.0, 1, 1};
 
   PSTableCell(int style, std::string reuseIdentifier, PSSpecifier* specifier);
   std::string_view className() const override { return "PSTableCell"; }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "host/ui/DesktopOpener.h"
 #include "host/ui/Device.h"
 #include "host/ui/Screen.h"
 
@@ -34,6 +35,8 @@ void Application::reset() {
   alerts.clear();
   keyWindow_.reset();
   opened_.clear();
+  handOffs_.clear();
+  webLinksOnDesktop_ = false;
 }
 
 bool Application::canOpenURL(const std::string& url) const {
@@ -45,6 +48,10 @@ bool Application::canOpenURL(const std::string& url) const {
 bool Application::openURL(const std::string& url) {
   if (!canOpenURL(url)) return false;
   opened_.push_back(url);
+  DesktopHandOff handOff = DesktopHandOff::None;
+  if (webLinksOnDesktop_ && DesktopOpener::isWebLink(url))
+    handOff = DesktopOpener::open(url) > 0 ? DesktopHandOff::Started : DesktopHandOff::Failed;
+  handOffs_.push_back(handOff);
   return true;
 }
 

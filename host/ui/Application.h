@@ -20,9 +20,17 @@ class Application {
 
   // Whether some app handles the link's scheme on this device.
   bool canOpenURL(const std::string& url) const;
-  // Records the link as opened; false when nothing handles it.
+  // Records the link as opened; false when nothing handles it. When the user
+  // asked for it, a web link is also handed to the desktop's opener.
   bool openURL(const std::string& url);
   const std::vector<std::string>& openedURLs() const { return opened_; }
+  void setOpensWebLinksOnDesktop(bool on) { webLinksOnDesktop_ = on; }
+  bool opensWebLinksOnDesktop() const { return webLinksOnDesktop_; }
+  // What became of the opened link at `index` on the desktop.
+  enum class DesktopHandOff { None, Started, Failed };
+  DesktopHandOff desktopHandOff(std::size_t index) const {
+    return index < handOffs_.size() ? handOffs_[index] : DesktopHandOff::None;
+  }
 
   // Dialogs on screen, the frontmost last; shown dialogs are kept alive here.
   const std::vector<std::shared_ptr<AlertView>>& visibleAlerts() const { return alerts_; }
@@ -35,6 +43,8 @@ class Application {
  private:
   std::unique_ptr<Window> keyWindow_;
   std::vector<std::string> opened_;
+  std::vector<DesktopHandOff> handOffs_;  // one per opened link
+  bool webLinksOnDesktop_ = false;
   std::vector<std::shared_ptr<AlertView>> alerts_;
 };
 

@@ -39,6 +39,8 @@ class GraphicsContext {
   static void pop();
 
  private:
+  bool fillWholePixels(const Rect& r);
+
   cairo_t* cairo_;
   Colour fill_ = Colour::black();
   std::size_t fills_ = 0;

@@ -3,7 +3,9 @@
 // scale (0 means the main screen's), so the bitmap is size x scale pixels.
 // While it is open it is its thread's current graphics context.
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "host/ui/GraphicsContext.h"
 #include "host/ui/Image.h"
@@ -22,11 +24,15 @@ class ImageContext {
   double scale() const { return scale_; }
   // What has been drawn so far; none when the bitmap has no pixels.
   std::shared_ptr<const Image> image() const;
+  // The same, handing over the bitmap without a copy; the context is empty afterwards.
+  std::shared_ptr<const Image> takeImage();
 
  private:
   cairo_surface_t* surface_;
   cairo_t* cairo_;
   std::unique_ptr<GraphicsContext> context_;
+  std::vector<std::uint32_t> pixels_;
+  int width_ = 0, height_ = 0;
   double scale_;
   bool opaque_;
 };

@@ -1,0 +1,95 @@
+// The lock-screen script kept in the repository runs through the program,
+// and `set` on the page prints it after its delayed rebuild.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "tests/support/RunApp.h"
+#include "tests/support/TempRoot.h"
+
+namespace vl::test {
+namespace {
+
+using ::testing::HasSubstr;
+
+class LockScreenApp : public ::testing::Test {
+ protected:
+  AppResult run(std::vector<std::string> args, const std::string& input = {}) {
+    args.insert(args.begin(), {"--root", scratch_.path() + "/device"});
+    return runApp(scratch_.path(), std::move(args), input);
+  }
+  static std::vector<std::string> ids(const nlohmann::json& page) {
+    std::vector<std::string> out;
+    for (const auto& r : page["rows"]) out.push_back(r["id"]);
+    return out;
+  }
+  TempRoot scratch_;
+};
+
+const std::string kScript = std::string(VL_SOURCE_DIR) + "/docs/scripts/lockscreen.vlscript";
+
+TEST_F(LockScreenApp, TheRepositoryScriptPassesAndEachShowIsOneJsonLine) {
+  AppResult r = run({"run", kScript, "--json"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<nlohmann::json> pages;
+  std::istringstream lines(r.out);
+  for (std::string line; std::getline(lines, line);)
+    if (!line.empty() && line[0] == '{') pages.push_back(nlohmann::json::parse(line));
+  ASSERT_EQ(pages.size(), 3u);
+  for (const auto& p : pages) EXPECT_EQ(p["controller"], "LockOtherSettingsController");
+  EXPECT_EQ(ids(pages.back()),
+            (std::vector<std::string>{"lsGeneralGroup", "LSLargeArtwork", "LSRoundedArtwork", "lsArtworkGroup",
+                                      "colourFromArtwork", "ArtworkBG", "NoBlur", "colGroup", "LSPrimaryColour",
+                                      "LSSecondaryColour"}));
+}
+
+TEST_F(LockScreenApp, AWrongExpectationNamesItsLineAndBothLists) {
+  AppResult r = run({"run", "-"}, "open LockOtherPrefs\n# a comment\nset ArtworkBG on\nwait 0.3\nexpect-rows NoBlur\nshow\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_THAT(r.err, HasSubstr("expected rows: NoBlur"));
+  EXPECT_THAT(r.err, HasSubstr("shown rows:  lsGeneralGroup"));
+  EXPECT_THAT(r.err, HasSubstr("stdin:5: step failed: expect-rows NoBlur"));
+  EXPECT_THAT(r.out, ::testing::Not(HasSubstr("More lock screen settings")));  // stopped before `show`
+}
+
+TEST_F(LockScreenApp, SetPrintsThePageAfterItsRebuild) {
+  ASSERT_EQ(run({"set", "LockOtherPrefs", "colourFromArtwork", "on"}).status, 0);
+  AppResult r = run({"set", "LockOtherPrefs", "ArtworkBG", "on", "--json"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  // The JSON follows the rows that slid.
+  auto page = nlohmann::json::parse(r.out.substr(r.out.find('{')));
+  EXPECT_EQ(ids(page), (std::vector<std::string>{"lsGeneralGroup", "LSLargeArtwork", "LSRoundedArtwork",
+                                                 "lsArtworkGroup", "colourFromArtwork", "ArtworkBG",
+                                                 "LSBackgroundMode", "colGroup", "LSPrimaryColour",
+                                                 "LSSecondaryColour", "LSControlBlending"}));
+  for (const auto& row : page["rows"]) {
+    if (row["id"] == "colourFromArtwork") {
+      EXPECT_EQ(row["value"], 0);
+    }
+  }
+  EXPECT_THAT(r.out, HasSubstr("+ LSBackgroundMode slides in"));
+}
+
+TEST_F(LockScreenApp, MusicPageFollowsItsSwitches) {
+  AppResult r = run({"run", "-"},
+                    "open MusicOtherPrefs\n"
+                    "expect-rows musicArtworkGroup colourFromArtwork ArtworkBG musicPlayerGroup MusicLargeArtwork "
+                    "MusicRoundedArtwork MusicHideVolume\n"
+                    "set colourFromArtwork on\n"
+                    "set ArtworkBG on\n"
+                    "expect-rows musicArtworkGroup colourFromArtwork ArtworkBG BackgroundMode musicPlayerGroup "
+                    "MusicLargeArtwork MusicRoundedArtwork MusicHideVolume\n"
+                    "wait 0.3\n"
+                    "expect-value colourFromArtwork off\n"
+                    "set BackgroundMode Dimmed\\ artwork\n");
+  EXPECT_EQ(r.status, 1) << "a value with an escaped space is not a choice";
+  AppResult ok = run({"run", "-"}, "open MusicOtherPrefs\nset BackgroundMode \"Dimmed artwork\"\nexpect-value BackgroundMode 1\n");
+  EXPECT_EQ(ok.status, 0) << ok.err;
+}
+
+}  // namespace
+}  // namespace vl::test

@@ -1,0 +1,74 @@
+#pragma once
+// A fixture for the pane's pages and cells: a temporary device root, a
+// device profile with the pane loaded for it, a manual clock, and a key
+// window whose navigation stack holds the pages under test.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "base/DeviceEnvironment.h"
+#include "base/PaneClasses.h"
+#include "host/foundation/Clock.h"
+#include "host/foundation/NotifyCenter.h"
+#include "host/foundation/RunLoop.h"
+#include "host/prefs/PSListController.h"
+#include "host/ui/Application.h"
+#include "host/ui/Colour.h"
+#include "host/ui/Device.h"
+#include "host/ui/NavigationController.h"
+#include "tests/support/TempRoot.h"
+
+namespace vl::test {
+
+class PaneTest : public ::testing::Test {
+ protected:
+  static constexpr Colour kHostTint{0, 122 / 255.0, 1, 1};
+
+  PaneTest() {
+    Clock::install(&clock_);
+    useDevice(*DeviceProfile::named("iphone"));
+  }
+  ~PaneTest() override {
+    Application::shared().reset();
+    // Whatever the pages left scheduled runs now (dropped, as its page is
+    // gone), so the next test starts with an empty run loop.
+    RunLoop::main().advance(3'600'000'000);
+    Clock::install(nullptr);
+    savedHostTint().reset();
+    Device::setCurrent(DeviceProfile());
+  }
+
+  // Sets the device and loads the pane for it, as the host does before the first page.
+  void useDevice(DeviceProfile profile) {
+    Device::setCurrent(std::move(profile));
+    reloadPaneForTesting();
+    Application::shared().reset();
+    Window& window = Application::shared().makeKeyWindow();
+    window.setTintColor(kHostTint);
+    auto nav = std::make_unique<NavigationController>();
+    nav->navigationBar().setTintColor(kHostTint);
+    navigation_ = nav.get();
+    window.setRootViewController(std::move(nav));
+  }
+
+  // A page reading its resource lists from the source tree, pushed on the stack.
+  template <class Page>
+  Page& push() {
+    auto page = std::make_unique<Page>();
+    page->setBundlePath(VL_BUNDLE_SOURCE);
+    Page* raw = page.get();
+    navigation_->pushViewController(std::move(page), false);
+    return *raw;
+  }
+
+  // Runs the delayed work due within `micros`.
+  void advance(std::int64_t micros) { RunLoop::main().advance(micros); }
+
+  TempRoot root_;
+  ManualClock clock_;
+  NavigationController* navigation_ = nullptr;
+};
+
+}  // namespace vl::test

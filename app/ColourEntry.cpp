@@ -45,7 +45,7 @@ PSListController* ColourEntry::openColourPage(PSListController& page, PSSpecifie
     if (!due || *due > start + kAppearMicros) break;
     actions_.session().settle(std::max<std::int64_t>(0, *due - loop.now()));
   }
-  actions_.err() << "error: the page row \"" << row.identifier() << "\" opens shows no colour information view\n";
+  actions_.err() << "error: the page that row \"" << row.identifier() << "\" opens shows no colour information view\n";
   return nullptr;
 }
 

@@ -3,6 +3,7 @@
 // output and exit status.
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -62,6 +63,10 @@ class Program {
       collected_.append(buf, static_cast<std::size_t>(n));
     }
     return true;
+  }
+
+  void kill(int signal) {
+    if (pid_ > 0 && !done_) ::kill(pid_, signal);
   }
 
   ProgramResult finish() {

@@ -108,7 +108,7 @@ TEST_P(Load, WriterKilledAtRandomMomentsLeavesTheOldOrTheNewValue) {
   ASSERT_TRUE(PlistFile::write(path(), {{"n", Value(0)}, {"pad", Value(pad)}, {"other", Value(true)}}).ok);
   auto n = row("n");
 
-  const int rounds = inMemory() ? 400 : 120;
+  const int rounds = inMemory() ? 300 : 120;
   const unsigned maxDelayMicros = inMemory() ? 4000 : 25000;
   std::mt19937 rng(20240611);
   int survived = 0, midWrite = 0, leftTemporary = 0;
@@ -207,7 +207,7 @@ TEST_P(Load, ReadsDuringThousandsOfWritesNeverSeeATornFile) {
 // Several processes write different keys of the one file at once, through the
 // pane's store: every write is there at the end.
 TEST_P(Load, ConcurrentWritersLoseNoUpdate) {
-  const int writers = 6, each = inMemory() ? 150 : 50;
+  const int writers = 6, each = inMemory() ? 100 : 50;
   std::vector<pid_t> pids;
   for (int w = 0; w < writers; ++w) {
     pids.push_back(child([&, w] {

@@ -34,9 +34,6 @@ struct PlistFree {
 };
 using PlistPtr = std::unique_ptr<void, PlistFree>;
 
-// 2001-01-01 in Unix time; libplist's dates count from the Unix epoch in 2.2.
-constexpr double kAppleEpochOffset = 978307200.0;
-
 Value toValue(plist_t node, int depth) {
   if (!node || depth > PlistCodec::kMaxDepth) return {};
   switch (plist_get_node_type(node)) {
@@ -221,6 +218,11 @@ struct BinaryReader {
         if (auto e = withLength()) return e;
         uint64_t unit = high == 0x6 ? 2 : 1;
         if (length > end || length * unit > end - body) return "string or data out of range";
+        // libplist keeps a NUL of a UTF-16 string inside the text it makes,
+        // and then aborts on an assertion when the string is read.
+        if (high == 0x6)
+          for (uint64_t i = 0; i < length; ++i)
+            if (bytes[body + 2 * i] == '\0' && bytes[body + 2 * i + 1] == '\0') return "string holds a NUL character";
         return std::nullopt;
       }
       case 0x8:

@@ -61,6 +61,25 @@ std::string withTrailer(std::string bytes, std::size_t at, std::size_t size, std
   return bytes;
 }
 
+// A binary dictionary whose only entry, `key`, holds a UTF-16 string with a
+// NUL character in it: libplist aborts on an assertion when asked for it.
+std::string binaryWithNulString(const std::string& key) {
+  std::string body = "bplist00", offsets;
+  offsets += static_cast<char>(body.size());
+  body += "\xD1\x01\x02";
+  offsets += static_cast<char>(body.size());
+  body += static_cast<char>(0x50 | key.size());
+  body += key;
+  offsets += static_cast<char>(body.size());
+  body += std::string("\x62\x00\x61\x00\x00", 5);
+  std::string trailer(32, '\0');
+  trailer[6] = 1;
+  trailer[7] = 1;
+  trailer[15] = 3;
+  trailer[31] = static_cast<char>(body.size());
+  return body + offsets + trailer;
+}
+
 // Every key the pane's resource lists name, from the lists themselves.
 std::vector<std::string> paneKeys() {
   std::vector<std::string> keys;
@@ -170,6 +189,7 @@ TEST_F(BadInputs, SettingsFiles) {
       {"binary object count huge", withTrailer(good, 8, 8, ~0ull), kDefault, true},
       {"binary top object out of range", withTrailer(good, 16, 8, 1000), kDefault, true},
       {"binary reference size 0", withTrailer(good, 7, 1, 0), kDefault, true},
+      {"binary string holding a NUL character", binaryWithNulString("LSArtworkSize"), kDefault, true},
       {"UTF-8 byte order mark", "\xEF\xBB\xBF" + xml("<dict><key>LSArtworkSize</key><real>200</real></dict>"),
        kDefault, true},
       {"UTF-16 with a byte order mark", std::string("\xFF\xFE<\0p\0l\0i\0s\0t\0>\0", 16), kDefault, true},

@@ -1,8 +1,11 @@
 // The settings file's bytes, XML or binary, as the codec meets them. Whatever
-// it accepts must read as every row reads values, and must survive being
-// written back as XML (an update rewrites every entry) and read again
-// unchanged. The binary form is only written by tests: it must not crash.
+// it accepts must read as every row reads values; a dictionary must survive
+// being written back as XML (an update rewrites every entry) and read again
+// unchanged, as far as the XML form holds it. The binary form is only written
+// by tests: it must not crash.
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -12,9 +15,31 @@
 
 namespace {
 
-// Equal, with NaN equal to itself.
+// What writing keeps of a value read: entries of kinds a settings file does
+// not hold (archive references) are left out, and dates are whole seconds in
+// 32 bits.
+vl::Value writable(const vl::Value& v) {
+  if (const vl::Dictionary* d = v.asDictionary()) {
+    vl::Dictionary out;
+    for (const auto& [key, item] : *d)
+      if (!item.isNone()) out.emplace(key, writable(item));
+    return vl::Value(std::move(out));
+  }
+  if (const vl::Array* a = v.asArray()) {
+    vl::Array out;
+    for (const vl::Value& item : *a)
+      if (!item.isNone()) out.push_back(writable(item));
+    return vl::Value(std::move(out));
+  }
+  if (const vl::Date* date = v.asDate())
+    return vl::Value(vl::Date{std::trunc(std::clamp(date->seconds, double{INT32_MIN}, double{INT32_MAX}))});
+  return v;
+}
+
+// Equal, with NaN equal to itself and dates to the second.
 bool same(const vl::Value& a, const vl::Value& b) {
   if (a.asReal() && b.asReal() && std::isnan(*a.asReal()) && std::isnan(*b.asReal())) return true;
+  if (a.asDate() && b.asDate()) return std::fabs(a.asDate()->seconds - b.asDate()->seconds) < 1;
   if (a.type() != b.type()) return false;
   if (const vl::Array* x = a.asArray()) {
     const vl::Array& y = *b.asArray();
@@ -51,10 +76,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vl::PlistCodec::Decoded decoded = vl::PlistCodec::decode(bytes);
   if (!decoded.value) return 0;
   readAsRowsDo(*decoded.value);
+  if (auto binary = vl::PlistCodec::encodeBinary(*decoded.value)) (void)vl::PlistCodec::decode(*binary);
+  if (!decoded.value->asDictionary()) return 0;  // the store reads no other top level
   auto again = vl::PlistCodec::encodeXml(*decoded.value);
   if (!again) std::abort();  // read but cannot be written back
   vl::PlistCodec::Decoded reread = vl::PlistCodec::decode(*again);
-  if (!reread.value || !same(*reread.value, *decoded.value)) std::abort();  // changed by the round trip
-  if (auto binary = vl::PlistCodec::encodeBinary(*decoded.value)) (void)vl::PlistCodec::decode(*binary);
+  if (!reread.value || !same(*reread.value, writable(*decoded.value))) std::abort();  // changed by the round trip
   return 0;
 }

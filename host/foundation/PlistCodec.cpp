@@ -2,6 +2,7 @@
 
 #include <plist/plist.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdint>
 #include <cstring>
@@ -112,7 +113,9 @@ plist_t fromValue(const Value& v, int depth) {
     case Value::Type::Data:
       return plist_new_data(reinterpret_cast<const char*>(v.asData()->data()), v.asData()->size());
     case Value::Type::Date: {
-      double s = v.asDate()->seconds;
+      // libplist holds whole seconds in 32 bits: a date read from a file may
+      // lie beyond them, and converting it unclamped is undefined.
+      double s = std::clamp(v.asDate()->seconds, double{INT32_MIN}, double{INT32_MAX});
       auto sec = static_cast<int32_t>(s);
       return plist_new_date(sec, static_cast<int32_t>((s - sec) * 1e6));
     }

@@ -9,6 +9,7 @@
 #include "app/Script.h"
 #include "app/Session.h"
 #include "app/UserActions.h"
+#include "app/ValueEntry.h"
 #include "app/Watch.h"
 
 namespace vl::app {
@@ -104,6 +105,13 @@ class Command {
     return saveStatus(status);
   }
 
+  int enter(const std::string& pageName, const std::string& rowId, const std::string& text, bool negate) {
+    if (!start()) return status_;
+    PSListController* p = page(pageName);
+    if (!p) return status_;
+    return saveStatus(ValueEntry(*actions_).enter(*p, rowId, text, negate));
+  }
+
   int run(const std::string& file, bool json) {
     std::ifstream in;
     std::istream* script = &std::cin;
@@ -174,6 +182,16 @@ int run(int argc, char** argv, std::ostream& out, std::ostream& err) {
   press->add_option("PAGE", pageName, "Resource list or page class")->required();
   press->add_option("ROW", rowId, "The row's id, or heart")->required();
 
+  std::string text;
+  bool negate = false;
+  auto* enter = cli.add_subcommand(
+      "enter", "Type a value into a row's entry dialog (tap its right end, type, press Enter); print the dialog "
+               "and what followed. Exits 1 when the pane refuses the value");
+  enter->add_option("PAGE", pageName, "Resource list or page class")->required();
+  enter->add_option("ROW", rowId, "The row's id")->required();
+  enter->add_option("TEXT", text, "What to type (may be empty: \"\")")->required();
+  enter->add_flag("--negate", negate, "Press \"Negate\" above the keyboard before \"Enter\" (not on a pad)");
+
   auto* runCmd = cli.add_subcommand("run", "Run a script of steps in one session (time moves only with wait)");
   runCmd->add_option("SCRIPT", file, "Script file, or - for standard input")->required();
   runCmd->add_flag("--json", json, "Each show prints its page as one JSON object on a line");
@@ -209,6 +227,7 @@ int run(int argc, char** argv, std::ostream& out, std::ostream& err) {
   }
   if (*set) return command.set(pageName, rowId, value, json);
   if (*press) return command.press(pageName, rowId);
+  if (*enter) return command.enter(pageName, rowId, text, negate);
   if (*runCmd) return command.run(file, json);
   if (*watchCmd) {
     std::string error;

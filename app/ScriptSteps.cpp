@@ -5,6 +5,7 @@
 
 #include "app/RowReport.h"
 #include "app/Script.h"
+#include "app/ValueEntry.h"
 
 namespace vl::app {
 
@@ -87,6 +88,19 @@ bool expectValue(ScriptContext& c, const std::vector<std::string>& a) {
   return same;
 }
 
+bool tapEntry(ScriptContext& c, const std::vector<std::string>& a) {
+  PSListController* page = currentPage(c);
+  return page && ValueEntry(c.actions).tapEntry(*page, a[0]) == kOk;
+}
+
+bool type(ScriptContext& c, const std::vector<std::string>& a) { return ValueEntry(c.actions).type(a[0]) == kOk; }
+
+bool negate(ScriptContext& c, const std::vector<std::string>&) { return ValueEntry(c.actions).negate() == kOk; }
+
+bool alert(ScriptContext& c, const std::vector<std::string>& a) {
+  return ValueEntry(c.actions).pressAlertButton(a[0]) == kOk;
+}
+
 }  // namespace
 
 const std::vector<ScriptStep>& scriptSteps() {
@@ -99,6 +113,10 @@ const std::vector<ScriptStep>& scriptSteps() {
       {"show", "", 0, 0, show},
       {"expect-rows", "ID...", 0, 1000, expectRows},
       {"expect-value", "ROW VALUE", 2, 2, expectValue},
+      {"tap-entry", "ROW", 1, 1, tapEntry},
+      {"type", "TEXT", 1, 1, type},
+      {"negate", "", 0, 0, negate},
+      {"alert", "BUTTON-TITLE", 1, 1, alert},
   };
   return steps;
 }

@@ -176,11 +176,17 @@ int UserActions::pressRow(PSListController& page, const std::string& rowId) {
 
 void UserActions::printPage(PSListController& page, bool json, bool compact) {
   PageReport report = PageReport::of(page);
-  if (json)
-    out_ << report.toJson().dump(compact ? -1 : 2) << '\n';
-  else
+  if (json) {
+    nlohmann::json j = report.toJson();
+    if (AlertView* alert = Application::shared().frontmostAlert()) {
+      j["dialog"] = {{"title", alert->title()}, {"message", alert->message()}, {"buttons", alert->buttonTitles()}};
+      if (TextField* f = alert->textFieldAtIndex(0)) j["dialog"]["field"] = f->text();
+    }
+    out_ << j.dump(compact ? -1 : 2) << '\n';
+  } else {
     report.print(out_);
-  if (!json) printDialog();
+    printDialog();
+  }
 }
 
 void UserActions::printDialog() {

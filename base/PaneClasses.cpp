@@ -3,6 +3,7 @@
 #include "base/DMVLPSListController.h"
 #include "base/DMVLPSListItemsController.h"
 #include "base/DeviceEnvironment.h"
+#include "cells/VLBetterSliderCell.h"
 #include "host/prefs/ClassRegistry.h"
 #include "pages/OffsetSettingsController.h"
 
@@ -15,6 +16,7 @@ void registerPaneClasses(ClassRegistry& r) {
   r.registerPage<DMVLPSListController>("DMVLPSListController");
   r.registerPage<DMVLPSListItemsController>("DMVLPSListItemsController");
   r.registerPage<OffsetSettingsController>("OffsetSettingsController");
+  r.registerCell<VLBetterSliderCell>("VLBetterSliderCell");
 }
 
 bool loaded = false;

@@ -24,10 +24,8 @@ Value SettingsStore::read(const PSSpecifier& row) {
   const std::string* key = row.propertyForKey("key").asString();
   std::string path = settingsPath(row);
   if (key && !path.empty()) {
-    PlistFile::ReadResult file = PlistFile::read(path);
-    auto it = file.dictionary.find(*key);
-    if (it != file.dictionary.end()) {
-      value = it->second;
+    if (std::optional<Value> stored = PlistFile::readEntry(path, *key)) {
+      value = std::move(*stored);
       found = true;
     }
   }

@@ -301,22 +301,46 @@ std::optional<std::string> PlistCodec::checkXml(std::string_view bytes) {
   return std::nullopt;
 }
 
-PlistCodec::Decoded PlistCodec::decode(std::string_view bytes) {
-  if (bytes.size() > kMaxBytes) return {std::nullopt, "property list too large"};
-  if (bytes.size() > UINT32_MAX) return {std::nullopt, "property list too large"};
+namespace {
+
+// Checks the bytes and hands them to libplist; no tree and a reason when refused.
+PlistPtr parseChecked(std::string_view bytes, std::string& error) {
+  if (bytes.size() > PlistCodec::kMaxBytes) {
+    error = "property list too large";
+    return nullptr;
+  }
   bool binary = bytes.size() >= 8 && bytes.substr(0, 8) == "bplist00";
-  if (auto error = binary ? checkBinary(bytes) : checkXml(bytes)) return {std::nullopt, *error};
-  if (!binary && bytes.find('<') == std::string_view::npos)
-    return {std::nullopt, "not a property list"};
+  if (auto e = binary ? PlistCodec::checkBinary(bytes) : PlistCodec::checkXml(bytes)) {
+    error = *e;
+    return nullptr;
+  }
   CLocaleScope locale;
   plist_t raw = nullptr;
   if (binary)
     plist_from_bin(bytes.data(), static_cast<uint32_t>(bytes.size()), &raw);
-  else
+  else if (bytes.find('<') != std::string_view::npos)
     plist_from_xml(bytes.data(), static_cast<uint32_t>(bytes.size()), &raw);
-  PlistPtr root(raw);
-  if (!root) return {std::nullopt, "not a property list"};
+  if (!raw) error = "not a property list";
+  return PlistPtr(raw);
+}
+
+}  // namespace
+
+PlistCodec::Decoded PlistCodec::decode(std::string_view bytes) {
+  std::string error;
+  PlistPtr root = parseChecked(bytes, error);
+  if (!root) return {std::nullopt, error};
   return {toValue(root.get(), 0), {}};
+}
+
+PlistCodec::Entry PlistCodec::decodeEntry(std::string_view bytes, std::string_view key) {
+  std::string error;
+  PlistPtr root = parseChecked(bytes, error);
+  if (!root || plist_get_node_type(root.get()) != PLIST_DICT) return {};
+  std::string k(key);
+  plist_t item = plist_dict_get_item(root.get(), k.c_str());
+  if (!item) return {true, std::nullopt};
+  return {true, toValue(item, 1)};
 }
 
 std::optional<std::string> PlistCodec::encodeXml(const Value& value) {

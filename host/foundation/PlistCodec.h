@@ -27,6 +27,13 @@ class PlistCodec {
 
   // XML or binary, told apart by the binary magic.
   static Decoded decode(std::string_view bytes);
+  // One entry of a dictionary at the top: the same checks, but only that
+  // entry is converted. `found` tells an absent entry from a refused file.
+  struct Entry {
+    bool readable = false;  // the bytes hold a dictionary
+    std::optional<Value> value;
+  };
+  static Entry decodeEntry(std::string_view bytes, std::string_view key);
   // The XML form. Values nested deeper than kMaxDepth are refused (empty result).
   static std::optional<std::string> encodeXml(const Value& value);
   static std::optional<std::string> encodeBinary(const Value& value);

@@ -172,6 +172,12 @@ PlistFile::ReadResult PlistFile::read(const std::string& path) {
   return parse(read.bytes);
 }
 
+std::optional<Value> PlistFile::readEntry(const std::string& path, std::string_view key) {
+  std::string bytes;
+  if (readBytes(path, bytes).status != ReadStatus::Ok) return std::nullopt;
+  return PlistCodec::decodeEntry(bytes, key).value;
+}
+
 PlistFile::WriteResult PlistFile::write(const std::string& path, const Dictionary& dictionary) {
   std::optional<std::string> xml = PlistCodec::encodeXml(Value(dictionary));
   if (!xml) return failure(path, "encode", EINVAL);

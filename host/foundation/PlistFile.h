@@ -39,6 +39,9 @@ class PlistFile {
   using Observer = std::function<void(const WriteResult&)>;
 
   static ReadResult read(const std::string& path);
+  // One entry of the file: what a reader of a single setting needs, without
+  // converting the rest. No value when the file or the entry is absent or unreadable.
+  static std::optional<Value> readEntry(const std::string& path, std::string_view key);
   static WriteResult write(const std::string& path, const Dictionary& dictionary);
   // Locks, reads (an absent or unreadable file gives an empty dictionary),
   // lets `change` edit the dictionary, writes, unlocks.

@@ -16,6 +16,8 @@ RunLoop& RunLoop::main() {
 
 Clock& RunLoop::clock() const { return clock_ ? *clock_ : Clock::current(); }
 
+bool RunLoop::usesManualClock() const { return dynamic_cast<ManualClock*>(&clock()) != nullptr; }
+
 std::int64_t RunLoop::now() const { return clock().monotonicMicros(); }
 
 RunLoop::TaskId RunLoop::post(Task task, std::int64_t delayMicros) {

@@ -52,6 +52,9 @@ class RunLoop {
   // clock has moved `timeoutMicros`. Returns whether `done` held.
   bool runUntil(const std::function<bool()>& done, std::int64_t timeoutMicros);
 
+  // Whether time moves only when told (a ManualClock): then `advance` moves it.
+  bool usesManualClock() const;
+
   std::optional<std::int64_t> nextDueMicros() const;
   std::size_t pendingCount() const;
   std::int64_t now() const;

@@ -8,8 +8,10 @@ namespace vl {
 
 namespace {
 std::set<AlertView*>& liveAlerts() {
-  static std::set<AlertView*> alerts;
-  return alerts;
+  // Never destroyed: the application, made before it, goes after it at exit
+  // and may still hold shown dialogs, each of which leaves this set as it goes.
+  static auto* alerts = new std::set<AlertView*>;
+  return *alerts;
 }
 }  // namespace
 

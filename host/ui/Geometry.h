@@ -32,6 +32,12 @@ struct Rect {
   double midX() const { return origin.x + size.width / 2; }
   double midY() const { return origin.y + size.height / 2; }
   bool contains(Point p) const { return p.x >= minX() && p.x < maxX() && p.y >= minY() && p.y < maxY(); }
+  // No area: a width or height of zero or less.
+  bool isEmpty() const { return !(size.width > 0) || !(size.height > 0); }
+  // Shrunk by dx on the left and right, dy at the top and bottom (grown when negative).
+  Rect insetBy(double dx, double dy) const {
+    return {origin.x + dx, origin.y + dy, size.width - 2 * dx, size.height - 2 * dy};
+  }
   bool operator==(const Rect&) const = default;
 };
 
@@ -39,6 +45,10 @@ struct EdgeInsets {
   double top = 0, left = 0, bottom = 0, right = 0;
   bool operator==(const EdgeInsets&) const = default;
 };
+
+inline Rect insetRect(const Rect& r, const EdgeInsets& e) {
+  return {r.x() + e.left, r.y() + e.top, r.width() - e.left - e.right, r.height() - e.top - e.bottom};
+}
 
 inline void PrintTo(const Point& p, std::ostream* os) { *os << "(" << p.x << ", " << p.y << ")"; }
 inline void PrintTo(const Size& s, std::ostream* os) { *os << s.width << "x" << s.height; }

@@ -7,8 +7,10 @@ namespace vl {
 namespace {
 // Fields that name a delegate, so a delegate that goes first is forgotten by them.
 std::set<TextField*>& liveFields() {
-  static std::set<TextField*> fields;
-  return fields;
+  // Never destroyed: the application, made before it, goes after it at exit
+  // and may still hold shown dialogs with fields, each of which leaves this set as it goes.
+  static auto* fields = new std::set<TextField*>;
+  return *fields;
 }
 }  // namespace
 

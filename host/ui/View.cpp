@@ -1,11 +1,82 @@
 #include "host/ui/View.h"
 
 #include <algorithm>
+#include <array>
+
+#include "host/foundation/Coder.h"
+#include "host/ui/AnimationLog.h"
+#include "host/ui/GestureRecognizer.h"
+#include "host/ui/ImageContext.h"
 
 namespace vl {
 
-View::View(Rect frame) : frame_(frame) {}
+namespace {
+std::optional<std::array<double, 4>> fourNumbers(const Value& v) {
+  const Array* a = v.asArray();
+  if (!a || a->size() != 4) return std::nullopt;
+  std::array<double, 4> out{};
+  for (std::size_t i = 0; i < 4; ++i) {
+    if (!(*a)[i].isNumber()) return std::nullopt;
+    out[i] = (*a)[i].doubleValue();
+  }
+  return out;
+}
+}  // namespace
+
+View::View(Rect frame) : frame_(frame) { layer_.backing_ = true; }
+
+View::View(const Coder& coder) : View(Rect()) {
+  if (auto f = fourNumbers(coder.decode("frame"))) frame_ = {(*f)[0], (*f)[1], (*f)[2], (*f)[3]};
+  if (auto c = fourNumbers(coder.decode("backgroundColor"))) background_ = Colour((*c)[0], (*c)[1], (*c)[2], (*c)[3]);
+  if (coder.containsValue("alpha")) alpha_ = coder.decode("alpha").doubleValue();
+  if (coder.containsValue("hidden")) hidden_ = coder.decode("hidden").boolValue();
+}
+
 View::~View() = default;
+
+void View::setCenter(Point c) {
+  setFrame({c.x - frame_.width() / 2, c.y - frame_.height() / 2, frame_.width(), frame_.height()});
+}
+
+void View::setAlpha(double a) {
+  alpha_ = a;
+  AnimationLog::shared().noteChange(this, "alpha", false);
+}
+
+void View::invalidateIntrinsicContentSize() {
+  if (superview_) superview_->setNeedsLayout();
+}
+
+Rect View::frameForAlignmentRect(const Rect& alignment) const {
+  EdgeInsets e = alignmentRectInsets();
+  return {alignment.x() - e.left, alignment.y() - e.top, alignment.width() + e.left + e.right,
+          alignment.height() + e.top + e.bottom};
+}
+
+void View::displayIfNeeded() {
+  if (!needsDisplay_) return;
+  needsDisplay_ = false;
+  if (bounds().isEmpty()) {
+    layer_.setContents(nullptr);
+    return;
+  }
+  ImageContext context(frame_.size, false, 0);
+  drawRect(bounds());
+  layer_.setContents(context.image());
+  layer_.setContentsScale(context.scale());
+}
+
+void View::animateWithDuration(double duration, const std::function<void()>& animations) {
+  AnimationLog::shared().beginBlock(duration);
+  if (animations) animations();
+  AnimationLog::shared().endBlock();
+}
+
+void View::adoptRecognizer(std::unique_ptr<GestureRecognizer> recognizer) {
+  if (!recognizer) return;
+  recognizer->view_ = this;
+  recognizers_.push_back(std::move(recognizer));
+}
 
 void View::setFrame(Rect frame) {
   Size old = frame_.size;

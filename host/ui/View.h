@@ -2,6 +2,7 @@
 // A rectangle in the view tree. A view owns its subviews; the link to its
 // superview is a plain back-pointer.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -12,6 +13,9 @@
 #include "host/ui/Layer.h"
 
 namespace vl {
+
+class Coder;
+class GestureRecognizer;
 
 enum AutoresizingMask : unsigned {
   AutoresizingNone = 0,
@@ -26,6 +30,9 @@ enum AutoresizingMask : unsigned {
 class View {
  public:
   explicit View(Rect frame = {});
+  // Restored from an archive: "frame" and "backgroundColor" (arrays of four
+  // numbers), "alpha" and "hidden", where present.
+  explicit View(const Coder& coder);
   virtual ~View();
   View(const View&) = delete;
   View& operator=(const View&) = delete;
@@ -36,6 +43,12 @@ class View {
   // Subviews follow a size change by their autoresizing masks.
   virtual void setFrame(Rect frame);
   Rect bounds() const { return {{0, 0}, frame_.size}; }
+  Point center() const { return {frame_.midX(), frame_.midY()}; }
+  // Moves the frame so that its middle is at `c`; the size stays.
+  void setCenter(Point c);
+  // The backing layer's transform; the frame does not follow it.
+  const Transform& transform() const { return layer_.transform(); }
+  void setTransform(Transform t) { layer_.setTransform(t); }
 
   View* superview() const { return superview_; }
   const std::vector<std::unique_ptr<View>>& subviews() const { return subviews_; }
@@ -61,7 +74,7 @@ class View {
   bool hidden() const { return hidden_; }
   void setHidden(bool h) { hidden_ = h; }
   double alpha() const { return alpha_; }
-  void setAlpha(double a) { alpha_ = a; }
+  void setAlpha(double a);
   bool clipsToBounds() const { return clips_; }
   void setClipsToBounds(bool c) { clips_ = c; }
   unsigned autoresizingMask() const { return autoresizing_; }
@@ -78,8 +91,44 @@ class View {
 
   virtual void layoutSubviews() {}
   void setNeedsLayout() { needsLayout_ = true; }
+  bool needsLayout() const { return needsLayout_; }
   // Lays out this view (when asked to) and then its subviews.
   void layoutIfNeeded();
+
+  // The size the view's content asks for; kNoIntrinsicMetric where it asks for none.
+  static constexpr double kNoIntrinsicMetric = -1;
+  virtual Size intrinsicContentSize() const { return {kNoIntrinsicMetric, kNoIntrinsicMetric}; }
+  // The superview lays out again, as its layout may follow that size.
+  void invalidateIntrinsicContentSize();
+
+  // The alignment rectangle is what layout lines up: the frame less these insets.
+  virtual EdgeInsets alignmentRectInsets() const { return {}; }
+  Rect alignmentRectForFrame(const Rect& frame) const { return insetRect(frame, alignmentRectInsets()); }
+  Rect frameForAlignmentRect(const Rect& alignment) const;
+  // The view whose text baseline layout aligns this view by.
+  virtual View* viewForBaselineLayout() { return this; }
+
+  // Views that draw themselves override drawRect, drawing into the current
+  // graphics context, and call setNeedsDisplay when what they show changes;
+  // displayIfNeeded then draws the whole view into its layer's contents at
+  // the screen's scale.
+  virtual void drawRect(Rect rect) { (void)rect; }
+  void setNeedsDisplay() { needsDisplay_ = true; }
+  bool needsDisplay() const { return needsDisplay_; }
+  void displayIfNeeded();
+
+  // Recognisers see the touches that land on this view or its subviews.
+  template <class T>
+  T* addGestureRecognizer(std::unique_ptr<T> recognizer) {
+    T* raw = recognizer.get();
+    adoptRecognizer(std::unique_ptr<GestureRecognizer>(std::move(recognizer)));
+    return raw;
+  }
+  const std::vector<std::unique_ptr<GestureRecognizer>>& gestureRecognizers() const { return recognizers_; }
+
+  // Runs `animations` at once, so every changed property takes its end value
+  // now, and notes in the AnimationLog what changed and over how long.
+  static void animateWithDuration(double duration, const std::function<void()>& animations);
 
   // Converts a point in this view's coordinates to `other`'s (same tree).
   Point convertPoint(Point p, const View* other) const;
@@ -88,14 +137,16 @@ class View {
 
  private:
   void adopt(std::unique_ptr<View> view);
+  void adoptRecognizer(std::unique_ptr<GestureRecognizer> recognizer);
   void resizeSubviews(Size old);
 
   Rect frame_;
   Layer layer_;
   View* superview_ = nullptr;
   std::vector<std::unique_ptr<View>> subviews_;
+  std::vector<std::unique_ptr<GestureRecognizer>> recognizers_;
   std::optional<Colour> tint_, background_;
-  bool hidden_ = false, clips_ = false, interaction_ = true, needsLayout_ = true;
+  bool hidden_ = false, clips_ = false, interaction_ = true, needsLayout_ = true, needsDisplay_ = false;
   double alpha_ = 1;
   unsigned autoresizing_ = AutoresizingNone;
   int tag_ = 0;

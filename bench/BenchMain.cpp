@@ -1,0 +1,93 @@
+// Runs every benchmark, then prints one table: each goal's figure, its
+// baseline, the ratio and whether the goal is met.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+#include "bench/Goals.h"
+
+namespace vl::bench {
+
+std::vector<Goal>& goals() {
+  static std::vector<Goal> g;
+  return g;
+}
+bool addGoal(Goal goal) {
+  goals().push_back(std::move(goal));
+  return true;
+}
+std::vector<Measure>& measures() {
+  static std::vector<Measure> m;
+  return m;
+}
+void addMeasure(Measure m) { measures().push_back(std::move(m)); }
+
+namespace {
+
+// Keeps the median of each benchmark's repetitions (or its only run).
+class Collector : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& r : runs) {
+      std::string name = r.run_name.function_name;
+      if (!r.run_name.args.empty()) name += "/" + r.run_name.args;
+      if (r.run_type == Run::RT_Aggregate && r.aggregate_name != "median") continue;
+      if (r.run_type == Run::RT_Iteration && r.repetitions > 1) continue;
+      nanos[name] = r.GetAdjustedRealTime() * toNanos(r.time_unit);
+    }
+  }
+  static double toNanos(benchmark::TimeUnit u) {
+    switch (u) {
+      case benchmark::kNanosecond: return 1;
+      case benchmark::kMicrosecond: return 1e3;
+      case benchmark::kMillisecond: return 1e6;
+      default: return 1e9;
+    }
+  }
+  std::map<std::string, double> nanos;
+};
+
+std::string human(double ns) {
+  char buf[32];
+  if (ns < 1e3)
+    std::snprintf(buf, sizeof buf, "%.0f ns", ns);
+  else if (ns < 1e6)
+    std::snprintf(buf, sizeof buf, "%.2f us", ns / 1e3);
+  else
+    std::snprintf(buf, sizeof buf, "%.2f ms", ns / 1e6);
+  return buf;
+}
+
+}  // namespace
+}  // namespace vl::bench
+
+int main(int argc, char** argv) {
+  using namespace vl::bench;
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  Collector collector;
+  benchmark::RunSpecifiedBenchmarks(&collector);
+  benchmark::Shutdown();
+
+  std::printf("\n%-58s %12s %12s %8s %10s  %s\n", "goal", "figure", "baseline", "ratio", "goal", "met");
+  int missed = 0;
+  for (const Goal& g : goals()) {
+    auto f = collector.nanos.find(g.figure), b = collector.nanos.find(g.baseline);
+    if (f == collector.nanos.end() || b == collector.nanos.end()) continue;  // filtered out
+    double ratio = f->second / b->second;
+    bool met = ratio <= g.limit;
+    missed += !met;
+    std::printf("%-58s %12s %12s %8.3f %10s  %s\n", g.title.c_str(), human(f->second).c_str(),
+                human(b->second).c_str(), ratio, g.goalText.c_str(), met ? "yes" : "NO");
+  }
+  for (const Measure& m : measures()) {
+    missed += !m.met;
+    std::printf("%-58s %12s %12s %8s %10s  %s\n", m.title.c_str(), m.value.c_str(), "", "", m.goalText.c_str(),
+                m.met ? "yes" : "NO");
+  }
+  return 0;
+}

@@ -1,0 +1,32 @@
+#pragma once
+// Each goal compares one benchmark with a baseline measured in the same run:
+// ratio = figure / baseline, met when it is within the limit. Absolute times
+// are shown beside the ratio but never judged.
+
+#include <string>
+#include <vector>
+
+namespace vl::bench {
+
+struct Goal {
+  std::string title;
+  std::string figure;    // benchmark name
+  std::string baseline;  // benchmark name
+  double limit;          // the ratio must be at most this
+  std::string goalText;  // how the goal reads, e.g. "<= 1.25x"
+};
+
+// Registers a goal (from a static initialiser in a benchmark file).
+bool addGoal(Goal goal);
+std::vector<Goal>& goals();
+
+// A figure reported outside Google Benchmark (whole processes, peak memory):
+// name, value, unit; printed in the table under its title.
+struct Measure {
+  std::string title, value, goalText;
+  bool met;
+};
+void addMeasure(Measure m);
+std::vector<Measure>& measures();
+
+}  // namespace vl::bench

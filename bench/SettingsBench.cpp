@@ -1,0 +1,161 @@
+// Reading and writing one setting, against libplist doing the same work directly.
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <plist/plist.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "base/DMVLPSListController.h"
+#include "bench/Goals.h"
+#include "host/foundation/FileOps.h"
+#include "host/foundation/FileSystem.h"
+#include "host/foundation/PlistCodec.h"
+#include "host/foundation/PlistFile.h"
+#include "host/prefs/ResourceList.h"
+
+namespace vl::bench {
+namespace {
+
+// A device root whose settings file holds every key the pane's resource lists
+// use, each with its row's default (or a colour code), as a long-used device has.
+class Fixture {
+ public:
+  Fixture() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "vl-bench-XXXXXX").string();
+    root = mkdtemp(pattern.data());
+    FileSystem::setRoot(root);
+    FileSystem::makeDirectories(FileSystem::real("/User/Library/Preferences"));
+    path = FileSystem::real("/User/Library/Preferences/com.mirthwick.velumine.plist");
+    Dictionary settings;
+    for (const auto& entry : std::filesystem::directory_iterator(VL_BUNDLE_SOURCE)) {
+      std::string name = entry.path().filename().string();
+      if (name.size() < 12 || name.substr(name.size() - 11) != "Prefs.plist") continue;
+      auto list = ResourceList::load(VL_BUNDLE_SOURCE, name.substr(0, name.size() - 6), nullptr);
+      if (!list) continue;
+      for (auto& row : list->rows) {
+        const std::string* key = row->propertyForKey("key").asString();
+        if (!key) continue;
+        Value v = row->propertyForKey("default");
+        settings[*key] = v.isNone() ? Value("#34aadc") : v;
+        if (!this->row) this->row = row->clone();
+        if (*key == "LSArtworkSize") this->row = row->clone();
+      }
+    }
+    PlistFile::write(path, settings);
+    std::ifstream in(path);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    bytes = ss.str();
+  }
+  ~Fixture() { std::filesystem::remove_all(root); }
+
+  std::string root, path, bytes;
+  std::unique_ptr<PSSpecifier> row;
+};
+
+Fixture& fixture() {
+  static Fixture f;
+  return f;
+}
+
+// The same system calls without the flushes, for the measurements that leave them out.
+class NoFlush : public FileOps {
+ public:
+  int fsync(int) override { return 0; }
+};
+
+void BM_ReadPreferenceValue(benchmark::State& state) {
+  Fixture& f = fixture();
+  DMVLPSListController page;
+  for (auto _ : state) benchmark::DoNotOptimize(page.readPreferenceValue(*f.row));
+}
+BENCHMARK(BM_ReadPreferenceValue)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_LibplistParseInMemory(benchmark::State& state) {
+  Fixture& f = fixture();
+  for (auto _ : state) {
+    plist_t p = nullptr;
+    plist_from_xml(f.bytes.data(), static_cast<uint32_t>(f.bytes.size()), &p);
+    benchmark::DoNotOptimize(p);
+    plist_free(p);
+  }
+}
+BENCHMARK(BM_LibplistParseInMemory)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void setPreferenceValue(benchmark::State& state) {
+  Fixture& f = fixture();
+  DMVLPSListController page;
+  int i = 0;
+  for (auto _ : state) page.setPreferenceValue(Value(100 + (++i % 200)), *f.row);
+}
+
+void BM_SetPreferenceValueNoFlush(benchmark::State& state) {
+  NoFlush ops;
+  FileOps::install(&ops);
+  setPreferenceValue(state);
+  FileOps::install(nullptr);
+}
+BENCHMARK(BM_SetPreferenceValueNoFlush)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_SetPreferenceValueWithFlush(benchmark::State& state) { setPreferenceValue(state); }
+BENCHMARK(BM_SetPreferenceValueWithFlush)->Repetitions(3)->ReportAggregatesOnly(true)->UseRealTime();
+
+// What a careful program does by hand with libplist: read, parse, set, serialise, write a temporary file, rename.
+void directWrite(benchmark::State& state, bool flush) {
+  Fixture& f = fixture();
+  const std::string temp = f.path + ".direct.tmp";
+  int i = 0;
+  std::vector<char> buf(1 << 20);
+  for (auto _ : state) {
+    int in = open(f.path.c_str(), O_RDONLY);
+    ssize_t n = read(in, buf.data(), buf.size());
+    close(in);
+    plist_t p = nullptr;
+    plist_from_xml(buf.data(), static_cast<uint32_t>(n), &p);
+    plist_dict_set_item(p, "LSArtworkSize", plist_new_uint(static_cast<uint64_t>(100 + (++i % 200))));
+    char* xml = nullptr;
+    uint32_t len = 0;
+    plist_to_xml(p, &xml, &len);
+    int out = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (write(out, xml, len) != static_cast<ssize_t>(len)) state.SkipWithError("write");
+    if (flush) fsync(out);
+    close(out);
+    rename(temp.c_str(), f.path.c_str());
+    plist_to_xml_free(xml);
+    plist_free(p);
+  }
+}
+void BM_DirectLibplistWriteNoFlush(benchmark::State& state) { directWrite(state, false); }
+BENCHMARK(BM_DirectLibplistWriteNoFlush)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// The flush's own cost: a file of the settings file's size written and flushed, and its folder flushed.
+void BM_FlushAlone(benchmark::State& state) {
+  Fixture& f = fixture();
+  const std::string temp = f.path + ".flush.tmp";
+  const std::string folder = f.path.substr(0, f.path.rfind('/'));
+  for (auto _ : state) {
+    int out = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (write(out, f.bytes.data(), f.bytes.size()) < 0) state.SkipWithError("write");
+    fsync(out);
+    close(out);
+    int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    fsync(dir);
+    close(dir);
+  }
+}
+BENCHMARK(BM_FlushAlone)->Repetitions(3)->ReportAggregatesOnly(true)->UseRealTime();
+
+const bool registered = addGoal({"1. read a value vs libplist parse in memory", "BM_ReadPreferenceValue",
+                                 "BM_LibplistParseInMemory", 1.25, "<= 1.25x"}) &&
+                        addGoal({"2a. write a value (no flush) vs direct libplist write", "BM_SetPreferenceValueNoFlush",
+                                 "BM_DirectLibplistWriteNoFlush", 1.3, "<= 1.3x"}) &&
+                        addGoal({"2b. write a value (with flush) beside the flush alone",
+                                 "BM_SetPreferenceValueWithFlush", "BM_FlushAlone", 1e9, "reported"});
+
+}  // namespace
+}  // namespace vl::bench

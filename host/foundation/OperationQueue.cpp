@@ -1,0 +1,77 @@
+#include "host/foundation/OperationQueue.h"
+
+namespace vl {
+
+OperationQueue::~OperationQueue() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+    waiting_.clear();
+  }
+  wake_.notify_all();
+  if (thread_.joinable()) thread_.join();
+}
+
+void OperationQueue::addOperation(Operation operation) {
+  {
+    std::lock_guard lock(mutex_);
+    waiting_.push_back(std::move(operation));
+    if (!thread_.joinable()) thread_ = std::thread([this] { work(); });
+  }
+  wake_.notify_all();
+}
+
+void OperationQueue::setSuspended(bool suspended) {
+  {
+    std::lock_guard lock(mutex_);
+    suspended_ = suspended;
+  }
+  wake_.notify_all();
+  idle_.notify_all();  // a waiter may now have to give up
+}
+
+bool OperationQueue::isSuspended() const {
+  std::lock_guard lock(mutex_);
+  return suspended_;
+}
+
+std::size_t OperationQueue::operationCount() const {
+  std::lock_guard lock(mutex_);
+  return waiting_.size() + (running_ ? 1 : 0);
+}
+
+void OperationQueue::cancelAllOperations() {
+  {
+    std::lock_guard lock(mutex_);
+    waiting_.clear();
+  }
+  idle_.notify_all();
+}
+
+bool OperationQueue::waitUntilAllOperationsAreFinished() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    if (waiting_.empty() && !running_) return true;
+    if (suspended_ && !waiting_.empty() && !running_) return false;
+    idle_.wait(lock);
+  }
+}
+
+void OperationQueue::work() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    wake_.wait(lock, [this] { return stopping_ || (!suspended_ && !waiting_.empty()); });
+    if (stopping_) return;
+    Operation op = std::move(waiting_.front());
+    waiting_.pop_front();
+    running_ = true;
+    lock.unlock();
+    op();
+    op = nullptr;  // what it holds goes here, off the lock
+    lock.lock();
+    running_ = false;
+    idle_.notify_all();
+  }
+}
+
+}  // namespace vl

@@ -1,0 +1,49 @@
+#pragma once
+// Where drawing goes: fills of rectangles and paths in a colour, in points
+// (the context maps points to the bitmap's pixels). Wraps a cairo context
+// that the owner of the bitmap (an ImageContext) keeps.
+
+#include <cairo.h>
+
+#include <cstddef>
+
+#include "host/ui/Colour.h"
+#include "host/ui/Geometry.h"
+
+namespace vl {
+
+class GraphicsContext {
+ public:
+  explicit GraphicsContext(cairo_t* cairo) : cairo_(cairo) {}
+  GraphicsContext(const GraphicsContext&) = delete;
+  GraphicsContext& operator=(const GraphicsContext&) = delete;
+
+  void setFillColor(const Colour& c);
+  void setRGBFillColor(double red, double green, double blue, double alpha);
+  void setGrayFillColor(double gray, double alpha);
+  const Colour& fillColor() const { return fill_; }
+
+  // Composites the fill colour over what is there.
+  void fillRect(const Rect& r);
+  // Fills the current cairo path (see BezierPath) and clears it.
+  void fillCurrentPath();
+  // How many fills this context has made: drawing code promises a count.
+  std::size_t fillCount() const { return fills_; }
+
+  cairo_t* cairo() const { return cairo_; }
+
+  // The context drawing goes to on this thread: the innermost open image
+  // context, or none.
+  static GraphicsContext* current();
+  static void push(GraphicsContext* context);
+  static void pop();
+
+ private:
+  bool fillWholePixels(const Rect& r);
+
+  cairo_t* cairo_;
+  Colour fill_ = Colour::black();
+  std::size_t fills_ = 0;
+};
+
+}  // namespace vl

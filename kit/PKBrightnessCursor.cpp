@@ -1,0 +1,13 @@
+#include "kit/PKBrightnessCursor.h"
+
+#include "colour/HSVColor.h"
+
+namespace vl {
+
+double PKBrightnessCursor::labelFraction(const Colour& color) const {
+  HSVColor hsv;
+  HSVColorFromUIColor(color, hsv);
+  return hsv.v;
+}
+
+}  // namespace vl

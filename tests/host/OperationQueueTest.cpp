@@ -1,0 +1,63 @@
+#include "host/foundation/OperationQueue.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace vl {
+namespace {
+
+TEST(OperationQueue, RunsInOrderOnItsOwnThread) {
+  OperationQueue queue;
+  std::mutex m;
+  std::vector<int> order;
+  std::thread::id worker;
+  for (int i = 0; i < 5; ++i)
+    queue.addOperation([&, i] {
+      std::lock_guard lock(m);
+      order.push_back(i);
+      worker = std::this_thread::get_id();
+    });
+  ASSERT_TRUE(queue.waitUntilAllOperationsAreFinished());
+  EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4}));
+  EXPECT_NE(worker, std::this_thread::get_id());
+  EXPECT_EQ(queue.operationCount(), 0u);
+}
+
+TEST(OperationQueue, SuspendedQueueStartsNothingUntilResumed) {
+  OperationQueue queue;
+  queue.setSuspended(true);
+  bool ran = false;
+  queue.addOperation([&] { ran = true; });
+  EXPECT_FALSE(queue.waitUntilAllOperationsAreFinished()) << "it would wait forever";
+  EXPECT_EQ(queue.operationCount(), 1u);
+  queue.setSuspended(false);
+  ASSERT_TRUE(queue.waitUntilAllOperationsAreFinished());
+  EXPECT_TRUE(ran);
+}
+
+TEST(OperationQueue, DestroyingDropsWhatHasNotStarted) {
+  auto held = std::make_shared<int>(0);
+  {
+    OperationQueue queue;
+    queue.setSuspended(true);
+    queue.addOperation([held] { ++*held; });
+    EXPECT_EQ(held.use_count(), 2);
+  }
+  EXPECT_EQ(*held, 0);
+  EXPECT_EQ(held.use_count(), 1) << "what the operation held is released";
+
+  OperationQueue cancelled;
+  cancelled.setSuspended(true);
+  cancelled.addOperation([held] { ++*held; });
+  cancelled.cancelAllOperations();
+  cancelled.setSuspended(false);
+  EXPECT_TRUE(cancelled.waitUntilAllOperationsAreFinished());
+  EXPECT_EQ(*held, 0);
+}
+
+}  // namespace
+}  // namespace vl

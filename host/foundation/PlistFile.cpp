@@ -173,9 +173,9 @@ PlistFile::ReadResult PlistFile::read(const std::string& path) {
 }
 
 std::optional<Value> PlistFile::readEntry(const std::string& path, std::string_view key) {
-  std::string bytes;
-  if (readBytes(path, bytes).status != ReadStatus::Ok) return std::nullopt;
-  return PlistCodec::decodeEntry(bytes, key).value;
+  Bytes read = readBytes(path);
+  if (read.status != Bytes::Read) return std::nullopt;
+  return PlistCodec::decodeEntry(read.bytes, key).value;
 }
 
 PlistFile::WriteResult PlistFile::write(const std::string& path, const Dictionary& dictionary) {

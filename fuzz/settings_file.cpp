@@ -77,6 +77,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!decoded.value) return 0;
   readAsRowsDo(*decoded.value);
   if (auto binary = vl::PlistCodec::encodeBinary(*decoded.value)) (void)vl::PlistCodec::decode(*binary);
+  // A single setting read alone is the same as read with the whole file.
+  // (Keys come from resource lists, whose strings hold no NUL.)
+  std::string_view someKey = bytes.substr(0, bytes.size() % 17);
+  someKey = someKey.substr(0, someKey.find('\0'));
+  for (std::string_view key : {someKey, std::string_view("LSArtworkSize")}) {
+    vl::PlistCodec::Entry entry = vl::PlistCodec::decodeEntry(bytes, key);
+    const vl::Dictionary* d = decoded.value->asDictionary();
+    if (entry.readable != (d != nullptr)) std::abort();
+    if (!d) continue;
+    auto it = d->find(key);
+    if (it == d->end() ? entry.value.has_value() : !entry.value || !same(*entry.value, it->second)) std::abort();
+  }
   if (!decoded.value->asDictionary()) return 0;  // the store reads no other top level
   auto again = vl::PlistCodec::encodeXml(*decoded.value);
   if (!again) std::abort();  // read but cannot be written back

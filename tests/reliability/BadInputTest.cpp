@@ -5,13 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <filesystem>
 #include <limits>
 
 #include "base/DeviceEnvironment.h"
 #include "host/foundation/PlistCodec.h"
 #include "host/foundation/PlistFile.h"
+#include "host/foundation/RunLoop.h"
 #include "host/prefs/PSSpecifier.h"
 #include "host/prefs/ResourceList.h"
 #include "tests/support/Figures.h"
@@ -230,6 +233,197 @@ TEST_F(BadInputs, SettingsFiles) {
     ++count;
   }
   test::figure("bad inputs: settings files", count);
+}
+
+// --- Resource lists ---------------------------------------------------------
+
+// Each way of spoiling a list, applied to every resource list of the pane in
+// turn: every page is still shown and every row can be used.
+TEST_F(BadInputs, ResourceLists) {
+  using Change = std::function<std::optional<std::string>(Dictionary)>;  // none: the list is removed
+  auto eachItem = [](Dictionary list, const std::function<void(Dictionary&)>& change) {
+    if (Array* items = list["items"].asArray())
+      for (Value& item : *items)
+        if (Dictionary* d = item.asDictionary()) change(*d);
+    return *PlistCodec::encodeXml(Value(list));
+  };
+  auto everyProperty = [&](Value v) {
+    return [&, v](Dictionary list) {
+      return std::optional(eachItem(list, [&](Dictionary& d) {
+        for (auto& [k, old] : d) old = v;
+      }));
+    };
+  };
+  struct Case {
+    const char* name;
+    Change change;
+    enum { NoRows, SameRows, AnyRows } rows;
+  } cases[] = {
+      {"absent", [](Dictionary) { return std::optional<std::string>(); }, Case::NoRows},
+      {"not a property list", [](Dictionary) { return std::optional<std::string>("garbage"); }, Case::NoRows},
+      {"an array at the top", [](Dictionary) { return std::optional(*PlistCodec::encodeXml(Value(Array{}))); },
+       Case::NoRows},
+      {"items not an array",
+       [](Dictionary l) { l["items"] = Value("x"); return std::optional(*PlistCodec::encodeXml(Value(l))); },
+       Case::NoRows},
+      {"no items", [](Dictionary l) { l["items"] = Value(Array{}); return std::optional(*PlistCodec::encodeXml(Value(l))); },
+       Case::NoRows},
+      {"items that are not dictionaries",
+       [](Dictionary l) {
+         l["items"] = Value(Array{Value(1), Value("row"), Value(Array{}), Value(true)});
+         return std::optional(*PlistCodec::encodeXml(Value(l)));
+       },
+       Case::NoRows},
+      {"binary form", [](Dictionary l) { return std::optional(binary(Value(l))); }, Case::SameRows},
+      {"binary with a NUL character", [](Dictionary) { return std::optional(binaryWithNulString("items")); },
+       Case::NoRows},
+      {"rows without ids", [&](Dictionary l) { return std::optional(eachItem(l, [](Dictionary& d) { d.erase("id"); })); },
+       Case::AnyRows},
+      {"every other row missing",
+       [](Dictionary l) {
+         Array kept;
+         if (Array* items = l["items"].asArray())
+           for (std::size_t i = 0; i < items->size(); i += 2) kept.push_back((*items)[i]);
+         l["items"] = Value(kept);
+         return std::optional(*PlistCodec::encodeXml(Value(l)));
+       },
+       Case::AnyRows},
+      {"rows in reverse order",
+       [](Dictionary l) {
+         if (Array* items = l["items"].asArray()) std::reverse(items->begin(), items->end());
+         return std::optional(*PlistCodec::encodeXml(Value(l)));
+       },
+       Case::AnyRows},
+      {"every row twice",
+       [](Dictionary l) {
+         if (Array* items = l["items"].asArray()) {
+           Array twice = *items;
+           twice.insert(twice.end(), items->begin(), items->end());
+           *items = twice;
+         }
+         return std::optional(*PlistCodec::encodeXml(Value(l)));
+       },
+       Case::AnyRows},
+      {"ten thousand rows",
+       [](Dictionary l) {
+         Array many;
+         if (const Array* items = l["items"].asArray())
+           while (!items->empty() && many.size() < 10000) many.insert(many.end(), items->begin(), items->end());
+         l["items"] = Value(many);
+         return std::optional(*PlistCodec::encodeXml(Value(l)));
+       },
+       Case::AnyRows},
+      {"every property a number", everyProperty(Value(7)), Case::AnyRows},
+      {"every property a string", everyProperty(Value("x")), Case::AnyRows},
+      {"every property a dictionary", everyProperty(Value(Dictionary{})), Case::AnyRows},
+      {"every property an array", everyProperty(Value(Array{Value(1)})), Case::AnyRows},
+      {"bounds swapped",
+       [&](Dictionary l) {
+         return std::optional(eachItem(l, [](Dictionary& d) {
+           if (d.count("min") && d.count("max")) std::swap(d["min"], d["max"]);
+         }));
+       },
+       Case::SameRows},
+      {"bounds huge, negative and not numbers",
+       [&](Dictionary l) {
+         return std::optional(eachItem(l, [](Dictionary& d) {
+           if (!d.count("min")) return;
+           d["min"] = Value(-1e300);
+           d["max"] = Value("lots");
+           d["default"] = Value(1e300);
+         }));
+       },
+       Case::SameRows},
+      {"list choices and titles of different lengths",
+       [&](Dictionary l) {
+         return std::optional(eachItem(l, [](Dictionary& d) {
+           d["validValues"] = Value(Array{Value(1), Value(2), Value(3)});
+           d["validTitles"] = Value(Array{Value("one")});
+         }));
+       },
+       Case::SameRows},
+      {"unknown cells, cell classes and pages",
+       [&](Dictionary l) {
+         return std::optional(eachItem(l, [](Dictionary& d) {
+           d["cell"] = Value("NoSuchCell");
+           d["cellClass"] = Value("NoSuchCellClass");
+           d["detail"] = Value("NoSuchController");
+         }));
+       },
+       Case::SameRows},
+      {"handlers that do not exist",
+       [&](Dictionary l) {
+         return std::optional(eachItem(l, [](Dictionary& d) {
+           d["set"] = Value("noSuch:specifier:");
+           d["get"] = Value("noSuch:");
+           d["action"] = Value("noSuch:");
+         }));
+       },
+       Case::SameRows},
+  };
+
+  const std::string bundle = root_.file("Library/PreferenceBundles/VeluminePrefs.bundle");
+  std::vector<std::string> lists;
+  for (const auto& e : fs::directory_iterator(VL_BUNDLE_SOURCE))
+    if (e.path().filename().string().ends_with("Prefs.plist")) lists.push_back(e.path().filename().string());
+  ASSERT_FALSE(lists.empty());
+  int count = 0;
+  for (const Case& c : cases) {
+    for (const std::string& list : lists) {
+      SCOPED_TRACE(std::string(c.name) + " in " + list);
+      fs::remove_all(bundle);
+      fs::create_directories(bundle);
+      fs::copy(VL_BUNDLE_SOURCE, bundle, fs::copy_options::recursive);
+      Dictionary original = PlistFile::read(bundle + "/" + list).dictionary;
+      std::optional<std::string> bytes = c.change(original);
+      if (bytes)
+        root_.write("Library/PreferenceBundles/VeluminePrefs.bundle/" + list, *bytes);
+      else
+        fs::remove(bundle + "/" + list);
+
+      std::string listName = list.substr(0, list.size() - 6);
+      bool sawList = false;
+      test::PaneTour tour(*navigation_, bundle);
+      int pages = tour.run(firstPage(), [&](PSListController& page) {
+        if (page.loadedListName() == listName) {
+          sawList = true;
+          std::vector<std::string> ids, expected;
+          for (auto& row : page.specifiers()) ids.push_back(row->identifier());
+          const Value items = Value(original)["items"];
+          if (const Array* all = items.asArray())
+            for (const Value& item : *all)
+              if (const std::string* id = item["id"].asString()) expected.push_back(*id);
+          if (c.rows == Case::SameRows) {
+            EXPECT_EQ(ids, expected);
+          }
+          if (c.rows == Case::NoRows) {
+            EXPECT_EQ(ids, std::vector<std::string>{});
+          }
+        }
+        // A user touching every row: switches and sliders changed, buttons
+        // pressed (on the first screenfuls of a very long page).
+        // Handlers may move rows, so each is found again by its id.
+        std::vector<std::string> ids;
+        for (auto& row : page.specifiers())
+          if (ids.size() < 100) ids.push_back(row->identifier());
+        for (const std::string& id : ids) {
+          PSSpecifier* row = page.specifierForID(id);
+          if (!row) continue;
+          if (row->cellType() == PSCellType::Switch) page.setValueForSpecifier(Value(true), *row);
+          if (row->cellType() == PSCellType::Slider) page.setValueForSpecifier(Value(1.0), *row);
+          if (row->cellType() == PSCellType::Button) page.performActionForSpecifier(*row);
+        }
+        RunLoop::main().advance(1'000'000);
+      });
+      EXPECT_GE(pages, 1);
+      // A list whose rows are all kept is found by the page that loads it.
+      if (c.rows == Case::SameRows) {
+        EXPECT_TRUE(sawList);
+      }
+      ++count;
+    }
+  }
+  test::figure("bad inputs: resource lists (cases x lists)", count);
 }
 
 }  // namespace

@@ -12,6 +12,11 @@
 #include <limits>
 
 #include "base/DeviceEnvironment.h"
+#include "cells/VLBetterSliderCell.h"
+#include "colour/HexColour.h"
+#include "host/prefs/BundleLoader.h"
+#include "host/ui/TapGestureRecognizer.h"
+#include "kit/PKColorInfoView.h"
 #include "host/foundation/PlistCodec.h"
 #include "host/foundation/PlistFile.h"
 #include "host/foundation/RunLoop.h"
@@ -424,6 +429,209 @@ TEST_F(BadInputs, ResourceLists) {
     }
   }
   test::figure("bad inputs: resource lists (cases x lists)", count);
+}
+
+// --- Entry lists ------------------------------------------------------------
+
+// Entry lists of other bundles beside the pane's: each bad one is passed
+// over with a reason, never loaded from outside the bundles folder, and the
+// pane still loads and shows.
+TEST_F(BadInputs, EntryLists) {
+  auto entry = [](Dictionary e) { return *PlistCodec::encodeXml(Value(Dictionary{{"entry", Value(e)}})); };
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool listed;  // whether the loader lists it as an entry (then loading it fails)
+  } cases[] = {
+      {"not a property list", "garbage", false},
+      {"empty", "", false},
+      {"entry not a dictionary", *PlistCodec::encodeXml(Value(Dictionary{{"entry", Value("x")}})), false},
+      {"bundle climbing out", entry({{"bundle", Value("../../../tmp/x")}, {"detail", Value("X")}}), true},
+      {"bundle is a parent", entry({{"bundle", Value("..")}, {"detail", Value("X")}}), true},
+      {"bundle empty", entry({{"bundle", Value("")}, {"detail", Value("X")}}), true},
+      {"bundle not a string", entry({{"bundle", Value(7)}, {"detail", Value("X")}}), true},
+      {"bundle that is not installed", entry({{"bundle", Value("Missing")}, {"detail", Value("X")}}), true},
+      {"binary with a NUL character", binaryWithNulString("entry"), false},
+      {"very deep", xml(std::string(200, ' ') + "<dict><key>entry</key>" + std::string(300, '<') + "</dict>"), false},
+  };
+  const std::string folder = root_.file("Library/PreferenceLoader/Preferences");
+  int count = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(folder);
+    root_.write("Library/PreferenceLoader/Preferences/Other.plist", c.bytes);
+    std::vector<BundleLoader::Entry> entries = BundleLoader::entries();
+    EXPECT_EQ(entries.size(), c.listed ? 1u : 0u);
+    for (const BundleLoader::Entry& e : entries) {
+      std::string error;
+      EXPECT_FALSE(BundleLoader::load(e, error));
+      EXPECT_FALSE(error.empty());
+    }
+    ++count;
+  }
+
+  // All of them at once beside the pane's own, through the host program.
+  test::TempDir device;
+  ASSERT_EQ(test::runProgram({"--root", device.path(), "init"}).status, 0);
+  int n = 0;
+  for (const Case& c : cases) device.write("Library/PreferenceLoader/Preferences/Other" + std::to_string(n++) + ".plist", c.bytes);
+  auto shown = test::runProgram({"--root", device.path(), "show", "OffsetPrefs"});
+  EXPECT_EQ(shown.status, 0) << shown.err;
+  EXPECT_NE(shown.out.find("LSArtworkSize"), std::string::npos) << shown.out;
+  EXPECT_FALSE(fs::exists("/tmp/x.bundle"));
+  test::figure("bad inputs: entry lists", count);
+}
+
+// --- The system version -----------------------------------------------------
+
+TEST_F(BadInputs, SystemVersions) {
+  struct Case {
+    std::string version;
+    bool iOS81OrLater;
+  } cases[] = {
+      {"", false},
+      {"8", false},
+      {"8.0.2", false},
+      {"8.1", true},
+      {"8.1.0", true},
+      {"08.01", true},
+      {"8.10", true},
+      {"10", true},
+      {"-8.1", false},
+      {"8.-1", false},
+      {"8.1beta", true},
+      {"8.1\n", true},
+      {"v8.1", true},
+      {"\xEF\xBC\x98.1", true},  // a full-width 8: bytes above every digit
+      {"\xFF\xFE", true},
+      {"99999999999999999999999999999999.0", true},
+      {"0000000000000000000000000000000008.1", true},
+      {std::string(100000, '9'), true},
+      {std::string(100000, '.'), false},
+  };
+  int count = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE("\"" + c.version.substr(0, 40) + "\"");
+    useDevice("iphone", c.version);
+    EXPECT_EQ(isIOS81OrLater, c.iOS81OrLater);
+    int pages = 0;
+    tour(&pages);
+    EXPECT_GE(pages, 1);
+    ++count;
+  }
+  test::figure("bad inputs: system versions", count);
+}
+
+// --- Typed values and hex codes ------------------------------------------------
+
+// What a user types into a slider row's value dialog (the size row, 100 to 320).
+TEST_F(BadInputs, TypedSliderValues) {
+  struct Case {
+    std::string text;
+    Value stored;  // none: refused with the error alert
+  } cases[] = {
+      {"200", Value(200)},
+      {"  +150", Value(150)},
+      {"300abc", Value(300)},
+      {"100.9", Value(100)},
+      {"", Value()},
+      {"-200", Value()},
+      {"5000", Value()},
+      {"99999999999999999999999999999999", Value()},
+      {"-99999999999999999999999999999999", Value()},
+      {"18446744073709551816", Value()},  // 2^64 + 200: would wrap into the bounds
+      {"\xEF\xBC\x92\xEF\xBC\x90\xEF\xBC\x90", Value()},  // full-width digits
+      {"\xD9\xA2\xD9\xA0\xD9\xA0", Value()},  // Arabic-Indic digits
+      {"2\xCC\x81" "00", Value()},  // a combining mark after the first digit: reads 2
+      {std::string(100000, '1'), Value()},
+      {std::string("2\0" "00", 4), Value()},
+  };
+  int count = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE("\"" + c.text.substr(0, 40) + "\"");
+    fs::remove(settingsPath());
+    PSListController& page = push("OffsetSettingsController");
+    PSSpecifier* row = page.specifierForID("LSArtworkSize");
+    ASSERT_TRUE(row);
+    auto* cell = dynamic_cast<VLBetterSliderCell*>(page.table().cellForRow(row));
+    ASSERT_TRUE(cell);
+    cell->entryButton().tap();
+    AlertView* entry = Application::shared().frontmostAlert();
+    ASSERT_TRUE(entry && entry->textFieldAtIndex(0));
+    entry->textFieldAtIndex(0)->typeText(c.text);
+    entry->clickButton(1);
+    Value stored = PlistFile::read(settingsPath()).dictionary["LSArtworkSize"];
+    EXPECT_EQ(stored, c.stored);
+    AlertView* front = Application::shared().frontmostAlert();
+    if (c.stored.isNone()) {
+      ASSERT_TRUE(front);
+      EXPECT_EQ(front->tag(), VLBetterSliderCell::kErrorAlertTag);
+      front->clickButton(0);
+      ASSERT_TRUE(Application::shared().frontmostAlert());
+      Application::shared().frontmostAlert()->clickButton(0);
+    }
+    EXPECT_TRUE(Application::shared().visibleAlerts().empty());
+    navigation_->popViewController(false);
+    RunLoop::main().advance(1'000'000);
+    ++count;
+  }
+  test::figure("bad inputs: typed slider values", count);
+}
+
+// Codes typed into the colour information view, and stored colour values as
+// the settings file may hold them.
+TEST_F(BadInputs, HexCodes) {
+  struct Case {
+    std::string typed;             // after the "#" the dialog starts with
+    std::optional<Colour> chosen;  // none: refused with the invalid-code alert
+    Colour stored;                 // the same text read as a stored value
+  } cases[] = {
+      {"34aadc", Colour(0x34 / 255.0, 0xaa / 255.0, 0xdc / 255.0, 1), Colour(0x34 / 255.0, 0xaa / 255.0, 0xdc / 255.0, 1)},
+      {"1F334A", Colour(0x1f / 255.0, 0x33 / 255.0, 0x4a / 255.0, 1), Colour(0x1f / 255.0, 0x33 / 255.0, 0x4a / 255.0, 1)},
+      {"", Colour(0, 0, 0, 1), Colour(0, 0, 0, 1)},
+      {"fff", Colour(0, 0xf / 255.0, 1, 1), Colour(0, 0xf / 255.0, 1, 1)},
+      {"123456789abcdef0", Colour(0xbc / 255.0, 0xde / 255.0, 0xf0 / 255.0, 1),
+       Colour(0xbc / 255.0, 0xde / 255.0, 0xf0 / 255.0, 1)},  // only the last six digits count
+      {std::string(100000, 'f'), Colour(1, 1, 1, 1), Colour(1, 1, 1, 1)},
+      {"-34aadc", std::nullopt, Colour(0, 0, 0, 1)},
+      {"+34aadc", std::nullopt, Colour(0, 0, 0, 1)},
+      {"zz", std::nullopt, Colour(0, 0, 0, 1)},
+      {"0x12", std::nullopt, Colour(0, 0, 0, 1)},
+      {"34 aa dc", std::nullopt, Colour(0, 0, 0x34 / 255.0, 1)},
+      {"\xEF\xBC\x93\xEF\xBC\x94", std::nullopt, Colour(0, 0, 0, 1)},  // full-width digits
+      {"34\xC3\xA9", std::nullopt, Colour(0, 0, 0x34 / 255.0, 1)},
+      {std::string("34\0aadc", 7), std::nullopt, Colour(0, 0, 0x34 / 255.0, 1)},
+  };
+  PKColorInfoView view(Rect(0, 0, 66, 80));
+  const Colour before(0.2, 0.4, 0.6, 1);
+  int count = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE("\"" + c.typed.substr(0, 40) + "\"");
+    EXPECT_EQ(colourFromHexString("#" + c.typed), c.stored);
+    view.setColor(before);
+    TapGestureRecognizer tap;
+    view.handleTapFrom(tap);
+    AlertView* entry = Application::shared().frontmostAlert();
+    ASSERT_TRUE(entry && entry->textFieldAtIndex(0));
+    entry->textFieldAtIndex(0)->typeText(c.typed);
+    entry->clickButton(1);
+    if (c.chosen) {
+      EXPECT_EQ(view.color(), c.chosen);
+      EXPECT_EQ(view.hexColorLabel().text(), hexStringFromColour(*c.chosen));
+    } else {
+      EXPECT_EQ(view.color(), before);
+      AlertView* invalid = Application::shared().frontmostAlert();
+      ASSERT_TRUE(invalid);
+      EXPECT_EQ(invalid->tag(), PKColorInfoView::kInvalidCodeTag);
+      invalid->clickButton(0);
+      ASSERT_TRUE(Application::shared().frontmostAlert());
+      Application::shared().frontmostAlert()->clickButton(0);
+    }
+    EXPECT_TRUE(Application::shared().visibleAlerts().empty());
+    ++count;
+  }
+  EXPECT_EQ(colourFromHexString(std::nullopt), Colour::clear());
+  test::figure("bad inputs: hex codes", count);
 }
 
 }  // namespace

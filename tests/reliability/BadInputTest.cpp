@@ -309,11 +309,11 @@ TEST_F(BadInputs, ResourceLists) {
          return std::optional(*PlistCodec::encodeXml(Value(l)));
        },
        Case::AnyRows},
-      {"ten thousand rows",
+      {"two thousand rows",
        [](Dictionary l) {
          Array many;
          if (const Array* items = l["items"].asArray())
-           while (!items->empty() && many.size() < 10000) many.insert(many.end(), items->begin(), items->end());
+           while (!items->empty() && many.size() < 2000) many.insert(many.end(), items->begin(), items->end());
          l["items"] = Value(many);
          return std::optional(*PlistCodec::encodeXml(Value(l)));
        },

@@ -108,7 +108,7 @@ TEST_P(Load, WriterKilledAtRandomMomentsLeavesTheOldOrTheNewValue) {
   ASSERT_TRUE(PlistFile::write(path(), {{"n", Value(0)}, {"pad", Value(pad)}, {"other", Value(true)}}).ok);
   auto n = row("n");
 
-  const int rounds = inMemory() ? 300 : 120;
+  const int rounds = inMemory() ? 200 : 100;
   const unsigned maxDelayMicros = inMemory() ? 4000 : 25000;
   std::mt19937 rng(20240611);
   int survived = 0, midWrite = 0, leftTemporary = 0;

@@ -4,10 +4,12 @@
 #include <fstream>
 #include <iostream>
 
+#include "app/AllPictures.h"
 #include "app/DeviceRoot.h"
 #include "app/RowReport.h"
 #include "app/Script.h"
 #include "app/Session.h"
+#include "app/Snapshot.h"
 #include "app/UserActions.h"
 #include "app/ValueEntry.h"
 #include "app/Watch.h"
@@ -25,6 +27,16 @@ struct Globals {
   std::vector<std::string> withApps, withoutApps;
 
   std::string rootPath() const { return root.empty() ? DeviceRoot::defaultPath() : root; }
+  // The options as given, but the device, for another run of this program.
+  std::vector<std::string> argsBesidesDevice() const {
+    std::vector<std::string> args{"--root", rootPath()};
+    if (!systemVersion.empty()) args.insert(args.end(), {"--system-version", systemVersion});
+    if (noMail) args.push_back("--no-mail");
+    if (noPostService) args.push_back("--no-post-service");
+    for (const auto& a : withApps) args.insert(args.end(), {"--with-app", a});
+    for (const auto& a : withoutApps) args.insert(args.end(), {"--without-app", a});
+    return args;
+  }
 };
 
 std::string joined(const std::vector<std::string>& items) {
@@ -105,6 +117,23 @@ class Command {
     int status = actions_->pressRow(*p, rowId);
     session_->settle();
     return saveStatus(status);
+  }
+
+  int snapshot(const std::string& pageName, const std::string& file) {
+    if (!Snapshot::isPictureName(file)) {
+      err_ << "error: \"" << file << "\" is not a picture name; pictures are PNG files: use FILE.png\n";
+      return kBadRequest;
+    }
+    if (!start()) return status_;
+    PSListController* p = page(pageName);
+    if (!p) return status_;
+    session_->settle();
+    return Snapshot::writeScreen(file, out_, err_);
+  }
+
+  int snapshotAll(const std::string& folder) {
+    if (!start()) return status_;
+    return AllPictures::ofDevice(*session_, g_.device, folder, out_, err_);
   }
 
   int enter(const std::string& pageName, const std::string& rowId, const std::string& text, bool negate) {
@@ -203,6 +232,18 @@ int run(int argc, char** argv, std::ostream& out, std::ostream& err) {
   runCmd->add_flag("--json", json, "Each show prints its page as one JSON object on a line");
   runCmd->footer(stepsHelp());
 
+  std::string output;
+  bool all = false;
+  auto* snapshot = cli.add_subcommand(
+      "snapshot", "Draw a page as the device's screen shows it (status bar, navigation bar, the page, any dialog) "
+                  "into a PNG file at the device's pixel size");
+  snapshot->add_option("PAGE", pageName, "Resource list or page class (default: the first page)");
+  snapshot->add_option("-o,--output", output, "The PNG file to write; with --all, the folder")->required();
+  snapshot->add_flag("--all", all,
+                     "Every page on every device profile (only the one --device names, when given): "
+                     "FOLDER/DEVICE/PAGE.png, a contact sheet per device and " +
+                         std::string(AllPictures::kSheetName) + " of them all");
+
   std::optional<int> count;
   std::optional<double> timeout;
   auto* watchCmd = cli.add_subcommand("watch", "Print each change notification with the settings it changed");
@@ -236,6 +277,15 @@ int run(int argc, char** argv, std::ostream& out, std::ostream& err) {
   if (*press) return command.press(pageName, rowId);
   if (*enter) return command.enter(pageName, rowId, text, negate);
   if (*runCmd) return command.run(file, json);
+  if (*snapshot) {
+    if (!all) return command.snapshot(pageName, output);
+    if (!pageName.empty()) {
+      err << "error: snapshot --all draws every page; name no PAGE (" << pageName << ")\n";
+      return kBadRequest;
+    }
+    if (cli.get_option("--device")->count() > 0) return command.snapshotAll(output);
+    return AllPictures::ofEveryDevice(g.argsBesidesDevice(), output, out, err);
+  }
   if (*watchCmd) {
     std::string error;
     if (!DeviceRoot::prepare(g.rootPath(), error)) {

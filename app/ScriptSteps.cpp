@@ -5,6 +5,7 @@
 
 #include "app/RowReport.h"
 #include "app/Script.h"
+#include "app/Snapshot.h"
 #include "app/ValueEntry.h"
 
 namespace vl::app {
@@ -88,6 +89,16 @@ bool expectValue(ScriptContext& c, const std::vector<std::string>& a) {
   return same;
 }
 
+// The screen as the script has left it: nothing runs first, so a dialog, a
+// drag or a half-finished delay shows as it is.
+bool snapshot(ScriptContext& c, const std::vector<std::string>& a) {
+  if (!Snapshot::isPictureName(a[0])) {
+    c.err << "\"" << a[0] << "\" is not a picture name; use FILE.png\n";
+    return false;
+  }
+  return Snapshot::writeScreen(a[0], c.out, c.err, !c.json) == kOk;
+}
+
 bool tapEntry(ScriptContext& c, const std::vector<std::string>& a) {
   PSListController* page = currentPage(c);
   return page && ValueEntry(c.actions).tapEntry(*page, a[0]) == kOk;
@@ -117,6 +128,7 @@ const std::vector<ScriptStep>& scriptSteps() {
       {"type", "TEXT", 1, 1, type},
       {"negate", "", 0, 0, negate},
       {"alert", "BUTTON-TITLE", 1, 1, alert},
+      {"snapshot", "FILE.png", 1, 1, snapshot},
   };
   return steps;
 }

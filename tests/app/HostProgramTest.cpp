@@ -159,7 +159,9 @@ TEST_F(HostProgram, BadSettingsFilesNeverStopThePage) {
     root_.write("User/Library/Preferences/com.mirthwick.velumine.plist", c.bytes);
     auto r = vp({"show", "OffsetPrefs", "--json"});
     ASSERT_EQ(r.status, 0) << r.err;
-    for (auto& row : nlohmann::json::parse(r.out)["rows"])
+    // Held in a variable: a loop over a member of a temporary reads freed memory.
+    nlohmann::json page = nlohmann::json::parse(r.out);
+    for (auto& row : page["rows"])
       if (row["id"] == "LSArtworkSize") {
         EXPECT_EQ(row.value("value", nlohmann::json()), c.size);
       }

@@ -1,0 +1,90 @@
+// Drawing a page as the screen shows it, against the least any picture of
+// the screen costs: filling every pixel once.
+
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <filesystem>
+
+#include "base/PaneClasses.h"
+#include "bench/Goals.h"
+#include "host/foundation/FileSystem.h"
+#include "host/prefs/ClassRegistry.h"
+#include "host/prefs/PSListController.h"
+#include "host/render/PaintContext.h"
+#include "host/render/ScreenRenderer.h"
+#include "host/ui/Application.h"
+#include "host/ui/NavigationController.h"
+#include "host/ui/Screen.h"
+
+namespace vl::bench {
+namespace {
+
+// The offsets page on the largest phone screen, as the host program shows it.
+class Screenful {
+ public:
+  Screenful() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "vl-bench-render-XXXXXX").string();
+    root_ = mkdtemp(pattern.data());
+    FileSystem::setRoot(root_);
+    FileSystem::makeDirectories(FileSystem::real("/User/Library/Preferences"));
+    Device::setCurrent(*DeviceProfile::named("iphone6plus"));
+    reloadPaneForTesting();
+    Window& window = Application::shared().makeKeyWindow();
+    auto navigation = std::make_unique<NavigationController>();
+    auto page = ClassRegistry::shared().makePage("OffsetSettingsController");
+    page->setBundlePath(VL_BUNDLE_SOURCE);
+    navigation->pushViewController(std::move(page), false);
+    window.setRootViewController(std::move(navigation));
+  }
+  ~Screenful() {
+    Application::shared().reset();
+    FileSystem::setRoot("/");
+    std::filesystem::remove_all(root_);
+  }
+
+ private:
+  std::string root_;
+};
+
+void BM_RenderPageScreen(benchmark::State& state) {
+  Screenful screen;
+  ScreenRenderer renderer;
+  for (auto _ : state) {
+    Canvas picture = renderer.render();
+    benchmark::DoNotOptimize(picture.cairo());
+  }
+}
+BENCHMARK(BM_RenderPageScreen)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_FillScreen(benchmark::State& state) {
+  Screenful screen;
+  Renderer renderer;
+  for (auto _ : state) {
+    Canvas picture(Screen::bounds().size, Screen::scale());
+    PaintContext context(picture.cairo(), picture.scale(), renderer);
+    context.fillRect(Screen::bounds(), Colour::white(1));
+    benchmark::DoNotOptimize(picture.cairo());
+  }
+}
+BENCHMARK(BM_FillScreen)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_WritePagePng(benchmark::State& state) {
+  Screenful screen;
+  Canvas picture = ScreenRenderer().render();
+  std::string path = (std::filesystem::temp_directory_path() / "vl-bench-page.png").string(), error;
+  for (auto _ : state) benchmark::DoNotOptimize(picture.writePng(path, error));
+  std::filesystem::remove(path);
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  addMeasure({"4b. peak memory after drawing and writing a 1242 x 2208 page",
+              std::to_string(usage.ru_maxrss / 1024) + " MB", "<= 64 MB", usage.ru_maxrss <= 64 * 1024});
+}
+BENCHMARK(BM_WritePagePng)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Bars, table, cells, text and controls cost a few whole-screen fills.
+const bool registered = addGoal({"4a. draw the offsets page (6 Plus) vs one fill of its screen",
+                                 "BM_RenderPageScreen", "BM_FillScreen", 12, "<= 12x"});
+
+}  // namespace
+}  // namespace vl::bench

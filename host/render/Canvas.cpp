@@ -1,0 +1,129 @@
+#include "host/render/Canvas.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
+namespace vl {
+
+namespace {
+
+struct PngSink {
+  std::FILE* file;
+  int error = 0;
+};
+
+cairo_status_t writeChunk(void* closure, const unsigned char* data, unsigned int length) {
+  auto* sink = static_cast<PngSink*>(closure);
+  if (std::fwrite(data, 1, length, sink->file) != length) {
+    sink->error = errno ? errno : EIO;
+    return CAIRO_STATUS_WRITE_ERROR;
+  }
+  return CAIRO_STATUS_SUCCESS;
+}
+
+std::string temporaryPathFor(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  return folder + "." + name + ".tmp-" + std::to_string(::getpid());
+}
+
+}  // namespace
+
+Canvas::Canvas(Size size, double scale)
+    : size_(size),
+      scale_(scale > 0 ? scale : 1),
+      pixelWidth_(std::max(1, static_cast<int>(std::lround(size.width * scale_)))),
+      pixelHeight_(std::max(1, static_cast<int>(std::lround(size.height * scale_)))) {
+  surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pixelWidth_, pixelHeight_);
+  cairo_ = cairo_create(surface_);
+  cairo_scale(cairo_, scale_, scale_);
+}
+
+Canvas::~Canvas() { release(); }
+
+void Canvas::release() {
+  if (cairo_) cairo_destroy(cairo_);
+  if (surface_) cairo_surface_destroy(surface_);
+  cairo_ = nullptr;
+  surface_ = nullptr;
+}
+
+Canvas::Canvas(Canvas&& other) noexcept
+    : size_(other.size_),
+      scale_(other.scale_),
+      pixelWidth_(other.pixelWidth_),
+      pixelHeight_(other.pixelHeight_),
+      surface_(std::exchange(other.surface_, nullptr)),
+      cairo_(std::exchange(other.cairo_, nullptr)) {}
+
+Canvas& Canvas::operator=(Canvas&& other) noexcept {
+  if (this != &other) {
+    release();
+    size_ = other.size_;
+    scale_ = other.scale_;
+    pixelWidth_ = other.pixelWidth_;
+    pixelHeight_ = other.pixelHeight_;
+    surface_ = std::exchange(other.surface_, nullptr);
+    cairo_ = std::exchange(other.cairo_, nullptr);
+  }
+  return *this;
+}
+
+Colour Canvas::pixel(int x, int y) const {
+  if (!surface_ || x < 0 || y < 0 || x >= pixelWidth_ || y >= pixelHeight_) return Colour::clear();
+  cairo_surface_flush(surface_);
+  const unsigned char* row = cairo_image_surface_get_data(surface_) + y * cairo_image_surface_get_stride(surface_);
+  std::uint32_t argb;
+  std::memcpy(&argb, row + 4 * x, 4);
+  double a = (argb >> 24) / 255.0;
+  if (a == 0) return Colour::clear();
+  auto channel = [&](int shift) { return std::min(1.0, ((argb >> shift) & 0xff) / 255.0 / a); };
+  return {channel(16), channel(8), channel(0), a};
+}
+
+Colour Canvas::colourAt(Point p) const {
+  return pixel(static_cast<int>(std::floor(p.x * scale_)), static_cast<int>(std::floor(p.y * scale_)));
+}
+
+std::shared_ptr<const Image> Canvas::image() const {
+  cairo_surface_flush(surface_);
+  const unsigned char* data = cairo_image_surface_get_data(surface_);
+  int stride = cairo_image_surface_get_stride(surface_);
+  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(pixelWidth_) * pixelHeight_);
+  for (int y = 0; y < pixelHeight_; ++y)
+    std::memcpy(&pixels[static_cast<std::size_t>(y) * pixelWidth_], data + y * stride, pixelWidth_ * 4u);
+  return std::make_shared<const Image>(pixelWidth_, pixelHeight_, scale_, std::move(pixels));
+}
+
+bool Canvas::writePng(const std::string& path, std::string& error) const {
+  std::string temporary = temporaryPathFor(path);
+  std::FILE* file = std::fopen(temporary.c_str(), "wb");
+  if (!file) {
+    error = path + ": " + std::strerror(errno);
+    return false;
+  }
+  cairo_surface_flush(surface_);
+  PngSink sink{file};
+  cairo_status_t status = cairo_surface_write_to_png_stream(surface_, writeChunk, &sink);
+  int closeError = std::fclose(file) == 0 ? 0 : errno;
+  if (status != CAIRO_STATUS_SUCCESS || closeError) {
+    int why = sink.error ? sink.error : closeError;
+    error = path + ": " + (why ? std::strerror(why) : cairo_status_to_string(status));
+    std::remove(temporary.c_str());
+    return false;
+  }
+  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+    error = path + ": " + std::strerror(errno);
+    std::remove(temporary.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace vl

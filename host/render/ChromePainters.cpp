@@ -1,0 +1,139 @@
+// The status bar, navigation bars and bar buttons, and the fallback for
+// presented screens of kinds without their own painter.
+
+#include <algorithm>
+#include <cmath>
+
+#include "host/render/Appearance.h"
+#include "host/render/Renderer.h"
+#include "host/render/StandardPainters.h"
+
+namespace vl::painters {
+
+namespace {
+
+constexpr double kBarMargin = 8, kItemMargin = 16, kMaxIconHeight = 28;
+
+using appearance::kNavigationBarHeight;
+using appearance::kStatusBarHeight;
+
+void barBackground(PaintContext& context, double width) {
+  double bottom = kStatusBarHeight + kNavigationBarHeight;
+  context.fillRect({0, 0, width, bottom}, appearance::kBarBackground);
+  context.fillRect({0, bottom - context.hairline(), width, context.hairline()}, appearance::kBarHairline);
+}
+
+void backChevron(double x, double midY, const Colour& tint, PaintContext& context) {
+  cairo_t* cr = context.cairo();
+  cairo_move_to(cr, x + 10.5, midY - 10);
+  cairo_line_to(cr, x + 1, midY);
+  cairo_line_to(cr, x + 10.5, midY + 10);
+  context.setColour(tint);
+  cairo_set_line_width(cr, 2.8);
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+  cairo_stroke(cr);
+}
+
+void title(const std::string& text, double reserved, PaintContext& context, double width) {
+  TextPainter& t = context.text();
+  t.setFont({"DejaVu Sans", 17, true});
+  double room = std::max(40.0, width - 2 * reserved);
+  t.drawLine(text, {(width - room) / 2, kStatusBarHeight, room, kNavigationBarHeight}, TextAlignment::Center,
+             Colour::black());
+}
+
+}  // namespace
+
+double barButtonItem(const BarButtonItem& item, double x, bool alignRight, const Rect& bar, const Colour& tint,
+                     PaintContext& context) {
+  if (item.hasImage()) {
+    auto image = Image::fromFile(item.imagePath());
+    if (!image) return 0;
+    Size s = image->size();
+    double fit = s.height > kMaxIconHeight ? kMaxIconHeight / s.height : 1;
+    double w = s.width * fit, h = s.height * fit;
+    double left = alignRight ? x - w : x;
+    context.drawTemplateImage(*image, {left, bar.midY() - h / 2, w, h}, tint);
+    return w;
+  }
+  TextPainter& t = context.text();
+  t.setFont({"DejaVu Sans", 17, item.style() == BarButtonItemStyle::Done});
+  double w = t.width(item.title());
+  t.drawLine(item.title(), {alignRight ? x - w : x, bar.minY(), w + 1, bar.height()}, TextAlignment::Left, tint);
+  return w;
+}
+
+void statusBar(PaintContext& context, double width) {
+  TextPainter& t = context.text();
+  Rect bar(0, 0, width, kStatusBarHeight);
+  Colour ink = Colour::black();
+  // Signal strength, then the carrier.
+  for (int i = 0; i < 5; ++i) context.fillCircle({7.0 + i * 6.5, bar.midY()}, 2.75, ink);
+  t.setFont({"DejaVu Sans", 12, false});
+  t.drawLine("Carrier", {42, 0, 80, kStatusBarHeight}, TextAlignment::Left, ink);
+  t.setFont({"DejaVu Sans", 12, true});
+  t.drawLine("9:41 AM", bar, TextAlignment::Center, ink);
+  // A full battery, and its level.
+  Rect battery(width - 6 - 24.5, bar.midY() - 5.5, 22, 11);
+  context.strokeRect(battery, ink, 1, 2.5);
+  context.fillRect({battery.x() + 2, battery.y() + 2, battery.width() - 4, battery.height() - 4}, ink, 1);
+  context.fillRect({battery.maxX() + 0.5, bar.midY() - 2, 1.5, 4}, ink, 0.75);
+  t.setFont({"DejaVu Sans", 12, false});
+  t.drawLine("100%", {battery.x() - 50, 0, 46, kStatusBarHeight}, TextAlignment::Right, ink);
+}
+
+void navigationBar(NavigationController& navigation, const Colour& tint, PaintContext& context, double width) {
+  barBackground(context, width);
+  ViewController* top = navigation.topViewController();
+  if (!top) return;
+  Rect bar(0, kStatusBarHeight, width, kNavigationBarHeight);
+  double left = 0, right = 0;
+  const auto& stack = navigation.viewControllers();
+  if (stack.size() > 1) {
+    // The page below names the way back, unless its title would crowd the bar.
+    std::string back = stack[stack.size() - 2]->navigationItem().title();
+    TextPainter& t = context.text();
+    t.setFont({"DejaVu Sans", 17, false});
+    if (back.empty() || t.width(back) > width / 3) back = "Back";
+    backChevron(kBarMargin, bar.midY(), tint, context);
+    double textX = kBarMargin + 18;
+    t.drawLine(back, {textX, bar.minY(), t.width(back) + 1, bar.height()}, TextAlignment::Left, tint);
+    left = textX + t.width(back);
+  }
+  if (BarButtonItem* item = top->navigationItem().rightBarButtonItem())
+    right = kItemMargin + barButtonItem(*item, width - kItemMargin, true, bar, tint, context);
+  title(top->navigationItem().title(), std::max(left, right) + kBarMargin, context, width);
+}
+
+void simpleBar(const std::string& text, const std::string& leftTitle, const std::string& rightTitle,
+               const Colour& tint, PaintContext& context, double width) {
+  barBackground(context, width);
+  Rect bar(0, kStatusBarHeight, width, kNavigationBarHeight);
+  double left = 0, right = 0;
+  if (!leftTitle.empty())
+    left = kItemMargin + barButtonItem(BarButtonItem(leftTitle, BarButtonItemStyle::Plain, nullptr), kItemMargin,
+                                       false, bar, tint, context);
+  if (!rightTitle.empty())
+    right = kItemMargin + barButtonItem(BarButtonItem(rightTitle, BarButtonItemStyle::Done, nullptr),
+                                        width - kItemMargin, true, bar, tint, context);
+  title(text, std::max(left, right) + kBarMargin, context, width);
+}
+
+void presentedController(ViewController& controller, PaintContext& context, const Rect& screen) {
+  context.fillRect(screen, Colour::white(1));
+  View& view = controller.view();
+  Renderer::prepare(view);
+  cairo_save(context.cairo());
+  double top = kStatusBarHeight + kNavigationBarHeight;
+  cairo_rectangle(context.cairo(), 0, top, screen.width(), screen.height() - top);
+  cairo_clip(context.cairo());
+  cairo_translate(context.cairo(), 0, top - view.frame().y());
+  context.renderer().drawView(view, context);
+  cairo_restore(context.cairo());
+  Colour tint = view.tintColor().value_or(appearance::kSystemBlue);
+  simpleBar(controller.title(), "Cancel", "", tint, context, screen.width());
+  statusBar(context, screen.width());
+}
+
+}  // namespace vl::painters

@@ -1,0 +1,201 @@
+// Dialogs and the keyboard that comes up for their text fields.
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "host/render/Appearance.h"
+#include "host/render/StandardPainters.h"
+#include "host/ui/Device.h"
+#include "host/ui/Screen.h"
+
+namespace vl::painters {
+
+namespace {
+
+constexpr double kAlertWidth = 270, kAlertRadius = 7, kAlertPad = 16, kButtonHeight = 44, kFieldHeight = 26;
+const Font kTitleFont{"DejaVu Sans", 17, true};
+const Font kMessageFont{"DejaVu Sans", 13, false};
+
+struct AlertLayout {
+  std::vector<std::string> title, message;
+  double titleTop = 0, messageTop = 0, fieldsTop = 0, buttonsTop = 0, height = 0;
+  std::size_t fields = 0;
+  // Button indices top to bottom (or left to right when side by side).
+  std::vector<long> order;
+  bool sideBySide = false;
+};
+
+AlertLayout layOut(const AlertView& dialog, TextPainter& text) {
+  AlertLayout l;
+  const double width = kAlertWidth - 2 * kAlertPad;
+  double y = 19;
+  if (!dialog.title().empty()) {
+    text.setFont(kTitleFont);
+    l.title = text.wrap(dialog.title(), width);
+    l.titleTop = y;
+    y += l.title.size() * text.lineHeight() * 1.15;
+  }
+  if (!dialog.message().empty()) {
+    text.setFont(kMessageFont);
+    y += 4;
+    l.message = text.wrap(dialog.message(), width);
+    l.messageTop = y;
+    y += l.message.size() * text.lineHeight() * 1.15;
+  }
+  while (dialog.textFieldAtIndex(l.fields)) ++l.fields;
+  if (l.fields) {
+    y += 12;
+    l.fieldsTop = y;
+    y += l.fields * kFieldHeight;
+  }
+  y += 18;
+  l.buttonsTop = y;
+  long n = static_cast<long>(dialog.buttonTitles().size());
+  l.sideBySide = n == 2;
+  for (long i = 0; i < n; ++i)
+    if (n <= 2 || i != dialog.cancelButtonIndex()) l.order.push_back(i);
+  // With three or more, the cancel button sits at the bottom.
+  if (n > 2 && dialog.cancelButtonIndex() >= 0) l.order.push_back(dialog.cancelButtonIndex());
+  double rows = l.sideBySide ? 1 : static_cast<double>(n);
+  l.height = y + rows * kButtonHeight;
+  return l;
+}
+
+struct Key {
+  std::string label;
+  double width;  // in key units
+  bool special = false;
+};
+
+using KeyRow = std::vector<Key>;
+
+std::vector<KeyRow> keyRows(KeyboardType type) {
+  auto letters = [](std::string s) {
+    KeyRow row;
+    for (char c : s) row.push_back({std::string(1, c), 1});
+    return row;
+  };
+  if (type == KeyboardType::NumbersAndPunctuation) {
+    KeyRow third{{"#+=", 1.4, true}};
+    for (const char* k : {".", ",", "?", "!", "'"}) third.push_back({k, 1.4});
+    third.push_back({"\xE2\x8C\xAB", 1.4, true});
+    return {letters("1234567890"), letters("-/:;()$&@\""), third,
+            {{"ABC", 2.5, true}, {"space", 5, false}, {"return", 2.5, true}}};
+  }
+  KeyRow third{{"\xE2\x87\xA7", 1.4, true}};
+  for (char c : std::string("ZXCVBNM")) third.push_back({std::string(1, c), 1});
+  third.push_back({"\xE2\x8C\xAB", 1.4, true});
+  return {letters("QWERTYUIOP"), letters("ASDFGHJKL"), third,
+          {{"123", 2.5, true}, {"space", 5, false}, {"return", 2.5, true}}};
+}
+
+void keyCap(const Rect& r, const std::string& label, bool special, double size, PaintContext& context) {
+  context.fillRect({r.x(), r.y() + 1, r.width(), r.height()}, appearance::kKeyShadow, 5);
+  context.fillRect(r, special ? appearance::kSpecialKey : appearance::kKey, 5);
+  TextPainter& t = context.text();
+  bool word = label.size() > 3 && label != "\xE2\x8C\xAB" && label != "\xE2\x87\xA7";
+  t.setFont({"DejaVu Sans", word ? size * 0.7 : size, false});
+  t.drawLine(label, r, TextAlignment::Center, Colour::black());
+}
+
+void numberPad(PaintContext& context, const Rect& box) {
+  static const char* digits[] = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "", "0", "\xE2\x8C\xAB"};
+  static const char* letters[] = {"", "ABC", "DEF", "GHI", "JKL", "MNO", "PQRS", "TUV", "WXYZ", "", "", ""};
+  double hair = context.hairline();
+  double w = (box.width() - 2 * hair) / 3, h = (box.height() - 3 * hair) / 4;
+  TextPainter& t = context.text();
+  context.fillRect(box, appearance::kKeyShadow);
+  for (int i = 0; i < 12; ++i) {
+    int col = i % 3, row = i / 3;
+    Rect key(box.x() + col * (w + hair), box.y() + row * (h + hair), w, h);
+    bool special = i == 9 || i == 11;
+    context.fillRect(key, special ? appearance::kKeyboardBackground : appearance::kKey);
+    if (i == 11) {
+      t.setFont({"DejaVu Sans", 22, false});
+      t.drawLine(digits[i], key, TextAlignment::Center, Colour::black());
+      continue;
+    }
+    bool lettered = *letters[i] != 0;
+    t.setFont({"DejaVu Sans", 25, false});
+    t.drawLine(digits[i], {key.x(), key.y() - (lettered ? 6 : 0), key.width(), key.height()}, TextAlignment::Center,
+               Colour::black());
+    if (lettered) {
+      t.setFont({"DejaVu Sans", 9, true});
+      t.drawLine(letters[i], {key.x(), key.maxY() - 16, key.width(), 10}, TextAlignment::Center, Colour::black());
+    }
+  }
+}
+
+}  // namespace
+
+double keyboardHeight() { return Device::current().idiom == UserInterfaceIdiom::Pad ? 264 : 216; }
+
+void keyboard(KeyboardType type, PaintContext& context, const Rect& box) {
+  bool pad = Device::current().idiom == UserInterfaceIdiom::Pad;
+  if (type == KeyboardType::NumberPad && !pad) {
+    numberPad(context, box);
+    return;
+  }
+  // A pad has no number pad: number entry gets the keyboard's numbers and punctuation.
+  if (type == KeyboardType::NumberPad) type = KeyboardType::NumbersAndPunctuation;
+  context.fillRect(box, appearance::kKeyboardBackground);
+  std::vector<KeyRow> rows = keyRows(type);
+  const double gap = pad ? 12 : 6, rowGap = pad ? 10 : 12, top = pad ? 8 : 11;
+  double keyHeight = (box.height() - top - rowGap * (rows.size() - 1) - (pad ? 8 : 4)) / rows.size();
+  double unit = (box.width() - gap * 11) / 10;
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    double units = 0;
+    for (const Key& k : rows[r]) units += k.width;
+    double rowWidth = units * unit + (rows[r].size() - 1) * gap;
+    // The last row spans the keyboard, the others are centred.
+    double scale = r + 1 == rows.size() ? (box.width() - 2 * gap - (rows[r].size() - 1) * gap) / (units * unit) : 1;
+    double x = r + 1 == rows.size() ? box.x() + gap : box.x() + (box.width() - rowWidth) / 2;
+    double y = box.y() + top + r * (keyHeight + rowGap);
+    for (const Key& k : rows[r]) {
+      double w = k.width * unit * scale;
+      keyCap({x, y, w, keyHeight}, k.label, k.special, pad ? 22 : 20, context);
+      x += w + gap;
+    }
+  }
+}
+
+void alert(const AlertView& dialog, PaintContext& context, const Rect& area) {
+  TextPainter& text = context.text();
+  AlertLayout l = layOut(dialog, text);
+  Rect box(std::round(area.midX() - kAlertWidth / 2), std::round(area.midY() - l.height / 2), kAlertWidth, l.height);
+  context.fillRect(box, appearance::kAlertBackground, kAlertRadius);
+  const double inner = kAlertWidth - 2 * kAlertPad;
+  if (!l.title.empty()) {
+    text.setFont(kTitleFont);
+    text.drawLines(l.title, {box.x() + kAlertPad, box.y() + l.titleTop, inner, 0}, TextAlignment::Center,
+                   Colour::black());
+  }
+  if (!l.message.empty()) {
+    text.setFont(kMessageFont);
+    text.drawLines(l.message, {box.x() + kAlertPad, box.y() + l.messageTop, inner, 0}, TextAlignment::Center,
+                   Colour::black());
+  }
+  for (std::size_t i = 0; i < l.fields; ++i) {
+    Rect field(box.x() + 15, box.y() + l.fieldsTop + i * kFieldHeight, kAlertWidth - 30, kFieldHeight);
+    context.fillRect(field, Colour::white(1));
+    context.strokeRect(field, appearance::kFieldBorder, context.hairline());
+    fieldText(*dialog.textFieldAtIndex(i), {field.x() + 5, field.y(), field.width() - 10, field.height()}, context);
+  }
+  double hair = context.hairline();
+  const auto& titles = dialog.buttonTitles();
+  for (std::size_t slot = 0; slot < l.order.size(); ++slot) {
+    long index = l.order[slot];
+    Rect button = l.sideBySide
+                      ? Rect(box.x() + slot * kAlertWidth / 2, box.y() + l.buttonsTop, kAlertWidth / 2, kButtonHeight)
+                      : Rect(box.x(), box.y() + l.buttonsTop + slot * kButtonHeight, kAlertWidth, kButtonHeight);
+    context.fillRect({button.x(), button.y(), button.width(), hair}, appearance::kSeparator);
+    if (l.sideBySide && slot == 1) context.fillRect({button.x(), button.y(), hair, button.height()}, appearance::kSeparator);
+    text.setFont({"DejaVu Sans", 17, index == dialog.cancelButtonIndex()});
+    text.drawLine(titles[static_cast<std::size_t>(index)], {button.x() + 8, button.y(), button.width() - 16, button.height()},
+                  TextAlignment::Center, appearance::kSystemBlue);
+  }
+}
+
+}  // namespace vl::painters

@@ -1,0 +1,104 @@
+#include "host/render/Renderer.h"
+
+namespace vl {
+
+namespace {
+
+constexpr double kInvisible = 0.001;
+
+}  // namespace
+
+void Renderer::prepare(View& root) { root.layoutIfNeeded(); }
+
+bool Renderer::enter(const Rect& frame, const Layer& layer, double alpha, bool clips, PaintContext& context) const {
+  if (alpha <= kInvisible) return false;
+  const Transform& t = layer.transform();
+  if (t.sx == 0 || t.sy == 0) return false;
+  cairo_t* cr = context.cairo();
+  cairo_save(cr);
+  if (t.isIdentity()) {
+    cairo_translate(cr, frame.x(), frame.y());
+  } else {
+    double cx = frame.midX(), cy = frame.midY();
+    cairo_translate(cr, cx + t.tx, cy + t.ty);
+    cairo_scale(cr, t.sx, t.sy);
+    cairo_translate(cr, -frame.width() / 2, -frame.height() / 2);
+  }
+  if (alpha < 1) cairo_push_group(cr);
+  if (clips) {
+    context.addRoundedRect({{0, 0}, frame.size}, layer.cornerRadius());
+    cairo_clip(cr);
+  }
+  return true;
+}
+
+void Renderer::leave(const Layer& layer, double alpha, PaintContext& context) const {
+  (void)layer;
+  cairo_t* cr = context.cairo();
+  if (alpha < 1) {
+    cairo_pop_group_to_source(cr);
+    cairo_paint_with_alpha(cr, alpha);
+  }
+  cairo_restore(cr);
+}
+
+void Renderer::drawLayerBody(const Layer& layer, const Rect& bounds, PaintContext& context) const {
+  if (layer.backgroundColor()) context.fillRect(bounds, *layer.backgroundColor(), layer.cornerRadius());
+  if (const auto& image = layer.contents()) {
+    if (layer.cornerRadius() > 0 && !layer.masksToBounds()) {
+      cairo_save(context.cairo());
+      context.addRoundedRect(bounds, layer.cornerRadius());
+      cairo_clip(context.cairo());
+      context.drawImage(*image, bounds);
+      cairo_restore(context.cairo());
+    } else {
+      context.drawImage(*image, bounds);
+    }
+  }
+}
+
+void Renderer::drawLayer(const Layer& layer, PaintContext& context) const {
+  if (layer.hidden()) return;
+  double alpha = layer.opacity();
+  if (!enter(layer.frame(), layer, alpha, layer.masksToBounds(), context)) return;
+  drawLayerBody(layer, layer.bounds(), context);
+  if (const Painters::LayerPaint* paint = painters_.forLayer(layer)) (*paint)(layer, context);
+  for (const auto& sub : layer.sublayers()) drawLayer(*sub, context);
+  if (layer.borderWidth() > 0 && layer.borderColor())
+    context.strokeRect(layer.bounds(), *layer.borderColor(), layer.borderWidth(), layer.cornerRadius());
+  leave(layer, alpha, context);
+}
+
+void Renderer::drawView(const View& view, PaintContext& context) const {
+  const Layer& layer = view.layer();
+  if (view.hidden() || layer.hidden()) return;
+  double alpha = view.alpha() * layer.opacity();
+  bool clips = view.clipsToBounds() || layer.masksToBounds();
+  if (!enter(view.frame(), layer, alpha, clips, context)) return;
+  Rect bounds = view.bounds();
+  // The view's background is its layer's: the view's own, when set, wins.
+  if (view.backgroundColor()) context.fillRect(bounds, *view.backgroundColor(), layer.cornerRadius());
+  drawLayerBody(layer, bounds, context);
+  if (const Painters::LayerPaint* paint = painters_.forLayer(layer)) (*paint)(layer, context);
+  if (const Painters::ViewPaint* paint = painters_.forView(view)) {
+    cairo_save(context.cairo());
+    (*paint)(view, context);
+    cairo_restore(context.cairo());
+  }
+  for (const auto& sub : layer.sublayers()) drawLayer(*sub, context);
+  for (const auto& sub : view.subviews()) drawView(*sub, context);
+  if (layer.borderWidth() > 0 && layer.borderColor())
+    context.strokeRect(bounds, *layer.borderColor(), layer.borderWidth(), layer.cornerRadius());
+  leave(layer, alpha, context);
+}
+
+Canvas Renderer::render(View& view, double scale) const {
+  prepare(view);
+  Canvas canvas(view.frame().size, scale);
+  PaintContext context(canvas.cairo(), scale, *this);
+  cairo_translate(canvas.cairo(), -view.frame().x(), -view.frame().y());
+  drawView(view, context);
+  return canvas;
+}
+
+}  // namespace vl

@@ -1,0 +1,58 @@
+#pragma once
+// The painters of the host's own kinds, listed in Painters::standard().
+
+#include "host/prefs/PSTableCell.h"
+#include "host/prefs/TableView.h"
+#include "host/render/PaintContext.h"
+#include "host/ui/AlertView.h"
+#include "host/ui/BarButtonItem.h"
+#include "host/ui/Button.h"
+#include "host/ui/ImageView.h"
+#include "host/ui/Label.h"
+#include "host/ui/Slider.h"
+#include "host/ui/Switch.h"
+#include "host/ui/TextField.h"
+#include "host/ui/NavigationController.h"
+#include "host/ui/Toolbar.h"
+#include "host/ui/ViewController.h"
+
+namespace vl::painters {
+
+void label(const Label& view, PaintContext& context);
+void imageView(const ImageView& view, PaintContext& context);
+void button(const Button& view, PaintContext& context);
+void toggle(const Switch& view, PaintContext& context);
+void slider(const Slider& view, PaintContext& context);
+void textField(const TextField& view, PaintContext& context);
+void toolbar(const Toolbar& view, PaintContext& context);
+
+void table(const TableView& view, PaintContext& context);
+void tableCell(const PSTableCell& view, PaintContext& context);
+
+// A presented controller of a kind without its own entry: its view, under a bar with its title.
+void presentedController(ViewController& controller, PaintContext& context, const Rect& screen);
+
+// The screen's own parts, drawn by the ScreenRenderer in screen coordinates.
+void statusBar(PaintContext& context, double width);
+// The bar of a navigation stack with its top page's title, back button and right button.
+void navigationBar(NavigationController& navigation, const Colour& tint, PaintContext& context, double width);
+// A bar like the navigation bar's for a presented screen: a title and items on either side.
+void simpleBar(const std::string& title, const std::string& left, const std::string& right, const Colour& tint,
+               PaintContext& context, double width);
+// The dialog, centred in `area` (the screen above any keyboard).
+void alert(const AlertView& dialog, PaintContext& context, const Rect& area);
+// A keyboard of the type filling `box`.
+void keyboard(KeyboardType type, PaintContext& context, const Rect& box);
+// The keyboard's height on this device.
+double keyboardHeight();
+
+// A bar button item (title or template image) with its left edge or right
+// edge at `x`, centred in `bar`; returns its width.
+double barButtonItem(const BarButtonItem& item, double x, bool alignRight, const Rect& bar, const Colour& tint,
+                     PaintContext& context);
+
+// Shared by painters: a text field's text (or placeholder) and, while it
+// takes typing, its caret, in `box`.
+void fieldText(const TextField& field, const Rect& box, PaintContext& context);
+
+}  // namespace vl::painters

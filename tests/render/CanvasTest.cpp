@@ -1,0 +1,56 @@
+// Pictures written out and read back, and failed writes that say why.
+
+#include "host/render/Canvas.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "host/render/PaintContext.h"
+#include "host/render/Renderer.h"
+#include "tests/support/Pixels.h"
+#include "tests/support/TempDir.h"
+
+namespace vl {
+namespace {
+
+TEST(Canvas, WrittenPicturesReadBackPixelForPixel) {
+  test::TempDir dir;
+  Canvas canvas({10, 5}, 2);
+  Renderer renderer;
+  PaintContext context(canvas.cairo(), 2, renderer);
+  context.fillRect({0, 0, 5, 5}, Colour(1, 0, 0, 1));
+  context.fillRect({5, 0, 5, 5}, Colour(0, 0, 1, 0.5));
+  std::string error;
+  ASSERT_TRUE(canvas.writePng(dir.file("p.png"), error)) << error;
+  auto back = Image::fromFile(dir.file("p.png"));
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->pixelWidth(), 20);
+  EXPECT_EQ(back->pixelHeight(), 10);
+  EXPECT_EQ(back->pixels(), canvas.image()->pixels());
+  EXPECT_TRUE(test::near(test::pixelOf(*back, 15, 5), Colour(0, 0, 1, 0.5)));
+  // Nothing is left beside it.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+}
+
+TEST(Canvas, AFailedWriteNamesThePathAndTheReasonAndLeavesNothing) {
+  test::TempDir dir;
+  std::filesystem::create_directory(dir.file("folder"));
+  struct Case {
+    std::string path, reason;
+  } cases[] = {
+      {dir.file("missing/p.png"), "No such file or directory"},
+      {dir.file("folder"), "Is a directory"},
+  };
+  Canvas canvas({4, 4}, 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::string error;
+    EXPECT_FALSE(canvas.writePng(c.path, error));
+    EXPECT_EQ(error, c.path + ": " + c.reason);
+  }
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+}
+
+}  // namespace
+}  // namespace vl

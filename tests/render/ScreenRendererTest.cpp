@@ -1,0 +1,122 @@
+// The device's screen: bars, the page under them, and a dialog over it.
+
+#include "host/render/ScreenRenderer.h"
+
+#include <gtest/gtest.h>
+
+#include "host/prefs/TableView.h"
+#include "host/ui/Application.h"
+#include "host/ui/Screen.h"
+#include "tests/support/PaneFixture.h"
+#include "tests/support/Pixels.h"
+
+namespace vl {
+namespace {
+
+const Colour kPaneTint{52 / 255.0, 170 / 255.0, 220 / 255.0, 1};
+const Colour kBar{247 / 255.0, 247 / 255.0, 247 / 255.0, 1};
+const Colour kDialog{248 / 255.0, 248 / 255.0, 248 / 255.0, 1};
+
+class ScreenRendererTest : public test::PaneFixture {
+ protected:
+  Canvas screen() { return ScreenRenderer().render(); }
+};
+
+TEST_F(ScreenRendererTest, APageFillsTheDevicesScreenAtItsScale) {
+  struct Case {
+    const char* device;
+    int width, height;
+  } cases[] = {{"iphone", 640, 1136}, {"iphone6plus", 1242, 2208}, {"ipad", 1536, 2048}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.device);
+    useDevice(c.device);
+    push("OffsetSettingsController");
+    Canvas picture = screen();
+    EXPECT_EQ(picture.pixelWidth(), c.width);
+    EXPECT_EQ(picture.pixelHeight(), c.height);
+    // The bars across the top, with the title in the middle of the navigation bar.
+    EXPECT_TRUE(test::near(picture.colourAt({3, 40}), kBar));
+    double mid = Screen::bounds().width() / 2;
+    EXPECT_GT(test::countPixels(picture, {mid - 60, 20, 120, 44}, test::isInk), 100);
+    // The page begins under them, in the pane's tint where its sliders are.
+    EXPECT_GT(test::countNear(picture, {0, 64, Screen::bounds().width(), 300}, kPaneTint, 0.03), 100);
+  }
+}
+
+TEST_F(ScreenRendererTest, GroupTitlesAndFootersAreDrawnAroundTheirRows) {
+  PSListController& page = push("OffsetSettingsController");
+  const TableView& table = page.table();
+  const TableView::Entry& group = table.entries().front();
+  ASSERT_EQ(group.cell, nullptr);
+  Canvas picture = screen();
+  const double top = ScreenRenderer::contentTop();
+  const Colour groupText{109 / 255.0, 109 / 255.0, 114 / 255.0, 1};
+  // The title sits in the header band above the group's first row.
+  EXPECT_GT(test::countNear(picture, {15, top + group.frame.maxY() - 25, 200, 25}, groupText, 0.1), 50);
+  // The footer under its last row.
+  double last = group.frame.maxY();
+  for (std::size_t i = 1; i < table.entries().size() && table.entries()[i].cell; ++i)
+    last = table.entries()[i].frame.maxY();
+  EXPECT_GT(test::countNear(picture, {15, top + last, 290, 20}, groupText, 0.1), 50);
+}
+
+TEST_F(ScreenRendererTest, ASecondPageHasABackButtonInTheBarsTint) {
+  push("OffsetSettingsController");
+  Canvas first = screen();
+  push("OffsetSettingsController");
+  Canvas second = screen();
+  Rect back(0, 20, 80, 44);
+  EXPECT_EQ(test::countNear(first, back, kPaneTint, 0.05), 0);
+  EXPECT_GT(test::countNear(second, back, kPaneTint, 0.05), 100);
+}
+
+TEST_F(ScreenRendererTest, TheFrontmostDialogIsDrawnOverADimmedPageWithItsTitle) {
+  push("OffsetSettingsController");
+  Canvas before = screen();
+  struct Case {
+    std::string title;
+    bool ink;
+  } cases[] = {{"Artwork size", true}, {"", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    auto dialog = std::make_shared<AlertView>(c.title, "", nullptr, "Cancel", std::vector<std::string>{"Enter"});
+    dialog->show();
+    Canvas after = screen();
+    dialog->dismiss();
+    EXPECT_LT(after.colourAt({3, 40}).red(), before.colourAt({3, 40}).red() - 0.2);
+    // Down the middle to the dialog's top edge; the title lies just under it.
+    double mid = Screen::bounds().width() / 2, top = 0;
+    while (top < Screen::bounds().height() && !test::near(after.colourAt({mid, top}), kDialog)) top += 0.5;
+    ASSERT_LT(top, Screen::bounds().height());
+    int ink = test::countPixels(after, {mid - 100, top + 15, 200, 25}, test::isInk);
+    if (c.ink)
+      EXPECT_GT(ink, 150);
+    else
+      EXPECT_EQ(ink, 0);
+  }
+}
+
+TEST_F(ScreenRendererTest, TypingIntoADialogBringsUpTheKeyboardWithItsAccessory) {
+  push("OffsetSettingsController");
+  auto dialog = std::make_shared<AlertView>("Entry", "", nullptr, "Cancel", std::vector<std::string>{"Enter"});
+  dialog->setAlertViewStyle(AlertViewStyle::PlainTextInput);
+  TextField& field = *dialog->textFieldAtIndex(0);
+  field.setKeyboardType(KeyboardType::NumberPad);
+  auto accessory = std::make_unique<View>(Rect(0, 0, 320, 44));
+  accessory->setBackgroundColor(Colour(1, 0, 0, 1));
+  field.setInputAccessoryView(std::move(accessory));
+  dialog->show();
+  Canvas resting = screen();
+  field.becomeFirstResponder();
+  Canvas typing = screen();
+  // Number keys are white in the keyboard's lower part; the accessory sits on top of it.
+  Rect keys(0, 568 - 200, 320, 200), bar(0, 568 - 216 - 44, 320, 44);
+  EXPECT_EQ(test::countNear(resting, keys, Colour::white(1)), 0);
+  EXPECT_GT(test::countNear(typing, keys, Colour::white(1)), 20000);
+  EXPECT_EQ(test::countNear(resting, bar, Colour(1, 0, 0, 1)), 0);
+  EXPECT_GT(test::countNear(typing, bar, Colour(1, 0, 0, 1)), 40000);
+  dialog->dismiss();
+}
+
+}  // namespace
+}  // namespace vl

@@ -1,0 +1,2 @@
+// The test program's leak checker settings (see the header).
+#include "app/LeakSuppressions.h"

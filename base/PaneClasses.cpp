@@ -5,6 +5,8 @@
 #include "base/DeviceEnvironment.h"
 #include "cells/VLBetterSliderCell.h"
 #include "cells/DMVLButtonCell.h"
+#include "colour/DMVLColourPickerController.h"
+#include "colour/DMVLColourPickerLinkCell.h"
 #include "host/prefs/ClassRegistry.h"
 #include "pages/LockOtherSettingsController.h"
 #include "pages/MusicOtherSettingsController.h"
@@ -22,6 +24,7 @@ void registerPaneClasses(ClassRegistry& r) {
   r.registerPage<DMVLPSListController>("DMVLPSListController");
   r.registerPage<DMVLPSListItemsController>("DMVLPSListItemsController");
   r.registerPage<OffsetSettingsController>("OffsetSettingsController");
+  r.registerPage<DMVLColourPickerController>("DMVLColourPickerController");
   r.registerCell<VLBetterSliderCell>("VLBetterSliderCell");
   r.registerPage<OtherSettingsController>("OtherSettingsController");
   r.registerPage<LockOtherSettingsController>("LockOtherSettingsController");
@@ -29,6 +32,7 @@ void registerPaneClasses(ClassRegistry& r) {
   r.registerPage<VeluminePrefsListController>("VeluminePrefsListController");
   r.registerCell<VLBannerCell>("VLBannerCell");
   r.registerCell<DMVLButtonCell>("DMVLButtonCell");
+  r.registerCell<DMVLColourPickerLinkCell>("DMVLColourPickerLinkCell");
 }
 
 bool loaded = false;

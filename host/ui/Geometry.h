@@ -38,6 +38,7 @@ struct Rect {
   Rect insetBy(double dx, double dy) const {
     return {origin.x + dx, origin.y + dy, size.width - 2 * dx, size.height - 2 * dy};
   }
+  Rect offsetBy(double dx, double dy) const { return {origin.x + dx, origin.y + dy, size.width, size.height}; }
   bool operator==(const Rect&) const = default;
 };
 

@@ -14,6 +14,10 @@ ViewController* NavigationController::pushViewController(std::unique_ptr<ViewCon
   ViewController* previous = topViewController();
   ViewController* raw = controller.get();
   controller->setNavigationController(this);
+  // A page's own view starts at the first point below the bar.
+  const double top = bar_->frame().maxY();
+  const Rect screen = Screen::bounds();
+  controller->view().setFrame({0, top, screen.width(), screen.height() - top});
   if (previous) previous->viewWillDisappear(animated);
   stack_.push_back(std::move(controller));
   raw->viewWillAppear(animated);

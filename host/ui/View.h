@@ -11,6 +11,7 @@
 #include "host/ui/Colour.h"
 #include "host/ui/Geometry.h"
 #include "host/ui/Layer.h"
+#include "host/ui/LayoutConstraint.h"
 
 namespace vl {
 
@@ -70,7 +71,8 @@ class View {
   void setTintColor(std::optional<Colour> c) { tint_ = c; }
 
   std::optional<Colour> backgroundColor() const { return background_; }
-  void setBackgroundColor(std::optional<Colour> c) { background_ = c; }
+  // Virtual so that a view can refuse or restyle on a colour (a swatch, say).
+  virtual void setBackgroundColor(std::optional<Colour> c) { background_ = c; }
   bool hidden() const { return hidden_; }
   void setHidden(bool h) { hidden_ = h; }
   double alpha() const { return alpha_; }
@@ -88,6 +90,11 @@ class View {
   // Its frame is not kept: the view's frame is what counts.
   Layer& layer() { return layer_; }
   const Layer& layer() const { return layer_; }
+
+  // Rules that place views. The stand-in keeps them but solves none: a view
+  // that has any is expected to leave its frames to them.
+  const std::vector<LayoutConstraint>& constraints() const { return constraints_; }
+  void addConstraint(LayoutConstraint c) { constraints_.push_back(c); }
 
   virtual void layoutSubviews() {}
   void setNeedsLayout() { needsLayout_ = true; }
@@ -145,6 +152,7 @@ class View {
   View* superview_ = nullptr;
   std::vector<std::unique_ptr<View>> subviews_;
   std::vector<std::unique_ptr<GestureRecognizer>> recognizers_;
+  std::vector<LayoutConstraint> constraints_;
   std::optional<Colour> tint_, background_;
   bool hidden_ = false, clips_ = false, interaction_ = true, needsLayout_ = true, needsDisplay_ = false;
   double alpha_ = 1;

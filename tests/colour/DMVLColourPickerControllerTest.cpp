@@ -1,0 +1,199 @@
+#include "colour/DMVLColourPickerController.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "colour/DMVLColourPickerLinkCell.h"
+#include "colour/HexColour.h"
+#include "host/foundation/NotifyCenter.h"
+#include "host/foundation/PlistFile.h"
+#include "host/prefs/TableView.h"
+#include "host/ui/EventGenerator.h"
+#include "tests/colour/ColourTestSupport.h"
+#include "tests/kit/KitTestSupport.h"
+#include "tests/support/PaneFixture.h"
+
+namespace vl {
+namespace {
+
+constexpr std::int64_t kDelay = DMVLColourPickerController::kPickerDelayMicros;
+
+// A page with one colour row, and the colour page that row opens on top of it.
+class ColourPage : public test::PaneFixture {
+ protected:
+  DMVLColourPickerController& open(const Dictionary& rowProperties = {}) {
+    opener_ = &push("DMVLPSListController");
+    opener_->addSpecifier(test::colourRow(opener_, rowProperties), false);
+    auto& page = dynamic_cast<DMVLColourPickerController&>(push("DMVLColourPickerController",
+                                                                 opener_->specifierForID("tintColour")->clone()));
+    return page;
+  }
+  // Opens the page and lets the picker come.
+  PKColorPickerView& openPicker(const Dictionary& rowProperties = {}) {
+    DMVLColourPickerController& page = open(rowProperties);
+    RunLoop::main().advance(kDelay);
+    EXPECT_NE(page.colorPickerView(), nullptr);
+    return *page.colorPickerView();
+  }
+  void store(Dictionary d) { ASSERT_TRUE(PlistFile::write(settingsPath(), d).ok); }
+  Value stored(const std::string& key) {
+    Dictionary file = PlistFile::read(settingsPath()).dictionary;
+    auto it = file.find(key);
+    return it == file.end() ? Value() : it->second;
+  }
+  // The picker reports `c`, as after a pick well past the last report.
+  static void pickerReports(PKColorPickerView& picker, const Colour& c) {
+    RunLoop::main().advance(1'000'000);
+    picker.setColor(c);
+    picker.sendActions();
+  }
+  DMVLColourPickerLinkCell& openerCell() {
+    return dynamic_cast<DMVLColourPickerLinkCell&>(
+        *opener_->table().cellForRow(opener_->specifierForID("tintColour")));
+  }
+  static std::size_t pickersIn(const View& table) {
+    std::size_t n = 0;
+    for (const auto& v : table.subviews()) n += dynamic_cast<const PKColorPickerView*>(v.get()) != nullptr;
+    return n;
+  }
+
+  PSListController* opener_ = nullptr;
+};
+
+TEST_F(ColourPage, OneEmptyGroupAndThePickerAHundredthOfASecondLater) {
+  DMVLColourPickerController& page = open();
+  ASSERT_EQ(page.specifiers().size(), 1u);
+  const PSSpecifier& group = *page.specifiers()[0];
+  EXPECT_EQ(group.name(), " ");
+  EXPECT_EQ(group.cellType(), PSCellType::Group);
+  EXPECT_EQ(group.target(), &page);
+  EXPECT_TRUE(group.setter().empty() && group.getter().empty() && group.detailControllerClass().empty());
+
+  RunLoop::main().advance(kDelay - 1);
+  EXPECT_EQ(page.colorPickerView(), nullptr);
+  RunLoop::main().advance(1);
+  ASSERT_NE(page.colorPickerView(), nullptr);
+  const PKColorPickerView& picker = *page.colorPickerView();
+  EXPECT_EQ(picker.superview(), &page.table());
+  EXPECT_EQ(picker.autoresizingMask(), 5u);
+  EXPECT_EQ(picker.backgroundColor(), Colour::clear());
+  EXPECT_FALSE(picker.wantsAlpha());
+  EXPECT_EQ(picker.alphaValue(), 1.0);
+}
+
+TEST_F(ColourPage, ThePickerFillsThePhoneTableAndIsCentredOnAPad) {
+  struct Case {
+    const char* device;
+    Size table;
+    Rect picker;
+  } cases[] = {
+      {"iphone", {320, 504}, {0, 0, 320, 438}},
+      {"ipad", {768, 960}, {184, 25, 400, 600}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.device);
+    useDevice(c.device);
+    PKColorPickerView& picker = openPicker();
+    const TableView& table = dynamic_cast<const TableView&>(*picker.superview());
+    EXPECT_EQ(table.frame().size, c.table);
+    EXPECT_EQ(picker.frame(), c.picker);
+  }
+}
+
+TEST_F(ColourPage, ThePickerKeepsItsSizeAndSharesAWidthChangeBetweenItsMargins) {
+  useDevice("ipad");
+  PKColorPickerView& picker = openPicker();
+  View& table = *picker.superview();
+  table.setFrame({0, 0, 1024, 704});
+  EXPECT_EQ(picker.frame(), Rect(312, 25, 400, 600));
+}
+
+TEST_F(ColourPage, StartsFromTheStoredValueElseTheDefault) {
+  struct Case {
+    const char* name;
+    std::optional<Value> stored;
+    Value fallback;  // the row's "default"; none removes it
+    Colour start;
+  } cases[] = {
+      {"default only", std::nullopt, Value("#FFFFFF"), Colour::white(1)},
+      {"stored beats default", Value("#1f334a"), Value("#FFFFFF"), colourFromHexString("#1f334a")},
+      {"stored, no default", Value("#1f334a"), Value(), colourFromHexString("#1f334a")},
+      {"neither: clear, shown as black", std::nullopt, Value(), Colour::black()},
+      {"stored without digits: black", Value("#zz"), Value("#FFFFFF"), Colour::black()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    useDevice("iphone");
+    std::filesystem::remove(settingsPath());
+    if (c.stored) store({{"TintColour", *c.stored}});
+    PKColorPickerView& picker = openPicker({{"default", c.fallback}});
+    EXPECT_TRUE(test::nearColour(picker.color(), c.start, 1e-12));
+  }
+}
+
+TEST_F(ColourPage, EveryReportIsStoredAnnouncedAndShownByTheOpeningRow) {
+  PKColorPickerView& picker = openPicker();
+  EXPECT_TRUE(openerCell().circle().backgroundColor() == Colour::white(1));
+  struct Case {
+    Colour picked;
+    const char* hex;
+  } cases[] = {
+      {{1, 0, 0, 1}, "#ff0000"},
+      {{0.5, 1, 0, 1}, "#7fff00"},  // truncated, never 80
+      {colourFromHexString("#1f334a"), "#1f334a"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.hex);
+    NotifyCenter::darwin().clearPostedNames();
+    pickerReports(picker, c.picked);
+    EXPECT_EQ(stored("TintColour"), Value(c.hex));
+    EXPECT_EQ(NotifyCenter::darwin().postedNames(), std::vector<std::string>{test::kReloadNotification});
+    EXPECT_EQ(openerCell().circle().backgroundColor(), colourFromHexString(c.hex));
+  }
+}
+
+TEST_F(ColourPage, ADragOnTheMapStoresTheColourWhereTheFingerStopped) {
+  PKColorPickerView& picker = openPicker();
+  auto& map = dynamic_cast<PKColorMapView&>(picker.colorMapView().control());
+  picker.layoutIfNeeded();
+  ASSERT_TRUE(map.initializeQueue().waitUntilAllOperationsAreFinished());
+  RunLoop::main().advance(1'000'000);
+  // In the 438-point picker the map starts at y 118; stop on column 3, row 2.
+  EventGenerator finger;
+  ASSERT_TRUE(finger.drag(picker, {200, 300}, {3 * 16 + 8, 118 + 2 * 16 + 8}, 12, 0.2));
+  EXPECT_NEAR(picker.currentHsvColor().h, 3 / 20.0, 1e-12);
+  const std::string expected = hexStringFromColour(picker.color());
+  RunLoop::main().advance(1'000'000);
+  EXPECT_EQ(stored("TintColour"), Value(expected));
+  EXPECT_EQ(openerCell().circle().backgroundColor(), colourFromHexString(expected));
+}
+
+TEST_F(ColourPage, ASecondRowRequestMakesNoSecondPicker) {
+  DMVLColourPickerController& page = open();
+  page.reloadSpecifiers();  // before the picker exists
+  RunLoop::main().advance(kDelay);
+  page.reloadSpecifiers();  // after
+  RunLoop::main().advance(1'000'000);
+  EXPECT_EQ(pickersIn(page.table()), 1u);
+  EXPECT_EQ(page.specifiers().size(), 1u);
+}
+
+TEST_F(ColourPage, APageClosedBeforeItsPickerCameLeavesNothingToRun) {
+  open();
+  std::unique_ptr<ViewController> closed = navigation_->popViewController(false);
+  closed.reset();
+  RunLoop::main().advance(1'000'000);
+  EXPECT_FALSE(std::filesystem::exists(settingsPath()));
+}
+
+TEST_F(ColourPage, WithoutAnOpeningPageTheColourIsStillStored) {
+  PKColorPickerView& picker = openPicker();
+  auto& page = dynamic_cast<DMVLColourPickerController&>(*navigation_->topViewController());
+  page.setParentController(nullptr);
+  pickerReports(picker, Colour(0, 0, 1, 1));
+  EXPECT_EQ(stored("TintColour"), Value("#0000ff"));
+}
+
+}  // namespace
+}  // namespace vl

@@ -22,7 +22,7 @@ inline constexpr std::string_view kSimulatorPageHtml = R"HTML(<!doctype html>
   .controls { display: flex; gap: 8px; align-items: center; }
   #screen { border: 10px solid #111; border-radius: 24px; background: #000; touch-action: none;
             user-select: none; cursor: pointer; display: block; }
-  .panel { background: #fff; border-radius: 8px; padding: 10px 12px; min-width: 260px; max-width: 420px;
+  .panel { background: #fff; border-radius: 8px; padding: 10px 12px; min-width: 240px; max-width: 340px;
            box-shadow: 0 1px 3px rgba(0,0,0,.12); }
   .side { display: flex; flex-direction: column; gap: 12px; }
   table { border-collapse: collapse; width: 100%; }
@@ -50,12 +50,12 @@ inline constexpr std::string_view kSimulatorPageHtml = R"HTML(<!doctype html>
       While a dialog shows, typing goes to its field; Enter, Backspace and Escape work too.</div>
   </div>
   <div class="side">
-    <div class="panel"><h2>Page</h2><div id="page"></div><table id="rows"></table></div>
-    <div class="panel"><h2>What happened</h2><ol id="activity"></ol></div>
-  </div>
-  <div class="side">
     <div class="panel"><h2>Settings file</h2><table id="settings"></table></div>
     <div class="panel"><h2>Notifications, newest first</h2><ol id="notifications"></ol></div>
+  </div>
+  <div class="side">
+    <div class="panel"><h2>Page</h2><div id="page"></div><table id="rows"></table></div>
+    <div class="panel"><h2>What happened</h2><ol id="activity"></ol></div>
   </div>
 </div>
 <script>

@@ -135,7 +135,7 @@ test("dragging on the colour map shows the new code in the settings panel", asyn
   assert.notEqual(code, before?.value?.replace(/"/g, ""));
   if (shot) {
     await settled();
-    await page.screenshot({ path: shot });
+    await page.screenshot({ path: shot, fullPage: true });
   }
 });
 

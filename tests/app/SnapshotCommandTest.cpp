@@ -78,6 +78,21 @@ TEST_F(SnapshotCommand, AScriptStepCapturesTheScreenAsTheScriptLeftIt) {
   EXPECT_GT(test::pixelOf(*before, 6, 80).red(), 0.9);
   EXPECT_LT(test::pixelOf(*after, 6, 80).red(), 0.7);
 
+  // The colour map arrives after the page's delay and its worker's drawing, once time moves on.
+  std::string opening = out("opening.png"), opened = out("opened.png");
+  r = vp({"run", "-"}, "open DMVLColourPickerController\nsnapshot " + opening + "\nwait 0.5\nsnapshot " + opened + "\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto empty = Image::fromFile(opening), map = Image::fromFile(opened);
+  ASSERT_TRUE(empty && map);
+  // The map's first column begins with a red tile; nothing is red before it comes.
+  auto reds = [](const Image& picture) {
+    int n = 0;
+    for (int y = 128; y < picture.pixelHeight(); ++y) n += test::near(test::pixelOf(picture, 16, y), Colour(1, 0, 0, 1), 0.05);
+    return n;
+  };
+  EXPECT_EQ(reds(*empty), 0);
+  EXPECT_GT(reds(*map), 16);
+
   auto bad = vp({"run", "-"}, "open OffsetPrefs\nsnapshot " + out("nowhere/x.png") + "\n");
   EXPECT_EQ(bad.status, 1);
   EXPECT_NE(bad.err.find("stdin:2"), std::string::npos) << bad.err;

@@ -84,14 +84,19 @@ TEST_F(SnapshotCommand, AScriptStepCapturesTheScreenAsTheScriptLeftIt) {
   ASSERT_EQ(r.status, 0) << r.err;
   auto empty = Image::fromFile(opening), map = Image::fromFile(opened);
   ASSERT_TRUE(empty && map);
-  // The map's first column begins with a red tile; nothing is red before it comes.
-  auto reds = [](const Image& picture) {
-    int n = 0;
-    for (int y = 128; y < picture.pixelHeight(); ++y) n += test::near(test::pixelOf(picture, 16, y), Colour(1, 0, 0, 1), 0.05);
-    return n;
+  // The map's tiles: red in the first column, other hues along its row (before its
+  // images arrive, the map is a red square; before the picker comes, there is none).
+  auto firstRed = [](const Image& picture) {
+    for (int y = 128; y < picture.pixelHeight(); ++y)
+      if (test::near(test::pixelOf(picture, 16, y), Colour(1, 0, 0, 1), 0.05)) return y;
+    return -1;
   };
-  EXPECT_EQ(reds(*empty), 0);
-  EXPECT_GT(reds(*map), 16);
+  EXPECT_EQ(firstRed(*empty), -1);
+  int top = firstRed(*map);
+  ASSERT_GT(top, 0);
+  Colour fifth = test::pixelOf(*map, 16 + 5 * 32, top + 16);
+  EXPECT_GT(fifth.green(), 0.9) << ::testing::PrintToString(fifth);
+  EXPECT_LT(fifth.blue(), 0.1) << ::testing::PrintToString(fifth);
 
   auto bad = vp({"run", "-"}, "open OffsetPrefs\nsnapshot " + out("nowhere/x.png") + "\n");
   EXPECT_EQ(bad.status, 1);

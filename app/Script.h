@@ -3,12 +3,14 @@
 // page before and after its delayed work. Time moves only with `wait`.
 
 #include <functional>
+#include <memory>
 #include <istream>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "app/UserActions.h"
+#include "host/ui/EventGenerator.h"
 
 namespace vl::app {
 
@@ -18,6 +20,9 @@ struct ScriptContext {
   std::ostream& out;
   std::ostream& err;
   bool json = false;  // `show` prints one JSON object a line
+  // A finger held down between steps (touch-down to touch-up), on the page it touched.
+  std::shared_ptr<EventGenerator> heldFinger = nullptr;
+  PSListController* heldOn = nullptr;
 };
 
 struct ScriptStep {

@@ -144,6 +144,65 @@ bool drag(ScriptContext& c, const std::vector<std::string>& a) {
   return true;
 }
 
+// A finger that stays down across steps, so a snapshot can show a drag half done.
+bool touchDown(ScriptContext& c, const std::vector<std::string>& a) {
+  if (c.heldFinger) {
+    c.err << "a finger is already down (touch-up lifts it)\n";
+    return false;
+  }
+  View* view = screen(c);
+  auto at = point(c, a[0], a[1]);
+  if (!view || !at) return false;
+  auto finger = std::make_shared<EventGenerator>();
+  if (!finger->touchDown(*view, *at)) {
+    c.err << "nothing at " << describe(*at) << " takes touches\n";
+    return false;
+  }
+  c.heldFinger = std::move(finger);
+  c.heldOn = c.session.top();
+  c.out << "Touching " << c.heldFinger->touchedView()->className() << " at " << describe(*at) << '\n';
+  return true;
+}
+
+// The held finger, while the page it touched is still on top.
+EventGenerator* heldFinger(ScriptContext& c) {
+  if (!c.heldFinger) {
+    c.err << "no finger is down (touch-down X Y puts one down)\n";
+    return nullptr;
+  }
+  if (c.session.top() != c.heldOn) {
+    c.err << "the page the finger touched is no longer on top\n";
+    c.heldFinger.reset();
+    return nullptr;
+  }
+  return c.heldFinger.get();
+}
+
+bool touchMove(ScriptContext& c, const std::vector<std::string>& a) {
+  auto to = point(c, a[0], a[1]);
+  double over = 0.05;
+  if (a.size() > 2) {
+    auto s = seconds(c, a[2]);
+    if (!s) return false;
+    over = *s;
+  }
+  EventGenerator* finger = heldFinger(c);
+  if (!finger || !to) return false;
+  finger->wait(static_cast<std::int64_t>(std::llround(over * 1e6)));
+  finger->touchMove(*to);
+  return true;
+}
+
+bool touchUp(ScriptContext& c, const std::vector<std::string>&) {
+  EventGenerator* finger = heldFinger(c);
+  if (!finger) return false;
+  const AlertView* before = Application::shared().frontmostAlert();
+  finger->touchUp();
+  c.heldFinger.reset();
+  printNewDialog(c, before);
+  return true;
+}
+
 bool dump(ScriptContext& c, const std::vector<std::string>& a) {
   if (!a.empty() && a[0] != "--json") {
     c.err << "usage: dump [--json]\n";
@@ -237,6 +296,9 @@ const std::vector<ScriptStep>& scriptSteps() {
       {"alert", "BUTTON-TITLE", 1, 1, alert},
       {"snapshot", "FILE.png", 1, 1, snapshot},
       {"tap", "X Y", 2, 2, tap},
+      {"touch-down", "X Y", 2, 2, touchDown},
+      {"touch-move", "X Y [SECONDS]", 2, 3, touchMove},
+      {"touch-up", "", 0, 0, touchUp},
       {"drag", "X1 Y1 X2 Y2 [STEPS] [SECONDS]", 4, 6, drag},
       {"dump", "[--json]", 0, 1, dump},
   };

@@ -39,11 +39,15 @@ void PSTableCell::setValue(const Value& value) {
 }
 
 void PSTableCell::layoutSubviews() {
+  // Rows that open a page keep their disclosure mark beside the content, as the platform's cells do.
+  const bool disclosure = type() == PSCellType::Link || type() == PSCellType::LinkList;
+  content_->setFrame({0, 0, bounds().width() - (disclosure ? kDisclosureWidth : 0), bounds().height()});
   Rect b = content_->bounds();
+  const double trailing = disclosure ? 8 : 15;
   // A title takes the row up to the disclosure mark unless a value shares the row.
-  double titleWidth = value_->text().empty() ? b.width() - 15 - 35 : b.width() * 0.6 - 15;
+  double titleWidth = value_->text().empty() ? b.width() - 15 - trailing : b.width() * 0.6 - 15;
   title_->setFrame({15, 0, titleWidth, b.height()});
-  value_->setFrame({b.width() * 0.45, 0, b.width() * 0.55 - 35, b.height()});
+  value_->setFrame({b.width() * 0.45, 0, b.width() * 0.55 - trailing, b.height()});
   // The host draws button rows' titles in its own blue, at every layout pass.
   if (type() == PSCellType::Button) title_->setTextColor(kButtonTitleColour);
 }

@@ -16,6 +16,8 @@ class PSTableCell : public View {
  public:
   static constexpr int kDefaultStyle = 0;
   static constexpr double kRowHeight = 44;
+  // What the disclosure mark of a row that opens a page takes from the content view's width.
+  static constexpr double kDisclosureWidth = 33;
   static constexpr Colour kButtonTitleColour{0, 122 / 255.0, 1, 1};
 
   PSTableCell(int style, std::string reuseIdentifier, PSSpecifier* specifier);

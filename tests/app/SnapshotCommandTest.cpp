@@ -78,10 +78,68 @@ TEST_F(SnapshotCommand, AScriptStepCapturesTheScreenAsTheScriptLeftIt) {
   EXPECT_GT(test::pixelOf(*before, 6, 80).red(), 0.9);
   EXPECT_LT(test::pixelOf(*after, 6, 80).red(), 0.7);
 
+  // The colour map arrives after the page's delay and its worker's drawing, once time moves on.
+  std::string opening = out("opening.png"), opened = out("opened.png");
+  r = vp({"run", "-"}, "open DMVLColourPickerController\nsnapshot " + opening + "\nwait 0.5\nsnapshot " + opened + "\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto empty = Image::fromFile(opening), map = Image::fromFile(opened);
+  ASSERT_TRUE(empty && map);
+  // The map's tiles: red in the first column, other hues along its row (before its
+  // images arrive, the map is a red square; before the picker comes, there is none).
+  auto firstRed = [](const Image& picture) {
+    for (int y = 128; y < picture.pixelHeight(); ++y)
+      if (test::near(test::pixelOf(picture, 16, y), Colour(1, 0, 0, 1), 0.05)) return y;
+    return -1;
+  };
+  EXPECT_EQ(firstRed(*empty), -1);
+  int top = firstRed(*map);
+  ASSERT_GT(top, 0);
+  Colour fifth = test::pixelOf(*map, 16 + 5 * 32, top + 16);
+  EXPECT_GT(fifth.green(), 0.9) << ::testing::PrintToString(fifth);
+  EXPECT_LT(fifth.blue(), 0.1) << ::testing::PrintToString(fifth);
+
   auto bad = vp({"run", "-"}, "open OffsetPrefs\nsnapshot " + out("nowhere/x.png") + "\n");
   EXPECT_EQ(bad.status, 1);
   EXPECT_NE(bad.err.find("stdin:2"), std::string::npos) << bad.err;
   EXPECT_NE(bad.err.find(out("nowhere/x.png") + ": No such file or directory"), std::string::npos) << bad.err;
+}
+
+TEST_F(SnapshotCommand, AFingerHeldDownShowsTheCursorGrownMidDrag) {
+  std::string held = out("held.png"), lifted = out("lifted.png");
+  auto r = vp({"run", "-"}, "open DMVLColourPickerController\nwait 0.5\ntouch-down 40 160\ntouch-move 100 170\n"
+                            "touch-move 150 180\nsnapshot " + held + "\ntouch-up\nsnapshot " + lifted + "\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("Touching PKColorMapView at (40, 160)"), std::string::npos) << r.out;
+  auto during = Image::fromFile(held), after = Image::fromFile(lifted);
+  ASSERT_TRUE(during && after);
+  // Around the finger, the cursor's light ring covers far more of the map while it is held.
+  auto lightAround = [](const Image& picture, int cx, int cy) {
+    int n = 0;
+    for (int y = cy - 60; y < cy + 60; ++y)
+      for (int x = cx - 60; x < cx + 60; ++x) {
+        Colour c = test::pixelOf(picture, x, y);
+        n += c.red() > 0.7 && c.green() > 0.7 && c.blue() > 0.7;
+      }
+    return n;
+  };
+  const int fingerX = 150 * 2, fingerY = (64 + 180) * 2;
+  EXPECT_GT(lightAround(*during, fingerX, fingerY), 2 * lightAround(*after, fingerX, fingerY));
+  EXPECT_GT(lightAround(*after, fingerX, fingerY), 0) << "the cursor stays where it was let go";
+
+  struct Case {
+    std::string script, mentions;
+  } cases[] = {
+      {"open OffsetPrefs\ntouch-move 10 10\n", "no finger is down"},
+      {"open OffsetPrefs\ntouch-up\n", "no finger is down"},
+      {"open OffsetPrefs\ntouch-down 100 100\ntouch-down 100 100\n", "already down"},
+      {"open OffsetPrefs\ntouch-down 100 100\nback\ntouch-up\n", "no longer on top"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    auto bad = vp({"run", "-"}, c.script);
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_NE(bad.err.find(c.mentions), std::string::npos) << bad.err;
+  }
 }
 
 TEST_F(SnapshotCommand, EveryPageOnEveryDeviceWithAContactSheet) {

@@ -92,7 +92,10 @@ Value toValue(plist_t node, int depth) {
           free(key);
           break;
         }
-        d.insert_or_assign(std::string(key ? key : ""), toValue(item, depth + 1));
+        // A key given twice reads as its first entry, as a lookup of the one
+        // key finds it: reading one setting and reading them all must agree.
+        std::string name(key ? key : "");
+        if (!d.count(name)) d.emplace(std::move(name), toValue(item, depth + 1));
         free(key);
       }
       free(it);

@@ -181,6 +181,9 @@ TEST_F(BadInputs, SettingsFiles) {
       {"every entry a negative integer", everyEntryAs(Value(-1000000)), Value(-1000000), false},
       {"every entry a huge real", everyEntryAs(Value(1e308)), Value(1e308), false},
       {"every entry a boolean", everyEntryAs(Value(true)), Value(true), false},
+      // libplist's XML reading keeps the last (its binary reading both; the pane takes the first).
+      {"a key given twice", xml("<dict><key>LSArtworkSize</key><real>200</real><key>LSArtworkSize</key>"
+                                "<real>300</real></dict>"), Value(300.0), false},
       {"real that is not a number", xml("<dict><key>LSArtworkSize</key><real>nan</real></dict>"),
        Value(std::numeric_limits<double>::quiet_NaN()), false},
       {"real out of range", xml("<dict><key>LSArtworkSize</key><real>1e999</real></dict>"),
@@ -231,6 +234,13 @@ TEST_F(BadInputs, SettingsFiles) {
     }
     EXPECT_EQ(shown.describe().find("SECRET"), std::string::npos);
     saveASetting();
+    // Saving one setting changes what no other row shows.
+    Value again = tour();
+    if (c.shows.asReal() && std::isnan(*c.shows.asReal())) {
+      EXPECT_TRUE(again.asReal() && std::isnan(*again.asReal())) << again.describe();
+    } else {
+      EXPECT_EQ(again, shown);
+    }
     auto after = PlistFile::read(settingsPath());
     ASSERT_TRUE(after.ok()) << after.error;
     EXPECT_EQ(after.dictionary["LSCustomOffsets"], Value(true));

@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "app/AllPictures.h"
+#include "app/ColourEntry.h"
 #include "app/DeviceRoot.h"
 #include "app/RowReport.h"
 #include "app/Script.h"
@@ -165,6 +166,13 @@ class Command {
     return saveStatus(ValueEntry(*actions_).enter(*p, rowId, text, negate));
   }
 
+  int colour(const std::string& pageName, const std::string& rowId, const std::string& code) {
+    if (!start()) return status_;
+    PSListController* p = page(pageName);
+    if (!p) return status_;
+    return saveStatus(ColourEntry(*actions_).enter(*p, rowId, code));
+  }
+
   int run(const std::string& file, bool json) {
     std::ifstream in;
     std::istream* script = &std::cin;
@@ -249,6 +257,15 @@ int run(int argc, char** argv, std::ostream& out, std::ostream& err) {
   enter->add_option("TEXT", text, "What to type (may be empty: \"\")")->required();
   enter->add_flag("--negate", negate, "Press \"Negate\" above the keyboard before \"Enter\" (not on a pad)");
 
+  std::string code;
+  auto* colour = cli.add_subcommand(
+      "colour", "Type a hex code for a colour row (open its page, tap the colour's code, replace the \"#\", press "
+                "Enter); print the dialog, the notifications, the stored value and the row's swatch. Exits 1 when "
+                "the pane refuses the code");
+  colour->add_option("PAGE", pageName, "Resource list or page class")->required();
+  colour->add_option("ROW", rowId, "The colour row's id")->required();
+  colour->add_option("CODE", code, "What to type, e.g. #1f334a")->required();
+
   auto* runCmd = cli.add_subcommand("run", "Run a script of steps in one session (time moves only with wait)");
   runCmd->add_option("SCRIPT", file, "Script file, or - for standard input")->required();
   runCmd->add_flag("--json", json, "Each show prints its page as one JSON object on a line");
@@ -313,6 +330,7 @@ int run(int argc, char** argv, std::ostream& out, std::ostream& err) {
   if (*set) return command.set(pageName, rowId, value, json);
   if (*press) return command.press(pageName, rowId);
   if (*enter) return command.enter(pageName, rowId, text, negate);
+  if (*colour) return command.colour(pageName, rowId, code);
   if (*runCmd) return command.run(file, json);
   if (*snapshot) {
     if (!all) return command.snapshot(pageName, output);

@@ -1,12 +1,16 @@
 // The script steps, one entry each.
 
 #include <cmath>
+#include <optional>
 #include <sstream>
 
 #include "app/RowReport.h"
 #include "app/Script.h"
 #include "app/Snapshot.h"
 #include "app/ValueEntry.h"
+#include "app/ViewDump.h"
+#include "host/ui/Application.h"
+#include "host/ui/EventGenerator.h"
 
 namespace vl::app {
 
@@ -39,15 +43,118 @@ bool press(ScriptContext& c, const std::vector<std::string>& a) {
   return page && c.actions.pressRow(*page, a[0]) == kOk;
 }
 
-bool wait(ScriptContext& c, const std::vector<std::string>& a) {
-  std::istringstream in(a[0]);
+std::optional<double> number(const std::string& word) {
+  std::istringstream in(word);
   in.imbue(std::locale::classic());
-  double seconds;
-  if (!(in >> seconds) || !in.eof() || !std::isfinite(seconds) || seconds < 0 || seconds > 1e6) {
-    c.err << "\"" << a[0] << "\" is not a number of seconds\n";
+  double d;
+  if (!(in >> d) || !in.eof() || !std::isfinite(d)) return std::nullopt;
+  return d;
+}
+
+std::optional<double> seconds(ScriptContext& c, const std::string& word) {
+  auto s = number(word);
+  if (!s || *s < 0 || *s > 1e6) {
+    c.err << "\"" << word << "\" is not a number of seconds\n";
+    return std::nullopt;
+  }
+  return s;
+}
+
+bool wait(ScriptContext& c, const std::vector<std::string>& a) {
+  auto s = seconds(c, a[0]);
+  if (!s) return false;
+  c.session.settle(static_cast<std::int64_t>(std::llround(*s * 1e6)));
+  return true;
+}
+
+// A point in the current page's own view, whose top-left is the first point below the navigation bar.
+std::optional<Point> point(ScriptContext& c, const std::string& x, const std::string& y) {
+  auto px = number(x), py = number(y);
+  if (!px || !py) {
+    c.err << "\"" << x << " " << y << "\" is not a point\n";
+    return std::nullopt;
+  }
+  return Point{*px, *py};
+}
+
+std::string describe(Point p) {
+  std::ostringstream out;
+  out.imbue(std::locale::classic());
+  out << "(" << p.x << ", " << p.y << ")";
+  return out.str();
+}
+
+// The page's view, laid out as it is before it is shown.
+View* screen(ScriptContext& c) {
+  PSListController* page = currentPage(c);
+  if (!page) return nullptr;
+  page->view().layoutIfNeeded();
+  return &page->view();
+}
+
+// A dialog that a touch brought up.
+void printNewDialog(ScriptContext& c, const AlertView* before) {
+  if (Application::shared().frontmostAlert() != before) c.actions.printDialog();
+}
+
+bool tap(ScriptContext& c, const std::vector<std::string>& a) {
+  View* view = screen(c);
+  auto at = point(c, a[0], a[1]);
+  if (!view || !at) return false;
+  const AlertView* before = Application::shared().frontmostAlert();
+  EventGenerator finger;
+  if (!finger.tap(*view, *at)) {
+    c.err << "nothing at " << describe(*at) << " takes touches\n";
     return false;
   }
-  c.session.settle(static_cast<std::int64_t>(std::llround(seconds * 1e6)));
+  c.out << "Tapped " << finger.touchedView()->className() << " at " << describe(*at) << '\n';
+  printNewDialog(c, before);
+  return true;
+}
+
+bool drag(ScriptContext& c, const std::vector<std::string>& a) {
+  View* view = screen(c);
+  auto from = point(c, a[0], a[1]);
+  auto to = point(c, a[2], a[3]);
+  if (!view || !from || !to) return false;
+  int steps = 10;
+  if (a.size() > 4) {
+    auto n = number(a[4]);
+    if (!n || *n < 1 || *n > 10'000 || *n != std::floor(*n)) {
+      c.err << "\"" << a[4] << "\" is not a number of steps (1 to 10000)\n";
+      return false;
+    }
+    steps = static_cast<int>(*n);
+  }
+  double over = 0.5;
+  if (a.size() > 5) {
+    auto s = seconds(c, a[5]);
+    if (!s) return false;
+    over = *s;
+  }
+  const AlertView* before = Application::shared().frontmostAlert();
+  EventGenerator finger;
+  if (!finger.drag(*view, *from, *to, steps, over)) {
+    c.err << "nothing at " << describe(*from) << " takes touches\n";
+    return false;
+  }
+  c.out << "Dragged on " << finger.touchedView()->className() << " from " << describe(*from) << " to "
+        << describe(*to) << '\n';
+  printNewDialog(c, before);
+  return true;
+}
+
+bool dump(ScriptContext& c, const std::vector<std::string>& a) {
+  if (!a.empty() && a[0] != "--json") {
+    c.err << "usage: dump [--json]\n";
+    return false;
+  }
+  View* view = screen(c);
+  if (!view) return false;
+  if (!a.empty() || c.json)
+    c.out << viewTreeJson(*view).dump() << '\n';
+  else
+    printViewTree(*view, c.out);
   return true;
 }
 
@@ -129,6 +236,9 @@ const std::vector<ScriptStep>& scriptSteps() {
       {"negate", "", 0, 0, negate},
       {"alert", "BUTTON-TITLE", 1, 1, alert},
       {"snapshot", "FILE.png", 1, 1, snapshot},
+      {"tap", "X Y", 2, 2, tap},
+      {"drag", "X1 Y1 X2 Y2 [STEPS] [SECONDS]", 4, 6, drag},
+      {"dump", "[--json]", 0, 1, dump},
   };
   return steps;
 }

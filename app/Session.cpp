@@ -4,6 +4,7 @@
 #include <set>
 
 #include "app/DeviceRoot.h"
+#include "host/foundation/OperationQueue.h"
 #include "host/foundation/RunLoop.h"
 #include "host/prefs/ClassRegistry.h"
 #include "host/prefs/PSListItemsController.h"
@@ -138,7 +139,15 @@ std::vector<std::string> Session::pageNames() {
   return names;
 }
 
-void Session::settle(std::int64_t micros) { RunLoop::main().advance(micros); }
+void Session::settle(std::int64_t micros) {
+  RunLoop::main().advance(micros);
+  // Between turns of its run loop the device lays out what is on screen and
+  // takes back what background work hands over. The same here, so views that
+  // wait for their first layout to make their content (the colour map) do.
+  if (PSListController* page = top()) page->view().layoutIfNeeded();
+  OperationQueue::waitUntilAllQueuesAreFinished();
+  RunLoop::main().runDue();
+}
 
 std::vector<PlistFile::WriteResult> Session::takeWriteFailures() { return std::exchange(failures_, {}); }
 

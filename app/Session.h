@@ -49,7 +49,8 @@ class Session {
   PSListController* openRow(PSListController& page, PSSpecifier& row);
   void goBack();
 
-  // Runs the delayed work that falls due within `micros` of the session's time.
+  // Runs the delayed work that falls due within `micros` of the session's time,
+  // then lays out the page on top and lets background work hand its results back.
   void settle(std::int64_t micros = 1'000'000);
   // Write failures seen since the last call.
   std::vector<PlistFile::WriteResult> takeWriteFailures();

@@ -5,6 +5,8 @@
 #include <sstream>
 
 #include "app/RowReport.h"
+#include "host/foundation/PlistFile.h"
+#include "host/prefs/PSRootController.h"
 #include "host/prefs/PSListItemsController.h"
 #include "host/prefs/PSSliderTableCell.h"
 #include "host/prefs/PSSwitchTableCell.h"
@@ -210,6 +212,16 @@ void UserActions::printDialog() {
     if (!f->placeholder().empty()) out_ << " (placeholder \"" << f->placeholder() << "\")";
   }
   out_ << '\n';
+}
+
+std::string UserActions::storedReport(PSSpecifier& row) {
+  const std::string* key = row.propertyForKey("key").asString();
+  const std::string* domain = row.propertyForKey("defaults").asString();
+  if (!key || !domain) return "Stored nowhere: the row names no key and domain";
+  PlistFile::ReadResult file = PlistFile::read(PSRootController::settingsPath(*domain));
+  auto it = file.dictionary.find(*key);
+  if (it == file.dictionary.end()) return "Nothing stored for " + *key + " in " + *domain;
+  return "Stored " + *key + " = " + it->second.describe() + " in " + *domain;
 }
 
 std::optional<std::string> UserActions::shownValue(PSListController& page, const std::string& rowId) {

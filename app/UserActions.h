@@ -29,15 +29,18 @@ class UserActions {
   void printPage(PSListController& page, bool json, bool compact = false);
   // The frontmost dialog, if one is shown: title, message, buttons, field text.
   void printDialog();
+  // What the row's settings file holds under its key now, in a line.
+  std::string storedReport(PSSpecifier& row);
   // The value a row shows now, as `show` prints it; none when the row is not shown.
   std::optional<std::string> shownValue(PSListController& page, const std::string& rowId);
   // Errors go here; steps and commands add their context.
   std::ostream& err() { return err_; }
   std::ostream& out() { return out_; }
   Session& session() { return session_; }
+  // Says which rows the page shows instead; kBadRequest.
+  int noSuchRow(PSListController& page, const std::string& rowId);
 
  private:
-  int noSuchRow(PSListController& page, const std::string& rowId);
   int unsupported(PSSpecifier& row, const char* what);
 
   Session& session_;

@@ -3,9 +3,7 @@
 #include <algorithm>
 
 #include "host/foundation/NotifyCenter.h"
-#include "host/foundation/PlistFile.h"
 #include "host/foundation/RunLoop.h"
-#include "host/prefs/PSRootController.h"
 #include "host/prefs/PSSliderTableCell.h"
 #include "host/prefs/TableView.h"
 #include "host/ui/Application.h"
@@ -18,17 +16,6 @@ namespace {
 
 // How long `enter` lets delayed work run after "Enter".
 constexpr std::int64_t kFollowMicros = 1'000'000;
-
-// What the row's settings file holds under its key now.
-std::string storedReport(PSSpecifier& row) {
-  const std::string* key = row.propertyForKey("key").asString();
-  const std::string* domain = row.propertyForKey("defaults").asString();
-  if (!key || !domain) return "Stored nowhere: the row names no key and domain";
-  PlistFile::ReadResult file = PlistFile::read(PSRootController::settingsPath(*domain));
-  auto it = file.dictionary.find(*key);
-  if (it == file.dictionary.end()) return "Nothing stored for " + *key + " in " + *domain;
-  return "Stored " + *key + " = " + it->second.describe() + " in " + *domain;
-}
 
 std::string buttonList(const AlertView& alert) {
   std::string s;
@@ -165,7 +152,7 @@ int ValueEntry::enter(PSListController& page, const std::string& rowId, const st
   PSSpecifier* row = page.specifierForID(rowId);
   if (auto* slider = row ? dynamic_cast<PSSliderTableCell*>(page.table().cellForRow(row)) : nullptr)
     actions_.out() << "Slider shows " << slider->control().value() << '\n';
-  if (row) actions_.out() << storedReport(*row) << '\n';
+  if (row) actions_.out() << actions_.storedReport(*row) << '\n';
 
   // Delayed work runs in due order; each notification is printed with the time it went out.
   RunLoop& loop = RunLoop::main();

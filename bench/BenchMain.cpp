@@ -23,7 +23,22 @@ std::vector<Measure>& measures() {
   static std::vector<Measure> m;
   return m;
 }
-void addMeasure(Measure m) { measures().push_back(std::move(m)); }
+void addMeasure(Measure m) {
+  for (Measure& old : measures())
+    if (old.title == m.title) {
+      old = std::move(m);
+      return;
+    }
+  measures().push_back(std::move(m));
+}
+std::vector<Limit>& limits() {
+  static std::vector<Limit> l;
+  return l;
+}
+bool addLimit(Limit limit) {
+  limits().push_back(std::move(limit));
+  return true;
+}
 
 namespace {
 
@@ -83,6 +98,14 @@ int main(int argc, char** argv) {
     missed += !met;
     std::printf("%-58s %12s %12s %8.3f %10s  %s\n", g.title.c_str(), human(f->second).c_str(),
                 human(b->second).c_str(), ratio, g.goalText.c_str(), met ? "yes" : "NO");
+  }
+  for (const Limit& l : limits()) {
+    auto f = collector.nanos.find(l.figure);
+    if (f == collector.nanos.end()) continue;
+    bool met = f->second <= l.nanos;
+    missed += !met;
+    std::printf("%-58s %12s %12s %8s %10s  %s\n", l.title.c_str(), human(f->second).c_str(), "", "",
+                l.goalText.c_str(), met ? "yes" : "NO");
   }
   for (const Measure& m : measures()) {
     missed += !m.met;

@@ -20,12 +20,22 @@ struct Goal {
 bool addGoal(Goal goal);
 std::vector<Goal>& goals();
 
+// A goal on one figure's own time (for the few goals stated that way).
+struct Limit {
+  std::string title, figure;
+  double nanos;
+  std::string goalText;
+};
+bool addLimit(Limit limit);
+std::vector<Limit>& limits();
+
 // A figure reported outside Google Benchmark (whole processes, peak memory):
 // name, value, unit; printed in the table under its title.
 struct Measure {
   std::string title, value, goalText;
   bool met;
 };
+// Adds the measure, or replaces the one of the same title.
 void addMeasure(Measure m);
 std::vector<Measure>& measures();
 

@@ -4,6 +4,7 @@
 
 #include "base/DeviceEnvironment.h"
 #include "base/PaneConstants.h"
+#include "host/foundation/Directory.h"
 #include "host/foundation/FileSystem.h"
 #include "host/ui/AlertView.h"
 #include "host/ui/Application.h"
@@ -68,13 +69,12 @@ std::string VeluminePrefsListController::deviceKind() {
 
 std::vector<std::string> VeluminePrefsListController::installedThemes(const std::string& kind) {
   std::vector<std::string> themes;
-  const std::string folder = kThemesFolder;
-  for (const std::string& name : FileSystem::contentsOfDirectory(folder)) {
+  const Directory folder(kThemesFolder);
+  for (const std::string& name : folder.contents()) {
     if (name == ".AppleDouble" || !isUsableThemeName(name)) continue;
-    const std::string theme = folder + "/" + name;
-    if (!FileSystem::isDirectory(theme)) continue;
-    bool serves = FileSystem::exists(theme + "/" + kind) ||
-                  (kind == "iPhone6+" && FileSystem::exists(theme + "/iPhone/Mask@3x.png"));
+    if (!folder.isDirectory(name)) continue;
+    bool serves = folder.exists(name + "/" + kind) ||
+                  (kind == "iPhone6+" && folder.exists(name + "/iPhone/Mask@3x.png"));
     if (serves) themes.push_back(name);
   }
   return themes;

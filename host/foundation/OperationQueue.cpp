@@ -1,8 +1,40 @@
 #include "host/foundation/OperationQueue.h"
 
+#include <set>
+#include <vector>
+
 namespace vl {
 
+namespace {
+
+std::mutex liveMutex;
+std::set<OperationQueue*>& liveQueues() {
+  static std::set<OperationQueue*> queues;
+  return queues;
+}
+
+}  // namespace
+
+OperationQueue::OperationQueue() {
+  std::lock_guard lock(liveMutex);
+  liveQueues().insert(this);
+}
+
+void OperationQueue::waitUntilAllQueuesAreFinished() {
+  std::vector<OperationQueue*> queues;
+  {
+    // Not held while waiting: an operation may make or destroy a queue.
+    std::lock_guard lock(liveMutex);
+    queues.assign(liveQueues().begin(), liveQueues().end());
+  }
+  for (OperationQueue* q : queues) q->waitUntilAllOperationsAreFinished();
+}
+
 OperationQueue::~OperationQueue() {
+  {
+    std::lock_guard lock(liveMutex);
+    liveQueues().erase(this);
+  }
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;

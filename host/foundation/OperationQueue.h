@@ -18,7 +18,7 @@ class OperationQueue {
  public:
   using Operation = std::function<void()>;
 
-  OperationQueue() = default;
+  OperationQueue();
   ~OperationQueue();
   OperationQueue(const OperationQueue&) = delete;
   OperationQueue& operator=(const OperationQueue&) = delete;
@@ -34,6 +34,10 @@ class OperationQueue {
   // when the queue is suspended with operations waiting, which would never
   // finish. Never call it from one of the queue's own operations.
   bool waitUntilAllOperationsAreFinished();
+  // The same for every queue there is, for a host that must see background
+  // work handed back before it looks (a picture of the screen). Call it from
+  // the main thread, which is where queues are made and destroyed.
+  static void waitUntilAllQueuesAreFinished();
 
  private:
   void work();

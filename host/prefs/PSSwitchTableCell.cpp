@@ -21,6 +21,8 @@ void PSSwitchTableCell::layoutSubviews() {
   Rect b = contentView().bounds();
   Rect f = switch_->frame();
   switch_->setFrame({b.width() - f.width() - 15, (b.height() - f.height()) / 2, f.width(), f.height()});
+  Rect title = titleTextLabel().frame();
+  titleTextLabel().setFrame({title.x(), title.y(), switch_->frame().x() - 8 - title.x(), title.height()});
 }
 
 }  // namespace vl

@@ -35,11 +35,14 @@ void PSTableCell::setValue(const Value& value) {
       break;
     default: value_->setText({}); break;
   }
+  setNeedsLayout();
 }
 
 void PSTableCell::layoutSubviews() {
   Rect b = content_->bounds();
-  title_->setFrame({15, 0, b.width() * 0.6 - 15, b.height()});
+  // A title takes the row up to the disclosure mark unless a value shares the row.
+  double titleWidth = value_->text().empty() ? b.width() - 15 - 35 : b.width() * 0.6 - 15;
+  title_->setFrame({15, 0, titleWidth, b.height()});
   value_->setFrame({b.width() * 0.45, 0, b.width() * 0.55 - 35, b.height()});
   // The host draws button rows' titles in its own blue, at every layout pass.
   if (type() == PSCellType::Button) title_->setTextColor(kButtonTitleColour);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "host/foundation/FileSystem.h"
 #include "host/render/Appearance.h"
 #include "host/render/Renderer.h"
 #include "host/render/StandardPainters.h"
@@ -35,12 +36,21 @@ void backChevron(double x, double midY, const Colour& tint, PaintContext& contex
   cairo_stroke(cr);
 }
 
-void title(const std::string& text, double reserved, PaintContext& context, double width) {
+// Centred on the bar when it fits there; else centred between the items,
+// shortened if even that space is too small.
+void title(const std::string& text, double left, double right, PaintContext& context, double width) {
   TextPainter& t = context.text();
   t.setFont({"DejaVu Sans", 17, true});
-  double room = std::max(40.0, width - 2 * reserved);
-  t.drawLine(text, {(width - room) / 2, kStatusBarHeight, room, kNavigationBarHeight}, TextAlignment::Center,
-             Colour::black());
+  double w = t.width(text);
+  double reserved = std::max(left, right) + kBarMargin;
+  Rect bar(0, kStatusBarHeight, width, kNavigationBarHeight);
+  if (w <= width - 2 * reserved) {
+    t.drawLine(text, {reserved, bar.y(), width - 2 * reserved, bar.height()}, TextAlignment::Center,
+               Colour::black());
+    return;
+  }
+  double from = left + kBarMargin, to = width - right - kBarMargin;
+  t.drawLine(text, {from, bar.y(), std::max(0.0, to - from), bar.height()}, TextAlignment::Center, Colour::black());
 }
 
 }  // namespace
@@ -48,7 +58,8 @@ void title(const std::string& text, double reserved, PaintContext& context, doub
 double barButtonItem(const BarButtonItem& item, double x, bool alignRight, const Rect& bar, const Colour& tint,
                      PaintContext& context) {
   if (item.hasImage()) {
-    auto image = Image::fromFile(item.imagePath());
+    // Items name their pictures as the device's paths.
+    auto image = Image::fromFile(FileSystem::real(item.imagePath()));
     if (!image) return 0;
     Size s = image->size();
     double fit = s.height > kMaxIconHeight ? kMaxIconHeight / s.height : 1;
@@ -103,7 +114,7 @@ void navigationBar(NavigationController& navigation, const Colour& tint, PaintCo
   }
   if (BarButtonItem* item = top->navigationItem().rightBarButtonItem())
     right = kItemMargin + barButtonItem(*item, width - kItemMargin, true, bar, tint, context);
-  title(top->navigationItem().title(), std::max(left, right) + kBarMargin, context, width);
+  title(top->navigationItem().title(), left, right, context, width);
 }
 
 void simpleBar(const std::string& text, const std::string& leftTitle, const std::string& rightTitle,
@@ -117,7 +128,7 @@ void simpleBar(const std::string& text, const std::string& leftTitle, const std:
   if (!rightTitle.empty())
     right = kItemMargin + barButtonItem(BarButtonItem(rightTitle, BarButtonItemStyle::Done, nullptr),
                                         width - kItemMargin, true, bar, tint, context);
-  title(text, std::max(left, right) + kBarMargin, context, width);
+  title(text, left, right, context, width);
 }
 
 void presentedController(ViewController& controller, PaintContext& context, const Rect& screen) {

@@ -16,8 +16,35 @@ Colour tintOf(const View& view) { return view.tintColor().value_or(appearance::k
 void label(const Label& view, PaintContext& context) {
   if (view.text().empty()) return;
   TextPainter& text = context.text();
-  text.setFont(view.font());
-  text.drawLine(view.text(), view.bounds(), view.textAlignment(), view.textColor().value_or(Colour::black()));
+  Colour plain = view.textColor().value_or(Colour::black());
+  if (!view.attributedText()) {
+    text.setFont(view.font());
+    text.drawLine(view.text(), view.bounds(), view.textAlignment(), plain);
+    return;
+  }
+  // Runs side by side on one baseline, placed as one line by the alignment.
+  const auto& runs = view.attributedText()->runs();
+  double width = 0, ascent = 0, descent = 0;
+  for (const TextRun& run : runs) {
+    text.setFont(run.font);
+    width += text.width(run.text);
+    ascent = std::max(ascent, text.ascent());
+    descent = std::max(descent, text.lineHeight() - text.ascent());
+  }
+  Rect b = view.bounds();
+  double x = view.textAlignment() == TextAlignment::Left     ? 0
+             : view.textAlignment() == TextAlignment::Center ? (b.width() - width) / 2
+                                                             : b.width() - width;
+  double baseline = b.midY() + (ascent - descent) / 2;
+  cairo_save(context.cairo());
+  cairo_rectangle(context.cairo(), 0, 0, b.width(), b.height());
+  cairo_clip(context.cairo());
+  for (const TextRun& run : runs) {
+    text.setFont(run.font);
+    text.drawAt(run.text, {x, baseline}, run.color.value_or(plain));
+    x += text.width(run.text);
+  }
+  cairo_restore(context.cairo());
 }
 
 void imageView(const ImageView& view, PaintContext& context) {

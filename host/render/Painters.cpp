@@ -17,7 +17,10 @@ const Painters& Painters::standard() {
         .view<Slider>(painters::slider)
         .view<TextField>(painters::textField)
         .view<Toolbar>(painters::toolbar);
-    p.screen<ViewController>(painters::presentedController);
+    p.layer<GradientLayer>(painters::gradient);
+    p.screen<MailComposeViewController>(painters::mailComposer)
+        .screen<ComposeViewController>(painters::postComposer)
+        .screen<ViewController>(painters::presentedController);
     return p;
   }();
   return table;

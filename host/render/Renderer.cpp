@@ -6,9 +6,18 @@ namespace {
 
 constexpr double kInvisible = 0.001;
 
+// Views that draw themselves draw into their layers' contents, at the screen's scale.
+void displayTree(View& view) {
+  view.displayIfNeeded();
+  for (const auto& sub : view.subviews()) displayTree(*sub);
+}
+
 }  // namespace
 
-void Renderer::prepare(View& root) { root.layoutIfNeeded(); }
+void Renderer::prepare(View& root) {
+  root.layoutIfNeeded();
+  displayTree(root);
+}
 
 bool Renderer::enter(const Rect& frame, const Layer& layer, double alpha, bool clips, PaintContext& context) const {
   if (alpha <= kInvisible) return false;
@@ -44,17 +53,8 @@ void Renderer::leave(const Layer& layer, double alpha, PaintContext& context) co
 
 void Renderer::drawLayerBody(const Layer& layer, const Rect& bounds, PaintContext& context) const {
   if (layer.backgroundColor()) context.fillRect(bounds, *layer.backgroundColor(), layer.cornerRadius());
-  if (const auto& image = layer.contents()) {
-    if (layer.cornerRadius() > 0 && !layer.masksToBounds()) {
-      cairo_save(context.cairo());
-      context.addRoundedRect(bounds, layer.cornerRadius());
-      cairo_clip(context.cairo());
-      context.drawImage(*image, bounds);
-      cairo_restore(context.cairo());
-    } else {
-      context.drawImage(*image, bounds);
-    }
-  }
+  // Corners round the contents only when the layer masks to its bounds, as on the device.
+  if (const auto& image = layer.contents()) context.drawImage(*image, bounds);
 }
 
 void Renderer::drawLayer(const Layer& layer, PaintContext& context) const {

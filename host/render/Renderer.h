@@ -20,7 +20,7 @@ class Renderer {
   const Painters& painters() const { return painters_; }
 
   // What the platform does before it shows a frame: lays out every view of
-  // the tree that needs it.
+  // the tree that needs it, then lets views that draw themselves draw.
   static void prepare(View& root);
 
   // Draws the view at its frame, in its superview's coordinates (the

@@ -7,11 +7,14 @@
 #include "host/ui/AlertView.h"
 #include "host/ui/BarButtonItem.h"
 #include "host/ui/Button.h"
+#include "host/ui/ComposeViewController.h"
+#include "host/ui/GradientLayer.h"
 #include "host/ui/ImageView.h"
 #include "host/ui/Label.h"
 #include "host/ui/Slider.h"
 #include "host/ui/Switch.h"
 #include "host/ui/TextField.h"
+#include "host/ui/MailComposeViewController.h"
 #include "host/ui/NavigationController.h"
 #include "host/ui/Toolbar.h"
 #include "host/ui/ViewController.h"
@@ -26,9 +29,14 @@ void slider(const Slider& view, PaintContext& context);
 void textField(const TextField& view, PaintContext& context);
 void toolbar(const Toolbar& view, PaintContext& context);
 
+void gradient(const GradientLayer& layer, PaintContext& context);
+
 void table(const TableView& view, PaintContext& context);
 void tableCell(const PSTableCell& view, PaintContext& context);
 
+// The system's composers, over the screen.
+void mailComposer(MailComposeViewController& mail, PaintContext& context, const Rect& screen);
+void postComposer(ComposeViewController& post, PaintContext& context, const Rect& screen);
 // A presented controller of a kind without its own entry: its view, under a bar with its title.
 void presentedController(ViewController& controller, PaintContext& context, const Rect& screen);
 

@@ -78,11 +78,12 @@ TEST_F(LockScreenApp, MusicPageFollowsItsSwitches) {
   AppResult r = run({"run", "-"},
                     "open MusicOtherPrefs\n"
                     "expect-rows musicArtworkGroup colourFromArtwork ArtworkBG musicPlayerGroup MusicLargeArtwork "
-                    "MusicRoundedArtwork MusicHideVolume\n"
+                    "MusicRoundedArtwork MusicHideVolume musicColGroup MusicPrimaryColour MusicSecondaryColour\n"
                     "set colourFromArtwork on\n"
                     "set ArtworkBG on\n"
                     "expect-rows musicArtworkGroup colourFromArtwork ArtworkBG BackgroundMode musicPlayerGroup "
-                    "MusicLargeArtwork MusicRoundedArtwork MusicHideVolume\n"
+                    "MusicLargeArtwork MusicRoundedArtwork MusicHideVolume musicColGroup MusicPrimaryColour "
+                    "MusicSecondaryColour\n"
                     "wait 0.3\n"
                     "expect-value colourFromArtwork off\n"
                     "set BackgroundMode Dimmed\\ artwork\n");

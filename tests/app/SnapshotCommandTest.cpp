@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
+#include <sstream>
 
 #include "host/ui/Image.h"
 #include "tests/support/Pixels.h"
@@ -86,19 +88,33 @@ TEST_F(SnapshotCommand, EveryPageOnEveryDeviceWithAContactSheet) {
   std::string folder = out("all");
   auto r = vp({"snapshot", "--all", "-o", folder});
   ASSERT_EQ(r.status, 0) << r.err;
-  struct Case {
-    const char* device;
-    int width, height;
-  } cases[] = {{"iphone", 640, 1136}, {"iphone6plus", 1242, 2208}, {"ipad", 1536, 2048}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.device);
-    std::string page = folder + "/" + c.device + "/OffsetPrefs.png";
-    EXPECT_NE(r.out.find(std::string(c.device) + " OffsetPrefs: " + page), std::string::npos) << r.out;
-    auto picture = Image::fromFile(page);
+  std::map<std::string, std::pair<int, int>> sizes{
+      {"iphone", {640, 1136}}, {"iphone6plus", {1242, 2208}}, {"ipad", {1536, 2048}}};
+  // "[i/n] DEVICE PAGE: PATH", a line per picture.
+  std::map<std::string, std::vector<std::string>> pages;
+  std::istringstream lines(r.out);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.empty() || line[0] != '[') continue;
+    std::istringstream words(line.substr(line.find("] ") + 2));
+    std::string device, page, path;
+    words >> device >> page >> path;
+    page.pop_back();  // the colon
+    SCOPED_TRACE(line);
+    ASSERT_TRUE(sizes.count(device));
+    EXPECT_EQ(path, folder + "/" + device + "/" + page + ".png");
+    auto picture = Image::fromFile(path);
     ASSERT_TRUE(picture);
-    EXPECT_EQ(picture->pixelWidth(), c.width);
-    EXPECT_EQ(picture->pixelHeight(), c.height);
-    EXPECT_TRUE(Image::fromFile(folder + "/" + c.device + "/contact-sheet.png"));
+    EXPECT_EQ(picture->pixelWidth(), sizes[device].first);
+    EXPECT_EQ(picture->pixelHeight(), sizes[device].second);
+    pages[device].push_back(page);
+  }
+  // The first page and the pages it leads to, the same on every device.
+  ASSERT_GE(pages["iphone"].size(), 4u);
+  EXPECT_EQ(pages["iphone"].front(), "VeluminePrefs");
+  for (const auto& [device, size] : sizes) {
+    SCOPED_TRACE(device);
+    EXPECT_EQ(pages[device], pages["iphone"]);
+    EXPECT_TRUE(Image::fromFile(folder + "/" + device + "/contact-sheet.png"));
   }
   auto sheet = Image::fromFile(folder + "/contact-sheet.png");
   ASSERT_TRUE(sheet);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -57,6 +59,28 @@ TEST(OperationQueue, DestroyingDropsWhatHasNotStarted) {
   cancelled.setSuspended(false);
   EXPECT_TRUE(cancelled.waitUntilAllOperationsAreFinished());
   EXPECT_EQ(*held, 0);
+}
+
+TEST(OperationQueue, WaitingForEveryQueueLetsEachFinishWhatItCan) {
+  std::atomic<int> done = 0;
+  std::promise<void> start, handOver;
+  std::shared_future<void> started = start.get_future().share(), handedOver = handOver.get_future().share();
+  OperationQueue first, second, suspended;
+  suspended.setSuspended(true);
+  suspended.addOperation([&] { ++done; });
+  // Nothing can finish before the wait begins, and the first queue's work needs the second's.
+  first.addOperation([&] {
+    handedOver.wait();
+    ++done;
+  });
+  second.addOperation([&] {
+    started.wait();
+    ++done;
+    handOver.set_value();
+  });
+  start.set_value();
+  OperationQueue::waitUntilAllQueuesAreFinished();
+  EXPECT_EQ(done, 2) << "the suspended queue's operation waits; nothing blocks on it";
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 
 #include "host/prefs/TableView.h"
 #include "host/ui/Application.h"
+#include "host/ui/ComposeViewController.h"
+#include "host/ui/MailComposeViewController.h"
 #include "host/ui/Screen.h"
 #include "tests/support/PaneFixture.h"
 #include "tests/support/Pixels.h"
@@ -116,6 +118,42 @@ TEST_F(ScreenRendererTest, TypingIntoADialogBringsUpTheKeyboardWithItsAccessory)
   EXPECT_EQ(test::countNear(resting, bar, Colour(1, 0, 0, 1)), 0);
   EXPECT_GT(test::countNear(typing, bar, Colour(1, 0, 0, 1)), 40000);
   dialog->dismiss();
+}
+
+TEST_F(ScreenRendererTest, APresentedComposerCoversThePageWithWhatItHolds) {
+  push("OffsetSettingsController");
+  struct Case {
+    const char* name;
+    std::function<std::unique_ptr<ViewController>()> make;
+    Rect text;  // where what it holds shows
+  } cases[] = {
+      {"post",
+       [] {
+         auto post = std::make_unique<ComposeViewController>(std::string(ServiceTypeTwitter));
+         post->setInitialText("Listening in colour");
+         return post;
+       },
+       {20, 72, 200, 30}},
+      {"mail",
+       [] {
+         auto mail = std::make_unique<MailComposeViewController>();
+         mail->setSubject("Help with my theme");
+         return mail;
+       },
+       {80, 152, 200, 44}},
+  };
+  ViewController& root = *Application::shared().keyWindow()->rootViewController();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Canvas before = screen();
+    root.presentViewController(c.make(), false);
+    Canvas after = screen();
+    root.dismissViewController(false);
+    EXPECT_LT(test::countPixels(before, c.text, test::isInk), 50);
+    EXPECT_GT(test::countPixels(after, c.text, test::isInk), 300);
+    // The keyboard is up at the bottom.
+    EXPECT_TRUE(test::near(after.colourAt({2, 560}), Colour(209 / 255.0, 213 / 255.0, 219 / 255.0, 1), 0.03));
+  }
 }
 
 }  // namespace

@@ -1,0 +1,28 @@
+#pragma once
+// A page's view tree as it could be measured on the screen: every view with
+// its class, frame, hidden flag, alpha, background colour, and its layer's
+// corner radius, border and opacity; labels and fields with their text.
+
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include "host/ui/Colour.h"
+#include "host/ui/View.h"
+
+namespace vl::app {
+
+// "#rrggbb" (each component rounded to the nearest of 255), "/alpha" after it
+// when the colour is not opaque, "clear" for the clear colour, "none" without one.
+std::string describeColour(const std::optional<Colour>& colour);
+
+// One view a line, indented by depth.
+void printViewTree(const View& view, std::ostream& out);
+// Colours as [red, green, blue, alpha], each 0 to 1; no colour as null.
+nlohmann::json viewTreeJson(const View& view);
+
+// The first view, depth first, whose class is `className`.
+const View* findView(const View& root, std::string_view className);
+
+}  // namespace vl::app

@@ -1,0 +1,183 @@
+// The host program on the colour rows: typing a hex code with `colour`, and
+// touching the colour page with the tap, drag and dump script steps.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "host/foundation/PlistFile.h"
+#include "tests/support/RunApp.h"
+#include "tests/support/TempRoot.h"
+
+namespace vl::test {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+class ColourApp : public ::testing::Test {
+ protected:
+  AppResult run(std::vector<std::string> args, const std::string& input = {}) {
+    args.insert(args.begin(), {"--root", scratch_.path() + "/device"});
+    return runApp(scratch_.path(), std::move(args), input);
+  }
+  Value stored(const std::string& key) const {
+    PlistFile::ReadResult file =
+        PlistFile::read(scratch_.path() + "/device/User/Library/Preferences/com.mirthwick.velumine.plist");
+    auto it = file.dictionary.find(key);
+    return it == file.dictionary.end() ? Value() : it->second;
+  }
+  // The JSON objects a script printed, one a line, in order.
+  static std::vector<nlohmann::json> jsonLines(const std::string& out) {
+    std::vector<nlohmann::json> objects;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);)
+      if (!line.empty() && line[0] == '{') objects.push_back(nlohmann::json::parse(line));
+    return objects;
+  }
+  // The first view of the class in a dumped tree, depth first.
+  static const nlohmann::json* find(const nlohmann::json& view, const std::string& cls) {
+    if (view["class"] == cls) return &view;
+    for (const auto& child : view["subviews"])
+      if (const nlohmann::json* found = find(child, cls)) return found;
+    return nullptr;
+  }
+  static std::vector<double> frameOf(const nlohmann::json& view, const std::string& cls) {
+    const nlohmann::json* v = find(view, cls);
+    return v ? (*v)["frame"].get<std::vector<double>>() : std::vector<double>{};
+  }
+
+  TempRoot scratch_;
+};
+
+TEST_F(ColourApp, ATypedCodeIsStoredAnnouncedAndShownByTheRow) {
+  struct Case {
+    const char* code;
+    const char* stored;
+    const char* swatch;
+  } cases[] = {
+      {"#1F334A", "#1f334a", "swatch #1f334a ring #04070a"},
+      {"1f334a", "#1f334a", "swatch #1f334a ring #04070a"},  // the dialog puts the "#" back
+      {"#12", "#000012", "swatch #000012 ring #000000"},
+      {"#FFFFFF", "#ffffff", "swatch #ffffff ring #bfbfbf"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    AppResult r = run({"colour", "LockOtherPrefs", "LSSecondaryColour", c.code});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_THAT(r.out, HasSubstr("Opened page DMVLColourPickerController\n"));
+    EXPECT_THAT(r.out, HasSubstr("Dialog: \"Hex Value\" \"Enter custom hex value\" buttons: [Cancel] [Enter] field: "
+                                 "\"#\""));
+    EXPECT_THAT(r.out, HasSubstr("Typed \"" + std::string(c.code) + "\"\nPressed \"Enter\"\n"));
+    EXPECT_THAT(r.out, HasSubstr("posted com.mirthwick.velumine/ReloadPrefs\n"));
+    EXPECT_EQ(r.out.find("posted"), r.out.rfind("posted")) << "one notification for one code";
+    EXPECT_THAT(r.out, HasSubstr("Stored LSSecondaryColour = \"" + std::string(c.stored) + "\""));
+    EXPECT_THAT(r.out, HasSubstr("Row LSSecondaryColour " + std::string(c.swatch) + "\n"));
+    EXPECT_EQ(stored("LSSecondaryColour"), Value(c.stored));
+  }
+}
+
+TEST_F(ColourApp, AnInvalidCodeIsRefusedAndNothingIsStored) {
+  for (const char* code : {"#zz", "#12 34", "#1f334g"}) {
+    SCOPED_TRACE(code);
+    AppResult r = run({"colour", "LockOtherPrefs", "LSPrimaryColour", code});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_THAT(r.out, HasSubstr("Pressed \"Enter\"\nDialog: \"Invalid HEX code\" \"Please enter a valid HEX code e.g. "
+                                 "#1F334A\" buttons: [OK]\nPressed \"OK\"\nDialog: \"Hex Value\""));
+    EXPECT_THAT(r.out, HasSubstr("Pressed \"Cancel\"\nNothing stored for LSPrimaryColour"));
+    EXPECT_THAT(r.out, Not(HasSubstr("posted")));
+    EXPECT_EQ(stored("LSPrimaryColour"), Value());
+  }
+}
+
+TEST_F(ColourApp, OnlyColourRowsTakeACode) {
+  AppResult missing = run({"colour", "LockOtherPrefs", "NoSuchRow", "#123456"});
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_THAT(missing.err, HasSubstr("no row \"NoSuchRow\""));
+  AppResult notColour = run({"colour", "LockOtherPrefs", "colourFromArtwork", "#123456"});
+  EXPECT_EQ(notColour.status, 2);
+  EXPECT_THAT(notColour.err, HasSubstr("is not a link to a colour page"));
+}
+
+TEST_F(ColourApp, ADragOnTheMapStoresTheColourWhereItEndedAndTheRowShowsIt) {
+  // On a phone the map is 20 x 20 tiles of 16 points from y 118 of the page;
+  // the drag ends on column 3, row 2: hue 3/20, saturation 1 - 2/19, at the
+  // brightness of the row's default (white). Its last step comes within the
+  // report gap, so only the trailing report stores it.
+  AppResult r = run({"run", "-", "--json"},
+                    "open LockOtherPrefs\n"
+                    "press LSPrimaryColour\n"
+                    "wait 0.1\n"
+                    "drag 200 300 56 158 6 0.15\n"
+                    "dump\n"
+                    "wait 0.1\n"
+                    "back\n"
+                    "dump\n"
+                    "show\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_THAT(r.out, HasSubstr("Dragged on PKColorMapView from (200, 300) to (56, 158)\n"));
+  std::vector<nlohmann::json> objects = jsonLines(r.out);
+  ASSERT_EQ(objects.size(), 3u) << r.out;
+
+  const nlohmann::json* info = find(objects[0], "PKColorInfoView");
+  ASSERT_NE(info, nullptr);
+  EXPECT_EQ((*info)["subviews"][0]["text"], "#ffe81a") << "the picker shows the colour under the finger";
+  EXPECT_EQ(stored("LSPrimaryColour"), Value("#ffe81a"));
+
+  const nlohmann::json* swatch = find(objects[1], "CircleColourView");
+  ASSERT_NE(swatch, nullptr);
+  EXPECT_EQ((*swatch)["hidden"], false);
+  const std::vector<double> fill = (*swatch)["backgroundColor"].get<std::vector<double>>();
+  const std::vector<double> expected{1, 0xe8 / 255.0, 0x1a / 255.0, 1};
+  ASSERT_EQ(fill.size(), 4u);
+  for (std::size_t i = 0; i < 4; ++i) EXPECT_NEAR(fill[i], expected[i], 1e-12) << i;
+  for (const auto& row : objects[2]["rows"])
+    if (row["id"] == "LSPrimaryColour") {
+      EXPECT_EQ(row["value"], "#ffe81a");
+    }
+}
+
+TEST_F(ColourApp, DumpShowsThePickerFramesOnPhoneAndPad) {
+  struct Case {
+    const char* device;
+    std::vector<double> table, picker, map, info, brightness;
+  } cases[] = {
+      {"iphone", {0, 0, 320, 504}, {0, 0, 320, 438}, {0, 118, 320, 320}, {8, 17, 66, 84}, {63, 62, 268, 31}},
+      {"ipad", {0, 0, 768, 960}, {184, 25, 400, 600}, {0, 104, 400, 496}, {8, 10, 66, 84}, {63, 55, 348, 31}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.device);
+    AppResult r = run({"--device", c.device, "run", "-"},
+                      "open LockOtherPrefs\ndump --json\npress LSPrimaryColour\nwait 0.1\ndump --json\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<nlohmann::json> objects = jsonLines(r.out);
+    ASSERT_EQ(objects.size(), 2u);
+    const nlohmann::json* swatch = find(objects[0], "CircleColourView");
+    ASSERT_NE(swatch, nullptr);
+    EXPECT_EQ((*swatch)["layer"]["cornerRadius"], 15);
+    EXPECT_EQ((*swatch)["layer"]["borderWidth"], 2);
+    EXPECT_EQ(frameOf(objects[1], "TableView"), c.table);
+    EXPECT_EQ(frameOf(objects[1], "PKColorPickerView"), c.picker);
+    EXPECT_EQ(frameOf(objects[1], "PKColorMapView"), c.map);
+    EXPECT_EQ(frameOf(objects[1], "PKColorInfoView"), c.info);
+    EXPECT_EQ(frameOf(objects[1], "PKBrightnessSlider"), c.brightness);
+  }
+}
+
+TEST_F(ColourApp, TouchesNeedSomethingUnderTheFinger) {
+  AppResult r = run({"run", "-"}, "open LockOtherPrefs\ntap 10 5000\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_THAT(r.err, HasSubstr("nothing at (10, 5000) takes touches"));
+  AppResult steps = run({"run", "-"}, "open LockOtherPrefs\ndrag 1 1 2 2 0\n");
+  EXPECT_EQ(steps.status, 1);
+  EXPECT_THAT(steps.err, HasSubstr("is not a number of steps"));
+  AppResult tapped = run({"run", "-"}, "open LockOtherPrefs\npress LSPrimaryColour\nwait 0.1\ntap 41 59\n");
+  ASSERT_EQ(tapped.status, 0) << tapped.err;
+  EXPECT_THAT(tapped.out, HasSubstr("Tapped PKColorInfoView at (41, 59)\nDialog: \"Hex Value\""));
+}
+
+}  // namespace
+}  // namespace vl::test

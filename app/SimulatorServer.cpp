@@ -48,6 +48,11 @@ int SimulatorServer::run(const Options& options, std::ostream& out, std::ostream
   }
 
   httplib::Server server;
+  // Address reuse for quick restarts, but no port sharing: a taken port must fail.
+  server.set_socket_options([](socket_t sock) {
+    int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+  });
   server.set_payload_max_length(kMaxBody);
   server.set_keep_alive_max_count(20);
   server.set_keep_alive_timeout(1);

@@ -321,8 +321,8 @@ nlohmann::json Simulator::state() {
     for (const RowReport& r : report.rows) {
       json row{{"id", r.id}, {"label", r.label}, {"value", r.hasValue ? shownValue(r) : ""}};
       // Where the row is drawn, so a script can point at it.
-      PSSpecifier* spec = page->specifierForID(r.id);
-      if (PSTableCell* cell = spec ? page->table().cellForRow(spec) : nullptr; cell && cell->rootView() == page->view().rootView()) {
+      PSSpecifier* shownRow = page->specifierForID(r.id);
+      if (PSTableCell* cell = shownRow ? page->table().cellForRow(shownRow) : nullptr; cell && cell->rootView() == page->view().rootView()) {
         Point o = cell->convertPoint({0, 0}, &page->view());
         Point screenOrigin{o.x + page->view().frame().x(), o.y + ScreenRenderer::contentTop()};
         row["frame"] = {screenOrigin.x, screenOrigin.y, cell->bounds().width(), cell->bounds().height()};

@@ -10,6 +10,7 @@
 #include "app/RowReport.h"
 #include "app/Script.h"
 #include "app/Session.h"
+#include "app/SimulatorServer.h"
 #include "app/Snapshot.h"
 #include "app/UserActions.h"
 #include "app/ValueEntry.h"
@@ -51,18 +52,25 @@ class Command {
  public:
   Command(const Globals& g, std::ostream& out, std::ostream& err) : g_(g), out_(out), err_(err) {}
 
-  bool start() {
+  // The chosen device profile with the options' changes.
+  std::optional<DeviceProfile> profileOrError() {
     auto profile = DeviceProfile::named(g_.device);
     if (!profile) {
       err_ << "error: unknown device \"" << g_.device << "\"; choose iphone, iphone6plus or ipad\n";
       status_ = kBadRequest;
-      return false;
+      return std::nullopt;
     }
     if (!g_.systemVersion.empty()) profile->systemVersion = g_.systemVersion;
     if (g_.noMail) profile->canSendMail = false;
     if (g_.noPostService) profile->canPost = false;
     for (const auto& app : g_.withApps) profile->openableSchemes.insert(app);
     for (const auto& app : g_.withoutApps) profile->openableSchemes.erase(app);
+    return profile;
+  }
+
+  bool start() {
+    auto profile = profileOrError();
+    if (!profile) return false;
     std::string error;
     session_ = Session::open({g_.rootPath(), *profile, true}, error);
     if (!session_) {
@@ -130,6 +138,20 @@ class Command {
     if (!p) return status_;
     session_->settle();
     return Snapshot::writeScreen(file, out_, err_);
+  }
+
+  int serve(const std::string& bind, int port) {
+    auto profile = profileOrError();
+    if (!profile) return status_;
+    SimulatorServer::Options options;
+    options.bind = bind;
+    options.port = port;
+    options.device = g_.device;
+    options.session = {g_.rootPath(), *profile, false};
+    options.relaunchArgs = g_.argsBesidesDevice();
+    if (g_.openLinks) options.relaunchArgs.push_back("--open-links");
+    Application::shared().setOpensWebLinksOnDesktop(g_.openLinks);
+    return SimulatorServer::run(options, out_, err_);
   }
 
   int snapshotAll(const std::string& folder) {
@@ -267,6 +289,20 @@ int run(int argc, char** argv, std::ostream& out, std::ostream& err) {
   watchCmd->add_option("--count", count, "Stop after N notifications")->check(CLI::PositiveNumber);
   watchCmd->add_option("--timeout", timeout, "Stop after S seconds")->check(CLI::NonNegativeNumber);
 
+  std::string bind = "127.0.0.1";
+  int port = SimulatorServer::kDefaultPort;
+  auto* serve = cli.add_subcommand(
+      "serve", "Run the simulator: a web page at the printed address shows the device's screen, live, and takes "
+               "clicks as taps, presses and moves as drags and typing into dialogs; beside it the settings file "
+               "and the change notifications. Time follows the wall clock. Ctrl-C stops it");
+  serve->add_option("--port", port, "TCP port to listen on (0: any free port)")
+      ->capture_default_str()
+      ->check(CLI::Range(0, 65535));
+  serve->add_option("--bind", bind,
+                    "Address to listen on; the default answers this machine only. Anyone who can reach "
+                    "another address can open the page first and drive the session")
+      ->capture_default_str();
+
   try {
     cli.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
@@ -290,6 +326,7 @@ int run(int argc, char** argv, std::ostream& out, std::ostream& err) {
     out << (changed ? "Prepared device root " : "Device root is up to date: ") << g.rootPath() << '\n';
     return kOk;
   }
+  if (*serve) return command.serve(bind, port);
   if (*set) return command.set(pageName, rowId, value, json);
   if (*press) return command.press(pageName, rowId);
   if (*enter) return command.enter(pageName, rowId, text, negate);

@@ -30,6 +30,7 @@ int FileOps::fstat(int fd, struct stat* st) { return ::fstat(fd, st); }
 int FileOps::stat(const char* path, struct stat* st) { return ::stat(path, st); }
 int FileOps::rename(const char* from, const char* to) { return ::rename(from, to); }
 int FileOps::unlink(const char* path) { return ::unlink(path); }
+int FileOps::link(const char* from, const char* to) { return ::link(from, to); }
 int FileOps::close(int fd) { return ::close(fd); }
 int FileOps::flock(int fd, int op) { return ::flock(fd, op); }
 

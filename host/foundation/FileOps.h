@@ -21,6 +21,7 @@ class FileOps {
   virtual int stat(const char* path, struct stat* st);
   virtual int rename(const char* from, const char* to);
   virtual int unlink(const char* path);
+  virtual int link(const char* from, const char* to);
   virtual int close(int fd);
   virtual int flock(int fd, int op);
 

@@ -2,6 +2,7 @@
 
 #include <plist/plist.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdint>
 #include <cstring>
@@ -33,9 +34,6 @@ struct PlistFree {
   void operator()(plist_t p) const { plist_free(p); }
 };
 using PlistPtr = std::unique_ptr<void, PlistFree>;
-
-// 2001-01-01 in Unix time; libplist's dates count from the Unix epoch in 2.2.
-constexpr double kAppleEpochOffset = 978307200.0;
 
 Value toValue(plist_t node, int depth) {
   if (!node || depth > PlistCodec::kMaxDepth) return {};
@@ -94,7 +92,10 @@ Value toValue(plist_t node, int depth) {
           free(key);
           break;
         }
-        d.insert_or_assign(std::string(key ? key : ""), toValue(item, depth + 1));
+        // A key given twice reads as its first entry, as a lookup of the one
+        // key finds it: reading one setting and reading them all must agree.
+        std::string name(key ? key : "");
+        if (!d.count(name)) d.emplace(std::move(name), toValue(item, depth + 1));
         free(key);
       }
       free(it);
@@ -115,7 +116,9 @@ plist_t fromValue(const Value& v, int depth) {
     case Value::Type::Data:
       return plist_new_data(reinterpret_cast<const char*>(v.asData()->data()), v.asData()->size());
     case Value::Type::Date: {
-      double s = v.asDate()->seconds;
+      // libplist holds whole seconds in 32 bits: a date read from a file may
+      // lie beyond them, and converting it unclamped is undefined.
+      double s = std::clamp(v.asDate()->seconds, double{INT32_MIN}, double{INT32_MAX});
       auto sec = static_cast<int32_t>(s);
       return plist_new_date(sec, static_cast<int32_t>((s - sec) * 1e6));
     }
@@ -221,6 +224,11 @@ struct BinaryReader {
         if (auto e = withLength()) return e;
         uint64_t unit = high == 0x6 ? 2 : 1;
         if (length > end || length * unit > end - body) return "string or data out of range";
+        // libplist keeps a NUL of a UTF-16 string inside the text it makes,
+        // and then aborts on an assertion when the string is read.
+        if (high == 0x6)
+          for (uint64_t i = 0; i < length; ++i)
+            if (bytes[body + 2 * i] == '\0' && bytes[body + 2 * i + 1] == '\0') return "string holds a NUL character";
         return std::nullopt;
       }
       case 0x8:

@@ -40,31 +40,42 @@ std::string folderOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
-// Reads a whole regular file; refuses folders, devices and pipes (a pipe would
-// block a reader forever) and anything beyond the codec's size limit.
-PlistFile::ReadResult readBytes(const std::string& path, std::string& bytes) {
+// What reading the bytes of a file found.
+struct Bytes {
+  enum Status { Read, Absent, NotReadable, Unusable } status = Absent;
+  std::string bytes;  // when Read
+  int error = 0;      // errno, when NotReadable
+  std::string why;    // when NotReadable or Unusable
+};
+
+// Reads a whole regular file. A file that is there but could not be read (an
+// I/O error, refused access) is told apart from one whose content is no use (a
+// folder, a device, a pipe, which would block a reader forever, or more than
+// the codec takes): an update may replace the second, never the first.
+Bytes readBytes(const std::string& path) {
   FileOps& ops = FileOps::current();
   int fd = ops.open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK, 0);
   if (fd < 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return {PlistFile::ReadStatus::Absent, {}, {}};
-    return {PlistFile::ReadStatus::Unreadable, {}, std::strerror(errno)};
+    if (errno == ENOENT || errno == ENOTDIR) return {Bytes::Absent, {}, 0, {}};
+    return {Bytes::NotReadable, {}, errno, std::strerror(errno)};
   }
   struct stat st {};
-  PlistFile::ReadResult result{PlistFile::ReadStatus::Ok, {}, {}};
+  Bytes result{Bytes::Read, {}, 0, {}};
   if (ops.fstat(fd, &st) != 0) {
-    result = {PlistFile::ReadStatus::Unreadable, {}, std::strerror(errno)};
+    result = {Bytes::NotReadable, {}, errno, std::strerror(errno)};
   } else if (!S_ISREG(st.st_mode)) {
-    result = {PlistFile::ReadStatus::Unreadable, {}, "not a regular file"};
+    result = {Bytes::Unusable, {}, 0, "not a regular file"};
   } else if (static_cast<std::size_t>(st.st_size) > PlistCodec::kMaxBytes) {
-    result = {PlistFile::ReadStatus::Unreadable, {}, "file too large"};
+    result = {Bytes::Unusable, {}, 0, "file too large"};
   } else {
+    std::string& bytes = result.bytes;
     bytes.resize(static_cast<std::size_t>(st.st_size));
     std::size_t got = 0;
     while (got < bytes.size()) {
       ssize_t n = ops.read(fd, bytes.data() + got, bytes.size() - got);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) {
-        result = {PlistFile::ReadStatus::Unreadable, {}, std::strerror(errno)};
+        result = {Bytes::NotReadable, {}, errno, std::strerror(errno)};
         break;
       }
       if (n == 0) break;  // shrank under us: parse what is there
@@ -84,7 +95,11 @@ PlistFile::ReadResult parse(const std::string& bytes) {
   return {PlistFile::ReadStatus::Unreadable, {}, "top level is not a dictionary"};
 }
 
-void keepUnreadableCopy(const std::string& path, const std::string& bytes) {
+// Keeps the file an update is about to replace under a second name: a hard
+// link, so the copy is the same file, whatever its size, with its own
+// permission bits. Where the file system has no hard links, the bytes are
+// copied with the same bits.
+void keepUnreadableCopy(const std::string& path, const Bytes& read) {
   char stamp[32];
   std::time_t t = std::time(nullptr);
   std::tm tm{};
@@ -92,8 +107,13 @@ void keepUnreadableCopy(const std::string& path, const std::string& bytes) {
   std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &tm);
   std::string copy = path + ".unreadable-" + stamp;
   FileOps& ops = FileOps::current();
-  int fd = ops.open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) return;  // one copy per second is enough; an earlier one stays
+  if (ops.link(path.c_str(), copy.c_str()) == 0 || errno == EEXIST) return;  // one copy per second is enough
+  if (read.status != Bytes::Read) return;
+  struct stat st {};
+  mode_t mode = ops.stat(path.c_str(), &st) == 0 ? st.st_mode & 0777 : 0600;
+  int fd = ops.open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return;
+  const std::string& bytes = read.bytes;
   std::size_t done = 0;
   while (done < bytes.size()) {
     ssize_t n = ops.write(fd, bytes.data() + done, bytes.size() - done);
@@ -101,16 +121,23 @@ void keepUnreadableCopy(const std::string& path, const std::string& bytes) {
     if (n <= 0) break;
     done += static_cast<std::size_t>(n);
   }
+  ops.fchmod(fd, mode);
   ops.fsync(fd);
   ops.close(fd);
 }
 
 class FileLock {
  public:
+  // A link planted at the lock's name is not followed: opening it with
+  // O_CREAT would create whatever file it points to.
   explicit FileLock(const std::string& path) {
     FileOps& ops = FileOps::current();
-    fd_ = ops.open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd_ < 0) return;  // a read-only folder: carry on unlocked, the write will say why
+    fd_ = ops.open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd_ < 0) {
+      // A read-only folder: carry on unlocked, the write will say why.
+      if (errno == ELOOP) error_ = errno;
+      return;
+    }
     while (ops.flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
     }
   }
@@ -123,8 +150,12 @@ class FileLock {
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;
 
+  // Non-zero (an errno) when the lock must not be taken and nothing written.
+  int error() const { return error_; }
+
  private:
   int fd_ = -1;
+  int error_ = 0;
 };
 
 }  // namespace
@@ -135,37 +166,41 @@ void PlistFile::setFailureObserver(Observer o) {
 }
 
 PlistFile::ReadResult PlistFile::read(const std::string& path) {
-  std::string bytes;
-  ReadResult r = readBytes(path, bytes);
-  if (r.status != ReadStatus::Ok) return r;
-  return parse(bytes);
+  Bytes read = readBytes(path);
+  if (read.status == Bytes::Absent) return {ReadStatus::Absent, {}, {}};
+  if (read.status != Bytes::Read) return {ReadStatus::Unreadable, {}, read.why};
+  return parse(read.bytes);
 }
 
 std::optional<Value> PlistFile::readEntry(const std::string& path, std::string_view key) {
-  std::string bytes;
-  if (readBytes(path, bytes).status != ReadStatus::Ok) return std::nullopt;
-  return PlistCodec::decodeEntry(bytes, key).value;
+  Bytes read = readBytes(path);
+  if (read.status != Bytes::Read) return std::nullopt;
+  return PlistCodec::decodeEntry(read.bytes, key).value;
 }
 
 PlistFile::WriteResult PlistFile::write(const std::string& path, const Dictionary& dictionary) {
   std::optional<std::string> xml = PlistCodec::encodeXml(Value(dictionary));
   if (!xml) return failure(path, "encode", EINVAL);
   FileLock lock(path);
+  if (lock.error()) return failure(path, "lock", lock.error());
   return writeLocked(path, *xml);
 }
 
 PlistFile::WriteResult PlistFile::update(const std::string& path,
                                          const std::function<void(Dictionary&)>& change) {
   FileLock lock(path);
-  std::string bytes;
-  ReadResult current = readBytes(path, bytes);
+  if (lock.error()) return failure(path, "lock", lock.error());
+  Bytes current = readBytes(path);
+  // Entries that could not be read are not known to be gone: writing now
+  // would drop them.
+  if (current.status == Bytes::NotReadable) return failure(path, "read", current.error);
   Dictionary dictionary;
-  if (current.status == ReadStatus::Ok) {
-    ReadResult parsed = parse(bytes);
+  if (current.status != Bytes::Absent) {
+    ReadResult parsed = current.status == Bytes::Read ? parse(current.bytes) : ReadResult{};
     if (parsed.ok())
       dictionary = std::move(parsed.dictionary);
     else
-      keepUnreadableCopy(path, bytes);
+      keepUnreadableCopy(path, current);
   }
   change(dictionary);
   std::optional<std::string> xml = PlistCodec::encodeXml(Value(dictionary));
@@ -180,6 +215,8 @@ PlistFile::WriteResult PlistFile::writeLocked(const std::string& path, const std
   if (ops.stat(path.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode)) return failure(path, "write", EISDIR);
     mode = st.st_mode & 07777;
+  } else if (errno != ENOENT) {
+    return failure(path, "stat", errno);  // the new file could not keep the old one's bits
   }
 
   // Writers hold the lock, so a temporary file already there was left by a

@@ -8,8 +8,11 @@
 //
 // update() holds an exclusive lock on "<file>.lock" from the read to the
 // rename, so two processes changing different keys lose neither change. A file
-// that is there but cannot be read as a dictionary is copied aside
-// ("<file>.unreadable-<time>") before an update replaces it.
+// that is there but cannot be read as a dictionary is kept aside
+// ("<file>.unreadable-<time>", the same file under a second name) before an
+// update replaces it; a file that could not be read at all (an I/O error,
+// refused access) is not replaced: the update fails. Links planted at the
+// temporary file's or the lock's name are never followed.
 
 #include <functional>
 #include <optional>

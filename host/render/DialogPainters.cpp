@@ -198,4 +198,17 @@ void alert(const AlertView& dialog, PaintContext& context, const Rect& area) {
   }
 }
 
+std::vector<std::pair<long, Rect>> alertButtonFrames(const AlertView& dialog, TextPainter& text, const Rect& area) {
+  AlertLayout l = layOut(dialog, text);
+  Rect box(std::round(area.midX() - kAlertWidth / 2), std::round(area.midY() - l.height / 2), kAlertWidth, l.height);
+  std::vector<std::pair<long, Rect>> frames;
+  for (std::size_t slot = 0; slot < l.order.size(); ++slot)
+    frames.emplace_back(l.order[slot],
+                        l.sideBySide ? Rect(box.x() + slot * kAlertWidth / 2, box.y() + l.buttonsTop, kAlertWidth / 2,
+                                            kButtonHeight)
+                                     : Rect(box.x(), box.y() + l.buttonsTop + slot * kButtonHeight, kAlertWidth,
+                                            kButtonHeight));
+  return frames;
+}
+
 }  // namespace vl::painters

@@ -63,4 +63,7 @@ double barButtonItem(const BarButtonItem& item, double x, bool alignRight, const
 // takes typing, its caret, in `box`.
 void fieldText(const TextField& field, const Rect& box, PaintContext& context);
 
+// Where `alert` draws the dialog's buttons in `area`: (button index, frame), top or left first.
+std::vector<std::pair<long, Rect>> alertButtonFrames(const AlertView& dialog, TextPainter& text, const Rect& area);
+
 }  // namespace vl::painters

@@ -3,6 +3,7 @@
 // output and exit status.
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,8 +19,10 @@ struct ProgramResult {
 
 class Program {
  public:
-  // Starts the program with `args`; `stdinText` is fed to its standard input.
-  explicit Program(std::vector<std::string> args, const std::string& stdinText = {}) {
+  // Starts the program with `args`; `stdinText` is fed to its standard input,
+  // `env` ("NAME=value") is added to its environment.
+  explicit Program(std::vector<std::string> args, const std::string& stdinText = {},
+                   std::vector<std::string> env = {}, std::string program = VL_APP_PATH) {
     int in[2], out[2], err[2];
     if (pipe(in) || pipe(out) || pipe(err)) return;
     pid_ = fork();
@@ -29,11 +32,11 @@ class Program {
       dup2(err[1], 2);
       for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
       std::vector<char*> argv;
-      std::string path = VL_APP_PATH;
-      argv.push_back(path.data());
+      argv.push_back(program.data());
       for (auto& a : args) argv.push_back(a.data());
       argv.push_back(nullptr);
-      execv(path.c_str(), argv.data());
+      for (auto& e : env) putenv(e.data());
+      execv(program.c_str(), argv.data());
       _exit(127);
     }
     close(in[0]);
@@ -60,6 +63,10 @@ class Program {
       collected_.append(buf, static_cast<std::size_t>(n));
     }
     return true;
+  }
+
+  void kill(int signal) {
+    if (pid_ > 0 && !done_) ::kill(pid_, signal);
   }
 
   ProgramResult finish() {
@@ -89,8 +96,9 @@ class Program {
   std::string collected_;
 };
 
-inline ProgramResult runProgram(std::vector<std::string> args, const std::string& stdinText = {}) {
-  return Program(std::move(args), stdinText).finish();
+inline ProgramResult runProgram(std::vector<std::string> args, const std::string& stdinText = {},
+                                std::vector<std::string> env = {}, std::string program = VL_APP_PATH) {
+  return Program(std::move(args), stdinText, std::move(env), std::move(program)).finish();
 }
 
 }  // namespace vl::test

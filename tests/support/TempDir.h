@@ -5,14 +5,25 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <unistd.h>
 
 namespace vl::test {
 
 class TempDir {
  public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vl-test-XXXXXX").string();
+  // In the system's temporary folder, or in `base` when given.
+  explicit TempDir(const std::string& base = {}) {
+    std::filesystem::path parent = base.empty() ? std::filesystem::temp_directory_path() : std::filesystem::path(base);
+    std::string pattern = (parent / "vl-test-XXXXXX").string();
     path_ = mkdtemp(pattern.data()) ? pattern : std::string();
+  }
+
+  // A folder kept in memory (no flush reaches a disk), where load tests can
+  // make thousands of writes quickly; the temporary folder when there is none.
+  static std::string memoryBase() {
+    std::error_code ec;
+    if (std::filesystem::is_directory("/dev/shm", ec) && access("/dev/shm", W_OK) == 0) return "/dev/shm";
+    return std::filesystem::temp_directory_path().string();
   }
   ~TempDir() {
     std::error_code ec;

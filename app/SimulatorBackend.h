@@ -1,0 +1,36 @@
+#pragma once
+// What the simulator's web server asks of the session, always on the main
+// thread: apply a user's event, describe the state, draw the screen.
+
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "host/ui/Geometry.h"
+
+namespace vl::app {
+
+// One thing a user did on the page, already checked for shape.
+struct SimulatorEvent {
+  enum class Kind { Down, Move, Up, Text, Key, Back, Button, Device };
+  Kind kind = Kind::Down;
+  Point point;       // Down, Move, Up: in points of the window
+  std::string text;  // Text: what was typed; Key: Enter, Backspace or Escape; Device: its name
+  long index = -1;   // Button: the frontmost dialog's button
+};
+
+struct SimulatorReply {
+  int status = 200;
+  std::string message;  // why, when status is not 200
+};
+
+class SimulatorBackend {
+ public:
+  virtual ~SimulatorBackend() = default;
+  virtual SimulatorReply apply(const SimulatorEvent& event) = 0;
+  virtual nlohmann::json state() = 0;
+  virtual std::string screenPng() = 0;
+  // Bumped whenever the screen may have changed.
+  virtual std::uint64_t version() const = 0;
+};
+
+}  // namespace vl::app

@@ -1,0 +1,44 @@
+#include "host/render/DialogGeometry.h"
+
+#include "host/render/Appearance.h"
+#include "host/render/Canvas.h"
+#include "host/render/Renderer.h"
+#include "host/render/StandardPainters.h"
+#include "host/ui/Screen.h"
+
+namespace vl {
+
+// Mirrors ScreenRenderer::drawDialog's placement of the keyboard, its bar and the dialog.
+DialogGeometry::DialogGeometry(const AlertView& dialog) {
+  Rect screen = Screen::bounds();
+  Rect area = screen;
+  const TextField* typing = nullptr;
+  for (std::size_t i = 0; dialog.textFieldAtIndex(i); ++i)
+    if (dialog.textFieldAtIndex(i)->isFirstResponder()) typing = dialog.textFieldAtIndex(i);
+  if (typing) {
+    double keysTop = screen.height() - painters::keyboardHeight();
+    area = {0, 0, screen.width(), keysTop};
+    if (View* accessory = typing->inputAccessoryView()) {
+      Renderer::prepare(*accessory);
+      double h = accessory->frame().height();
+      accessory_ = accessory;
+      accessoryFrame_ = {0, keysTop - h, accessory->frame().width(), h};
+      area.size.height -= h;
+    }
+    area.origin.y = appearance::kStatusBarHeight;
+    area.size.height -= appearance::kStatusBarHeight;
+  }
+  Canvas scratch({1, 1}, 1);
+  Renderer renderer;
+  PaintContext context(scratch.cairo(), 1, renderer);
+  for (auto& [index, frame] : painters::alertButtonFrames(dialog, context.text(), area))
+    buttons_.push_back({index, frame});
+}
+
+std::optional<long> DialogGeometry::buttonAt(Point p) const {
+  for (const ButtonFrame& b : buttons_)
+    if (b.frame.contains(p)) return b.index;
+  return std::nullopt;
+}
+
+}  // namespace vl

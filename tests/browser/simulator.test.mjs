@@ -1,0 +1,191 @@
+// Drives the simulator page in Debian's chromium, as a user would with a mouse and keyboard.
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { spawn } from "node:child_process";
+import { mkdtempSync, rmSync, existsSync } from "node:fs";
+import { tmpdir } from "node:os";
+import path from "node:path";
+import { chromium } from "playwright-core";
+
+const app = process.env.VL_APP || path.resolve(import.meta.dirname, "../../build/bin/velumine-prefs");
+const shot = process.env.VL_SCREENSHOT;  // where to save a picture of the page, when asked
+let server, browser, page, root, url;
+
+async function startServer(device) {
+  root = mkdtempSync(path.join(tmpdir(), "vl-sim-"));
+  server = spawn(app, ["--root", root, "--device", device, "serve", "--port", "0"], { stdio: ["ignore", "pipe", "inherit"] });
+  url = await new Promise((resolve, reject) => {
+    let out = "";
+    server.stdout.on("data", (d) => {
+      out += d;
+      const m = out.match(/http:\/\/\S+\//);
+      if (m) resolve(m[0]);
+    });
+    server.on("exit", (code) => reject(new Error("server exited with " + code)));
+  });
+}
+
+before(async () => {
+  await startServer("ipad");
+  const profile = mkdtempSync(path.join(tmpdir(), "vl-chromium-"));
+  // A new, empty profile folder, as --user-data-dir.
+  browser = await chromium.launchPersistentContext(profile, {
+    executablePath: "/usr/bin/chromium",
+    headless: true,
+    args: ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+           "--disable-background-networking", "--disable-component-update", "--disable-sync"],
+    viewport: { width: 1500, height: 1150 },
+    bypassCSP: true,  // the page forbids eval, which waitForFunction needs
+  });
+  page = await browser.newPage();
+  await page.goto(url);
+});
+
+after(async () => {
+  await browser?.close();
+  server?.kill("SIGTERM");
+  if (root) rmSync(root, { recursive: true, force: true });
+});
+
+// The session's state as the page reads it.
+async function state() {
+  return page.evaluate(async () => (await fetch("/api/state", { headers: { "X-Session-Token": TOKEN } })).json());
+}
+
+// No delayed work left, and the picture shown is the latest.
+async function settled() {
+  const deadline = Date.now() + 5000;
+  for (;;) {
+    const s = await state();
+    const shown = await page.locator("#screen").getAttribute("data-version");
+    if (!s.pending && Number(shown) >= s.version - 1) return s;
+    assert.ok(Date.now() < deadline, "the page settles");
+    await page.waitForTimeout(50);
+  }
+}
+
+// A point on the device screen, in points, to a point on the browser page.
+async function at(x, y) {
+  const box = await page.locator("#screen").boundingBox();
+  return { x: box.x + 10 + x, y: box.y + 10 + y };
+}
+
+async function tap(x, y) {
+  const p = await at(x, y);
+  await page.mouse.click(p.x, p.y);
+}
+
+async function tapRow(id, dx) {
+  const s = await state();
+  const row = s.rows.find((r) => r.id === id);
+  assert.ok(row && row.frame, "row " + id + " is shown on " + s.page);
+  const [x, y, w, h] = row.frame;
+  await tap(dx === undefined ? x + w / 2 : dx < 0 ? x + w + dx : x + dx, y + h / 2);
+}
+
+async function openedPage(name) {
+  await page.waitForFunction((n) => document.querySelector("#page").textContent.includes(n), name);
+  await settled();
+}
+
+async function home() {
+  for (let s = await state(); s.canGoBack; s = await state()) {
+    await page.click("#back");
+    await page.waitForFunction((v) => Number(document.querySelector("#screen").dataset.version) > v, s.version);
+  }
+  await settled();
+}
+
+test("flipping ArtworkBG slides LSBackgroundMode in and the page settles after its reload", async () => {
+  await home();
+  await tapRow("lockOther");
+  await page.waitForFunction(() => document.querySelector("#page").textContent.includes("LockOtherPrefs"));
+  await settled();
+  assert.equal(await page.locator('tr[data-row="LSBackgroundMode"]').count(), 0);
+  await tapRow("ArtworkBG", -40);
+  await page.locator('tr[data-row="LSBackgroundMode"]').waitFor();
+  await page.locator('#settings tr.changed[data-key="LSArtworkBG"]').waitFor();
+  await page.locator("#notifications li").first().waitFor();
+  const s = await settled();
+  assert.equal(s.rows.find((r) => r.id === "ArtworkBG").value, "on");
+  assert.ok(s.rows.some((r) => r.id === "LSBackgroundMode"));
+});
+
+test("dragging on the colour map shows the new code in the settings panel", async () => {
+  await home();
+  await tapRow("lockOther");
+  await openedPage("LockOtherPrefs");
+  await tapRow("LSPrimaryColour");
+  await page.waitForFunction(() => document.querySelector("#page").textContent.includes("DMVLColourPickerController"));
+  await settled();
+  const before = (await state()).settings.find((e) => e.key === "LSPrimaryColour");
+  // The map fills the page's upper part: drag across it in steps.
+  const from = await at(200, 250), to = await at(500, 450);
+  await page.mouse.move(from.x, from.y);
+  await page.mouse.down();
+  for (let i = 1; i <= 10; i++) {
+    await page.mouse.move(from.x + (to.x - from.x) * i / 10, from.y + (to.y - from.y) * i / 10);
+    await page.waitForTimeout(40);
+  }
+  await page.mouse.up();
+  const row = page.locator('#settings tr.changed[data-key="LSPrimaryColour"]');
+  await row.waitFor();
+  const code = (await row.locator("td").nth(1).textContent()).replace(/"/g, "");
+  assert.match(code, /^#[0-9a-f]{6}$/);
+  assert.notEqual(code, before?.value?.replace(/"/g, ""));
+  if (shot) {
+    await settled();
+    await page.screenshot({ path: shot, fullPage: true });
+  }
+});
+
+test("typing a value into a slider's dialog stores it", async () => {
+  await home();
+  await tapRow("offsets");
+  await page.waitForFunction(() => document.querySelector("#page").textContent.includes("OffsetPrefs"));
+  await settled();
+  const s = await state();
+  const slider = s.rows.find((r) => r.frame && /^-?\d/.test(r.value));
+  assert.ok(slider, "the offsets page shows a slider row");
+  await tapRow(slider.id, -25);
+  await page.locator("#dialog").waitFor({ state: "visible" });
+  await page.keyboard.press("Backspace");
+  for (let i = 0; i < 8; i++) await page.keyboard.press("Backspace");
+  await page.keyboard.type("12");
+  await page.waitForFunction(() => document.querySelector("#dialog").textContent.includes("\u201c12\u201d"));
+  await page.keyboard.press("Enter");
+  await page.locator("#dialog").waitFor({ state: "hidden" });
+  await settled();
+  const after = await state();
+  assert.equal(Number(after.rows.find((r) => r.id === slider.id).value), 12);
+  assert.ok(after.settings.some((e) => e.changed && Number(e.value) === 12));
+});
+
+test("an invalid hex code shows its alert", async () => {
+  await home();
+  await tapRow("lockOther");
+  await openedPage("LockOtherPrefs");
+  await tapRow("LSSecondaryColour");
+  await openedPage("DMVLColourPickerController");
+  // The information view: the box with the code, left of the brightness slider.
+  await tap(225, 140);
+  await page.locator("#dialog").waitFor({ state: "visible" });
+  let s = await state();
+  assert.ok(s.dialog && s.dialog.field !== undefined, "tapping the information view opened an entry dialog");
+  await page.keyboard.type("#zz");
+  await page.keyboard.press("Enter");
+  await page.waitForFunction((t) => {
+    const d = document.querySelector("#dialog");
+    return !d.hidden && !d.textContent.includes("Field:");
+  }, null, { timeout: 5000 });
+  s = await state();
+  assert.ok(s.dialog, "an alert is shown");
+  assert.equal(s.dialog.field, undefined);
+  await page.locator("#dialog button").first().click();
+});
+
+test("another browser may not drive the session", async () => {
+  // A client without the first window's cookie gets no page, and no state without its token.
+  assert.equal((await fetch(url)).status, 403);
+  assert.equal((await fetch(url + "api/state")).status, 403);
+});

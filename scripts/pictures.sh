@@ -29,4 +29,13 @@ snapshot $out/post-iphone.png
 SCRIPT
 "$vp" --root "$device" snapshot --all -o "$work/all" >/dev/null
 cp "$work/all/contact-sheet.png" "$out/every-page.png"
+# Last: the drag stores the colour it ends on.
+"$vp" --root "$device" run - <<SCRIPT
+open DMVLColourPickerController
+wait 0.5
+touch-down 40 160
+touch-move 100 170
+touch-move 150 180
+snapshot $out/colour-drag-iphone.png
+SCRIPT
 echo "Pictures are in $out"

@@ -31,9 +31,7 @@ Value PSRootController::readPreferenceValue(PSSpecifier& specifier) {
   if (key && domain) {
     std::string path = settingsPath(*domain);
     if (!path.empty()) {
-      PlistFile::ReadResult file = PlistFile::read(path);
-      auto it = file.dictionary.find(*key);
-      if (it != file.dictionary.end()) return it->second;
+      if (std::optional<Value> stored = PlistFile::readEntry(path, *key)) return std::move(*stored);
     }
   }
   return specifier.propertyForKey("default");

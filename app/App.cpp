@@ -274,14 +274,14 @@ int run(int argc, char** argv, std::ostream& out, std::ostream& err) {
   std::string output;
   bool all = false;
   auto* snapshot = cli.add_subcommand(
-      "snapshot", "Draw a page as the device's screen shows it (status bar, navigation bar, the page, any dialog) "
-                  "into a PNG file at the device's pixel size");
+      "snapshot", "Open a page, let its delayed work run, and draw the device's screen (status bar, navigation "
+                  "bar, the page) into a PNG file at the device's pixel size");
   snapshot->add_option("PAGE", pageName, "Resource list or page class (default: the first page)");
   snapshot->add_option("-o,--output", output, "The PNG file to write; with --all, the folder")->required();
   snapshot->add_flag("--all", all,
-                     "Every page on every device profile (only the one --device names, when given): "
-                     "FOLDER/DEVICE/PAGE.png, a contact sheet per device and " +
-                         std::string(AllPictures::kSheetName) + " of them all");
+                     "Every page on every device profile: FOLDER/DEVICE/PAGE.png, a contact sheet per device and "
+                     "FOLDER/" + std::string(AllPictures::kSheetName) +
+                         " of them all. With --device, that profile only: FOLDER/PAGE.png and its sheet");
 
   std::optional<int> count;
   std::optional<double> timeout;

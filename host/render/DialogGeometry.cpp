@@ -8,26 +8,27 @@
 
 namespace vl {
 
-// Mirrors ScreenRenderer::drawDialog's placement of the keyboard, its bar and the dialog.
 DialogGeometry::DialogGeometry(const AlertView& dialog) {
   Rect screen = Screen::bounds();
   Rect area = screen;
-  const TextField* typing = nullptr;
   for (std::size_t i = 0; dialog.textFieldAtIndex(i); ++i)
-    if (dialog.textFieldAtIndex(i)->isFirstResponder()) typing = dialog.textFieldAtIndex(i);
-  if (typing) {
+    if (dialog.textFieldAtIndex(i)->isFirstResponder()) typing_ = dialog.textFieldAtIndex(i);
+  if (typing_) {
     double keysTop = screen.height() - painters::keyboardHeight();
+    keyboard_ = Rect(0, keysTop, screen.width(), painters::keyboardHeight());
     area = {0, 0, screen.width(), keysTop};
-    if (View* accessory = typing->inputAccessoryView()) {
+    if (View* accessory = typing_->inputAccessoryView()) {
       Renderer::prepare(*accessory);
       double h = accessory->frame().height();
       accessory_ = accessory;
       accessoryFrame_ = {0, keysTop - h, accessory->frame().width(), h};
       area.size.height -= h;
     }
+    // The status bar stays clear of the dialog.
     area.origin.y = appearance::kStatusBarHeight;
     area.size.height -= appearance::kStatusBarHeight;
   }
+  area_ = area;
   Canvas scratch({1, 1}, 1);
   Renderer renderer;
   PaintContext context(scratch.cairo(), 1, renderer);

@@ -1,6 +1,8 @@
 #pragma once
-// Where the screen shows the frontmost dialog's parts, in points, so a pointer
-// on the picture can reach them: its buttons, and the bar above the keyboard.
+// Where the screen shows the frontmost dialog's parts, in points: the keyboard
+// and the bar above it while a field takes typing, the room the dialog is
+// centred in, and its buttons. The screen is drawn from it, and a pointer on
+// the picture finds the parts by it.
 
 #include <optional>
 #include <vector>
@@ -27,11 +29,19 @@ class DialogGeometry {
   // The view drawn above the keyboard while a field takes typing, and where.
   View* accessory() const { return accessory_; }
   Rect accessoryFrame() const { return accessoryFrame_; }
+  // The keyboard, while a field takes typing.
+  const TextField* typingField() const { return typing_; }
+  std::optional<Rect> keyboardFrame() const { return keyboard_; }
+  // What the dialog is centred in: the screen, or the part of it above the keyboard and its bar.
+  Rect dialogArea() const { return area_; }
 
  private:
   std::vector<ButtonFrame> buttons_;
   View* accessory_ = nullptr;
   Rect accessoryFrame_;
+  const TextField* typing_ = nullptr;
+  std::optional<Rect> keyboard_;
+  Rect area_;
 };
 
 }  // namespace vl

@@ -185,11 +185,9 @@ void alert(const AlertView& dialog, PaintContext& context, const Rect& area) {
   }
   double hair = context.hairline();
   const auto& titles = dialog.buttonTitles();
-  for (std::size_t slot = 0; slot < l.order.size(); ++slot) {
-    long index = l.order[slot];
-    Rect button = l.sideBySide
-                      ? Rect(box.x() + slot * kAlertWidth / 2, box.y() + l.buttonsTop, kAlertWidth / 2, kButtonHeight)
-                      : Rect(box.x(), box.y() + l.buttonsTop + slot * kButtonHeight, kAlertWidth, kButtonHeight);
+  const auto frames = alertButtonFrames(dialog, text, area);
+  for (std::size_t slot = 0; slot < frames.size(); ++slot) {
+    const auto& [index, button] = frames[slot];
     context.fillRect({button.x(), button.y(), button.width(), hair}, appearance::kSeparator);
     if (l.sideBySide && slot == 1) context.fillRect({button.x(), button.y(), hair, button.height()}, appearance::kSeparator);
     text.setFont({"DejaVu Sans", 17, index == dialog.cancelButtonIndex()});

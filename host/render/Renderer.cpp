@@ -41,8 +41,7 @@ bool Renderer::enter(const Rect& frame, const Layer& layer, double alpha, bool c
   return true;
 }
 
-void Renderer::leave(const Layer& layer, double alpha, PaintContext& context) const {
-  (void)layer;
+void Renderer::leave(double alpha, PaintContext& context) const {
   cairo_t* cr = context.cairo();
   if (alpha < 1) {
     cairo_pop_group_to_source(cr);
@@ -66,7 +65,7 @@ void Renderer::drawLayer(const Layer& layer, PaintContext& context) const {
   for (const auto& sub : layer.sublayers()) drawLayer(*sub, context);
   if (layer.borderWidth() > 0 && layer.borderColor())
     context.strokeRect(layer.bounds(), *layer.borderColor(), layer.borderWidth(), layer.cornerRadius());
-  leave(layer, alpha, context);
+  leave(alpha, context);
 }
 
 void Renderer::drawView(const View& view, PaintContext& context) const {
@@ -89,7 +88,7 @@ void Renderer::drawView(const View& view, PaintContext& context) const {
   for (const auto& sub : view.subviews()) drawView(*sub, context);
   if (layer.borderWidth() > 0 && layer.borderColor())
     context.strokeRect(bounds, *layer.borderColor(), layer.borderWidth(), layer.cornerRadius());
-  leave(layer, alpha, context);
+  leave(alpha, context);
 }
 
 Canvas Renderer::render(View& view, double scale) const {

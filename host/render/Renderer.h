@@ -37,7 +37,7 @@ class Renderer {
   // Origin, transform, opacity and clip for a box of `frame`; returns whether
   // anything of it can show.
   bool enter(const Rect& frame, const Layer& layer, double alpha, bool clips, PaintContext& context) const;
-  void leave(const Layer& layer, double alpha, PaintContext& context) const;
+  void leave(double alpha, PaintContext& context) const;
   void drawLayerBody(const Layer& layer, const Rect& bounds, PaintContext& context) const;
 
   const Painters& painters_;

@@ -1,6 +1,7 @@
 #include "host/render/ScreenRenderer.h"
 
 #include "host/render/Appearance.h"
+#include "host/render/DialogGeometry.h"
 #include "host/render/StandardPainters.h"
 #include "host/ui/NavigationController.h"
 #include "host/ui/Screen.h"
@@ -69,30 +70,17 @@ void ScreenRenderer::drawWindow(Window& window, PaintContext& context, const Rec
 
 void ScreenRenderer::drawDialog(const AlertView& dialog, PaintContext& context, const Rect& screen) const {
   context.fillRect(screen, appearance::kDim);
-  Rect area = screen;
-  const TextField* typing = nullptr;
-  for (std::size_t i = 0; dialog.textFieldAtIndex(i); ++i)
-    if (dialog.textFieldAtIndex(i)->isFirstResponder()) typing = dialog.textFieldAtIndex(i);
-  if (typing) {
-    double height = painters::keyboardHeight();
-    Rect keys(0, screen.height() - height, screen.width(), height);
-    painters::keyboard(typing->keyboardType(), context, keys);
-    area = {0, 0, screen.width(), keys.y()};
-    if (View* accessory = typing->inputAccessoryView()) {
-      Renderer::prepare(*accessory);
-      double h = accessory->frame().height();
-      cairo_save(context.cairo());
-      // Spans the screen, whatever width it was made with.
-      cairo_translate(context.cairo(), -accessory->frame().x(), keys.y() - h - accessory->frame().y());
-      renderer_.drawView(*accessory, context);
-      cairo_restore(context.cairo());
-      area.size.height -= h;
-    }
-    // The status bar stays clear of the dialog.
-    area.origin.y = appearance::kStatusBarHeight;
-    area.size.height -= appearance::kStatusBarHeight;
+  DialogGeometry geometry(dialog);
+  if (auto keys = geometry.keyboardFrame()) painters::keyboard(geometry.typingField()->keyboardType(), context, *keys);
+  if (View* accessory = geometry.accessory()) {
+    // Spans the screen above the keys, whatever frame it was made with.
+    Rect at = geometry.accessoryFrame();
+    cairo_save(context.cairo());
+    cairo_translate(context.cairo(), at.x() - accessory->frame().x(), at.y() - accessory->frame().y());
+    renderer_.drawView(*accessory, context);
+    cairo_restore(context.cairo());
   }
-  painters::alert(dialog, context, area);
+  painters::alert(dialog, context, geometry.dialogArea());
 }
 
 }  // namespace vl

@@ -3,6 +3,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
 #include <cstdio>
 #include <map>
 #include <string>
@@ -82,6 +84,11 @@ std::string human(double ns) {
 
 int main(int argc, char** argv) {
   using namespace vl::bench;
+  // Large blocks come from the heap and stay there: otherwise glibc maps and
+  // unmaps them, or keeps them, depending on what ran before, and a figure
+  // and its baseline pay page faults differently from one run to the next.
+  mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+  mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   Collector collector;

@@ -51,7 +51,7 @@ void BM_RootPageWithThemes(benchmark::State& state) {
   }
   state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_RootPageWithThemes)->Arg(10)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_RootPageWithThemes)->Arg(10)->Arg(1000)->Arg(3000)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond)
     ->Repetitions(3)->ReportAggregatesOnly(true);
 
 const bool registered =

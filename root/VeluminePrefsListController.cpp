@@ -70,12 +70,15 @@ std::string VeluminePrefsListController::deviceKind() {
 std::vector<std::string> VeluminePrefsListController::installedThemes(const std::string& kind) {
   std::vector<std::string> themes;
   const Directory folder(kThemesFolder);
-  for (const std::string& name : folder.contents()) {
+  std::string path;
+  for (std::string& name : folder.contents()) {
     if (name == ".AppleDouble" || !isUsableThemeName(name)) continue;
-    if (!folder.isDirectory(name)) continue;
-    bool serves = folder.exists(name + "/" + kind) ||
-                  (kind == "iPhone6+" && folder.exists(name + "/iPhone/Mask@3x.png"));
-    if (serves) themes.push_back(name);
+    // The device's folder inside a theme also proves the theme is a folder:
+    // one lookup a theme, which is what a scan of thousands of themes costs.
+    path.assign(name).append("/").append(kind);
+    bool serves = folder.exists(path);
+    if (!serves && kind == "iPhone6+") serves = folder.exists(path.assign(name).append("/iPhone/Mask@3x.png"));
+    if (serves) themes.push_back(std::move(name));
   }
   return themes;
 }

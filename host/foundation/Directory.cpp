@@ -2,7 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/stat.h>
+#include <limits.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -40,27 +40,19 @@ std::vector<std::string> Directory::contents() const {
   return names;
 }
 
-bool Directory::statAt(std::string_view relative, bool& isDir) const {
-  if (fd_ < 0 || relative.empty() || relative.front() == '/') return false;
+// An access check walks the path as a stat does but fetches no attributes,
+// and the path is copied to the stack: a themes scan makes one per theme.
+bool Directory::exists(std::string_view relative) const {
+  if (fd_ < 0 || relative.empty() || relative.front() == '/' || relative.size() >= PATH_MAX) return false;
   for (std::size_t i = 0; i <= relative.size();) {
     std::size_t j = std::min(relative.find('/', i), relative.size());
     if (relative.substr(i, j - i) == "..") return false;
     i = j + 1;
   }
-  struct stat st {};
-  if (::fstatat(fd_, std::string(relative).c_str(), &st, 0) != 0) return false;
-  isDir = S_ISDIR(st.st_mode);
-  return true;
-}
-
-bool Directory::exists(std::string_view relative) const {
-  bool dir = false;
-  return statAt(relative, dir);
-}
-
-bool Directory::isDirectory(std::string_view relative) const {
-  bool dir = false;
-  return statAt(relative, dir) && dir;
+  char path[PATH_MAX];
+  relative.copy(path, relative.size());
+  path[relative.size()] = '\0';
+  return ::faccessat(fd_, path, F_OK, AT_EACCESS) == 0;
 }
 
 }  // namespace vl

@@ -21,10 +21,8 @@ class Directory {
   std::vector<std::string> contents() const;
   // `relative` may hold "/" between names; ".." is refused, so a test never leaves the folder by name.
   bool exists(std::string_view relative) const;
-  bool isDirectory(std::string_view relative) const;
 
  private:
-  bool statAt(std::string_view relative, bool& isDir) const;
   int fd_ = -1;
 };
 

@@ -346,17 +346,36 @@ PlistCodec::Entry PlistCodec::decodeEntry(std::string_view bytes, std::string_vi
   return {true, toValue(item, 1)};
 }
 
-std::optional<std::string> PlistCodec::encodeXml(const Value& value) {
+namespace {
+
+std::optional<std::string> toXml(plist_t root) {
   CLocaleScope locale;
-  PlistPtr root(fromValue(value, 0));
-  if (!root) return std::nullopt;
   char* xml = nullptr;
   uint32_t len = 0;
-  plist_to_xml(root.get(), &xml, &len);
+  plist_to_xml(root, &xml, &len);
   if (!xml) return std::nullopt;
   std::string out(xml, len);
   plist_to_xml_free(xml);
   return out;
+}
+
+}  // namespace
+
+PlistCodec::Edited PlistCodec::setEntry(std::string_view bytes, std::string_view key, const Value& value) {
+  std::string error;
+  PlistPtr root = parseChecked(bytes, error);
+  if (!root || plist_get_node_type(root.get()) != PLIST_DICT) return {};
+  plist_t item = fromValue(value, 1);
+  if (!item) return {true, std::nullopt};
+  // A key given twice has its first entry replaced: the one every read finds.
+  plist_dict_set_item(root.get(), std::string(key).c_str(), item);
+  return {true, toXml(root.get())};
+}
+
+std::optional<std::string> PlistCodec::encodeXml(const Value& value) {
+  PlistPtr root(fromValue(value, 0));
+  if (!root) return std::nullopt;
+  return toXml(root.get());
 }
 
 std::optional<std::string> PlistCodec::encodeBinary(const Value& value) {

@@ -34,6 +34,15 @@ class PlistCodec {
     std::optional<Value> value;
   };
   static Entry decodeEntry(std::string_view bytes, std::string_view key);
+  // The XML form of a dictionary at the top with one entry set, edited in
+  // libplist's own tree: the other entries are not converted and are kept
+  // as they were read. No XML when the bytes hold no dictionary (`readable`
+  // false) or the value cannot be encoded.
+  struct Edited {
+    bool readable = false;
+    std::optional<std::string> xml;
+  };
+  static Edited setEntry(std::string_view bytes, std::string_view key, const Value& value);
   // The XML form. Values nested deeper than kMaxDepth are refused (empty result).
   static std::optional<std::string> encodeXml(const Value& value);
   static std::optional<std::string> encodeBinary(const Value& value);

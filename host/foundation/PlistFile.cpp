@@ -52,7 +52,8 @@ struct Bytes {
 // I/O error, refused access) is told apart from one whose content is no use (a
 // folder, a device, a pipe, which would block a reader forever, or more than
 // the codec takes): an update may replace the second, never the first.
-Bytes readBytes(const std::string& path) {
+// `buffer` is storage to reuse for the bytes.
+Bytes readBytes(const std::string& path, std::string buffer = {}) {
   FileOps& ops = FileOps::current();
   int fd = ops.open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK, 0);
   if (fd < 0) {
@@ -69,6 +70,7 @@ Bytes readBytes(const std::string& path) {
     result = {Bytes::Unusable, {}, 0, "file too large"};
   } else {
     std::string& bytes = result.bytes;
+    bytes = std::move(buffer);
     bytes.resize(static_cast<std::size_t>(st.st_size));
     std::size_t got = 0;
     while (got < bytes.size()) {
@@ -173,9 +175,15 @@ PlistFile::ReadResult PlistFile::read(const std::string& path) {
 }
 
 std::optional<Value> PlistFile::readEntry(const std::string& path, std::string_view key) {
-  Bytes read = readBytes(path);
-  if (read.status != Bytes::Read) return std::nullopt;
-  return PlistCodec::decodeEntry(read.bytes, key).value;
+  // A page reads the whole file once a row: each thread keeps the storage of
+  // its last read (up to a size) instead of allocating it anew.
+  constexpr std::size_t kKept = 256 * 1024;
+  thread_local std::string buffer;
+  Bytes read = readBytes(path, std::move(buffer));
+  std::optional<Value> value;
+  if (read.status == Bytes::Read) value = PlistCodec::decodeEntry(read.bytes, key).value;
+  if (read.bytes.capacity() <= kKept) buffer = std::move(read.bytes);
+  return value;
 }
 
 PlistFile::WriteResult PlistFile::write(const std::string& path, const Dictionary& dictionary) {
@@ -206,6 +214,21 @@ PlistFile::WriteResult PlistFile::update(const std::string& path,
   std::optional<std::string> xml = PlistCodec::encodeXml(Value(dictionary));
   if (!xml) return failure(path, "encode", EINVAL);
   return writeLocked(path, *xml);
+}
+
+PlistFile::WriteResult PlistFile::setEntry(const std::string& path, std::string_view key, const Value& value) {
+  FileLock lock(path);
+  if (lock.error()) return failure(path, "lock", lock.error());
+  Bytes current = readBytes(path);
+  if (current.status == Bytes::NotReadable) return failure(path, "read", current.error);
+  PlistCodec::Edited edited;
+  if (current.status == Bytes::Read) edited = PlistCodec::setEntry(current.bytes, key, value);
+  if (!edited.readable) {
+    if (current.status != Bytes::Absent) keepUnreadableCopy(path, current);
+    edited.xml = PlistCodec::encodeXml(Value(Dictionary{{std::string(key), value}}));
+  }
+  if (!edited.xml) return failure(path, "encode", EINVAL);
+  return writeLocked(path, *edited.xml);
 }
 
 PlistFile::WriteResult PlistFile::writeLocked(const std::string& path, const std::string& bytes) {

@@ -46,6 +46,9 @@ class PlistFile {
   // Locks, reads (an absent or unreadable file gives an empty dictionary),
   // lets `change` edit the dictionary, writes, unlocks.
   static WriteResult update(const std::string& path, const std::function<void(Dictionary&)>& change);
+  // The same for one entry, the other entries written back as they were read
+  // and never converted: what storing a single setting needs.
+  static WriteResult setEntry(const std::string& path, std::string_view key, const Value& value);
 
   // Every failed write, wherever it came from, is reported here: callers that
   // ignore the result (as the pane does) still leave a trace for the host.

@@ -17,12 +17,10 @@ void PSRootController::setPreferenceValue(const Value& value, PSSpecifier& speci
   if (!key || !domain) return;
   std::string path = settingsPath(*domain);
   if (path.empty()) return;
-  PlistFile::update(path, [&](Dictionary& d) {
-    if (value.isNone())
-      d.erase(*key);
-    else
-      d.insert_or_assign(*key, value);
-  });
+  if (value.isNone())
+    PlistFile::update(path, [&](Dictionary& d) { d.erase(*key); });
+  else
+    PlistFile::setEntry(path, *key, value);
 }
 
 Value PSRootController::readPreferenceValue(PSSpecifier& specifier) {

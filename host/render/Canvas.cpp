@@ -95,7 +95,7 @@ std::shared_ptr<const Image> Canvas::image() const {
   cairo_surface_flush(surface_);
   const unsigned char* data = cairo_image_surface_get_data(surface_);
   int stride = cairo_image_surface_get_stride(surface_);
-  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(pixelWidth_) * pixelHeight_);
+  PixelBuffer pixels(static_cast<std::size_t>(pixelWidth_) * pixelHeight_);
   for (int y = 0; y < pixelHeight_; ++y)
     std::memcpy(&pixels[static_cast<std::size_t>(y) * pixelWidth_], data + y * stride, pixelWidth_ * 4u);
   return std::make_shared<const Image>(pixelWidth_, pixelHeight_, scale_, std::move(pixels));

@@ -10,6 +10,8 @@ namespace {
 thread_local std::vector<GraphicsContext*> currentContexts;
 }
 
+void GraphicsContext::settle() { pending_.settle(); }
+
 void GraphicsContext::setFillColor(const Colour& c) { fill_ = c; }
 
 void GraphicsContext::setRGBFillColor(double red, double green, double blue, double alpha) {
@@ -20,13 +22,9 @@ void GraphicsContext::setGrayFillColor(double gray, double alpha) { fill_ = Colo
 
 namespace {
 
-std::uint32_t to8(double v) { return static_cast<std::uint32_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255)); }
-
-// x * a / 255, rounded as the compositor rounds it.
-inline std::uint32_t mul8(std::uint32_t x, std::uint32_t a) {
-  std::uint32_t t = x * a + 0x80;
-  return ((t >> 8) + t) >> 8;
-}
+// A channel as cairo stores a solid colour: 16 bits rounded, of which the
+// compositor keeps the high byte.
+std::uint32_t to8(double v) { return static_cast<std::uint32_t>(std::clamp(v, 0.0, 1.0) * 65535.0 + 0.5) >> 8; }
 
 // The pixel rectangle a user-space rectangle covers, when it covers whole
 // pixels of an unclipped ARGB32 image through a plain scale and offset.
@@ -72,28 +70,18 @@ bool GraphicsContext::fillWholePixels(const Rect& r) {
   if (!wholePixelTarget(cairo_, r, x0, y0, x1, y1)) return false;
   if (x0 >= x1 || y0 >= y1) return true;
   cairo_surface_t* target = cairo_get_target(cairo_);
-  cairo_surface_flush(target);
-  unsigned char* data = cairo_image_surface_get_data(target);
-  const int stride = cairo_image_surface_get_stride(target);
   const std::uint32_t a = to8(fill_.alpha());
-  const std::uint32_t pr = mul8(to8(fill_.red()), a), pg = mul8(to8(fill_.green()), a), pb = mul8(to8(fill_.blue()), a);
-  const std::uint32_t src = a << 24 | pr << 16 | pg << 8 | pb;
-  const std::uint32_t keep = 255 - a;
-  for (int y = y0; y < y1; ++y) {
-    auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
-    if (a == 255) {
-      std::fill(row + x0, row + x1, src);
-    } else if (a != 0) {
-      // Two channels at a time in one word, rounded as the compositor rounds.
-      for (int x = x0; x < x1; ++x) {
-        std::uint32_t d = row[x];
-        std::uint32_t rb = (d & 0x00ff00ffu) * keep + 0x00800080u;
-        rb = ((rb + ((rb >> 8) & 0x00ff00ffu)) >> 8) & 0x00ff00ffu;
-        std::uint32_t ag = ((d >> 8) & 0x00ff00ffu) * keep + 0x00800080u;
-        ag = (ag + ((ag >> 8) & 0x00ff00ffu)) & 0xff00ff00u;
-        row[x] = src + (rb | ag);
-      }
-    }
+  // Premultiplied before rounding, as cairo does.
+  const double alpha = std::clamp(fill_.alpha(), 0.0, 1.0);
+  const std::uint32_t src =
+      a << 24 | to8(fill_.red() * alpha) << 16 | to8(fill_.green() * alpha) << 8 | to8(fill_.blue() * alpha);
+  if (!pending_.fill(x0, y0, x1, y1, src)) {
+    pending_.settle();
+    cairo_surface_flush(target);
+    unsigned char* data = cairo_image_surface_get_data(target);
+    const int stride = cairo_image_surface_get_stride(target);
+    for (int y = y0; y < y1; ++y)
+      fillRow(reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride), x0, x1, src);
   }
   cairo_surface_mark_dirty_rectangle(target, x0, y0, x1 - x0, y1 - y0);
   return true;
@@ -102,6 +90,7 @@ bool GraphicsContext::fillWholePixels(const Rect& r) {
 void GraphicsContext::fillRect(const Rect& r) {
   ++fills_;
   if (fillWholePixels(r)) return;
+  settle();
   cairo_rectangle(cairo_, r.x(), r.y(), r.width(), r.height());
   cairo_set_source_rgba(cairo_, fill_.red(), fill_.green(), fill_.blue(), fill_.alpha());
   cairo_fill(cairo_);
@@ -109,6 +98,7 @@ void GraphicsContext::fillRect(const Rect& r) {
 
 void GraphicsContext::fillCurrentPath() {
   ++fills_;
+  settle();
   cairo_set_source_rgba(cairo_, fill_.red(), fill_.green(), fill_.blue(), fill_.alpha());
   cairo_fill(cairo_);
 }

@@ -6,9 +6,11 @@
 #include <cairo.h>
 
 #include <cstddef>
+#include <cstdint>
 
 #include "host/ui/Colour.h"
 #include "host/ui/Geometry.h"
+#include "host/ui/PendingRows.h"
 
 namespace vl {
 
@@ -30,7 +32,20 @@ class GraphicsContext {
   // How many fills this context has made: drawing code promises a count.
   std::size_t fillCount() const { return fills_; }
 
-  cairo_t* cairo() const { return cairo_; }
+  // For drawing through cairo directly: the bitmap is settled first.
+  cairo_t* cairo() {
+    settle();
+    return cairo_;
+  }
+
+  // The bitmap behind the context (`width` x `height`, rows next to each
+  // other) starts as `value` everywhere, written only as drawing needs it
+  // (see PendingRows).
+  void startAs(std::uint32_t* pixels, int width, int height, std::uint32_t value) {
+    pending_.start(pixels, width, height, value);
+  }
+  // Writes the starting pixels that drawing has not.
+  void settle();
 
   // The context drawing goes to on this thread: the innermost open image
   // context, or none.
@@ -44,6 +59,7 @@ class GraphicsContext {
   cairo_t* cairo_;
   Colour fill_ = Colour::black();
   std::size_t fills_ = 0;
+  PendingRows pending_;
 };
 
 }  // namespace vl

@@ -6,9 +6,9 @@
 
 namespace vl {
 
-Image::Image(int pixelWidth, int pixelHeight, double scale, std::vector<std::uint32_t> pixels)
+Image::Image(int pixelWidth, int pixelHeight, double scale, PixelBuffer pixels)
     : width_(pixelWidth), height_(pixelHeight), scale_(scale > 0 ? scale : 1), pixels_(std::move(pixels)) {
-  pixels_.resize(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_));
+  pixels_.resize(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), 0u);
 }
 
 std::shared_ptr<const Image> Image::fromFile(const std::string& path) {
@@ -32,7 +32,7 @@ std::shared_ptr<const Image> Image::fromFile(const std::string& path) {
   int w = cairo_image_surface_get_width(argb), h = cairo_image_surface_get_height(argb);
   int stride = cairo_image_surface_get_stride(argb);
   const unsigned char* data = cairo_image_surface_get_data(argb);
-  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(w) * h);
+  PixelBuffer pixels(static_cast<std::size_t>(w) * h);
   for (int y = 0; y < h; ++y) std::memcpy(&pixels[static_cast<std::size_t>(y) * w], data + y * stride, w * 4u);
   cairo_surface_destroy(argb);
   double scale = 1;

@@ -24,14 +24,15 @@ ImageContext::ImageContext(Size size, bool opaque, double scale)
   height_ = pixelsFor(size.height, scale_);
   if (width_ == 0 || height_ == 0) width_ = height_ = 0;
   // Our own buffer (ARGB32 rows are exactly 4 bytes a pixel), so the image can take it without a copy.
-  pixels_ = std::vector<std::uint32_t>(static_cast<std::size_t>(width_) * height_);
-  if (opaque_) std::fill(pixels_.begin(), pixels_.end(), 0xFF000000u);
+  pixels_ = PixelBuffer(static_cast<std::size_t>(width_) * height_);
   surface_ = width_ ? cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels_.data()),
                                                           CAIRO_FORMAT_ARGB32, width_, height_, width_ * 4)
                     : cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 0, 0);
   cairo_ = cairo_create(surface_);
   cairo_scale(cairo_, scale_, scale_);
   context_ = std::make_unique<GraphicsContext>(cairo_);
+  // Transparent, or opaque black: written when drawing first needs it.
+  if (width_) context_->startAs(pixels_.data(), width_, height_, opaque_ ? 0xFF000000u : 0u);
   GraphicsContext::push(context_.get());
 }
 
@@ -44,8 +45,9 @@ ImageContext::~ImageContext() {
 
 std::shared_ptr<const Image> ImageContext::image() const {
   if (cairo_surface_status(surface_) != CAIRO_STATUS_SUCCESS || pixels_.empty()) return nullptr;
+  context_->settle();
   cairo_surface_flush(surface_);
-  std::vector<std::uint32_t> pixels = pixels_;
+  PixelBuffer pixels = pixels_;
   // Drawing over an opaque start keeps pixels opaque, except through operators that clear.
   if (opaque_)
     for (auto& p : pixels) p |= 0xFF000000u;
@@ -54,6 +56,7 @@ std::shared_ptr<const Image> ImageContext::image() const {
 
 std::shared_ptr<const Image> ImageContext::takeImage() {
   if (cairo_surface_status(surface_) != CAIRO_STATUS_SUCCESS || pixels_.empty()) return nullptr;
+  context_->settle();
   cairo_surface_flush(surface_);
   if (opaque_)
     for (auto& p : pixels_) p |= 0xFF000000u;

@@ -31,7 +31,7 @@ class ImageContext {
   cairo_surface_t* surface_;
   cairo_t* cairo_;
   std::unique_ptr<GraphicsContext> context_;
-  std::vector<std::uint32_t> pixels_;
+  PixelBuffer pixels_;
   int width_ = 0, height_ = 0;
   double scale_;
   bool opaque_;

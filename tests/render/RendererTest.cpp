@@ -70,7 +70,7 @@ TEST(Renderer, DrawsViewsByTheirProperties) {
       {"layer contents",
        [](Scene& s) {
          // A 2 x 1 picture, blue then white, stretched over the view.
-         s.child->layer().setContents(std::make_shared<Image>(2, 1, 1, std::vector<std::uint32_t>{0xff0000ff, 0xffffffff}));
+         s.child->layer().setContents(std::make_shared<Image>(2, 1, 1, PixelBuffer{0xff0000ff, 0xffffffff}));
        },
        {13, 20}, kBlue},
   };

@@ -10,8 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <optional>
-#include <sstream>
+#include <filesystem>
 #include <vector>
 
 #include "host/foundation/FileSystem.h"
@@ -28,32 +27,36 @@ std::string programFolder() {
   return path.substr(0, path.rfind('/'));
 }
 
-std::optional<std::string> slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
+// Whether two files hold the same bytes, read a block at a time: the module
+// is megabytes, and the program checks it on every start.
+bool sameContent(const std::string& a, const std::string& b) {
+  std::ifstream x(a, std::ios::binary), y(b, std::ios::binary);
+  if (!x || !y) return false;
+  std::vector<char> p(1 << 16), q(1 << 16);
+  for (;;) {
+    x.read(p.data(), static_cast<std::streamsize>(p.size()));
+    y.read(q.data(), static_cast<std::streamsize>(q.size()));
+    if (x.gcount() != y.gcount() || std::memcmp(p.data(), q.data(), static_cast<std::size_t>(x.gcount())) != 0)
+      return false;
+    if (x.gcount() == 0 || !x || !y) return !x && !y && x.eof() && y.eof();
+  }
 }
 
 // Copies when the content differs, through a temporary file and a rename, so a
 // process that has the old module mapped keeps a whole file.
 bool install(const std::string& from, const std::string& to, mode_t mode, std::string& error, bool& changed) {
-  auto bytes = slurp(from);
-  if (!bytes) {
+  if (!std::ifstream(from, std::ios::binary)) {
     error = "cannot read " + from;
     return false;
   }
-  if (auto old = slurp(to); old && *old == *bytes) return true;
+  if (sameContent(from, to)) return true;
   std::string temp = to + ".installing";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out << *bytes;
-    if (!out.flush()) {
-      error = "cannot write " + temp + ": " + std::strerror(errno);
-      unlink(temp.c_str());
-      return false;
-    }
+  std::error_code failed;
+  std::filesystem::copy_file(from, temp, std::filesystem::copy_options::overwrite_existing, failed);
+  if (failed) {
+    error = "cannot write " + temp + ": " + failed.message();
+    unlink(temp.c_str());
+    return false;
   }
   chmod(temp.c_str(), mode);
   if (rename(temp.c_str(), to.c_str()) != 0) {

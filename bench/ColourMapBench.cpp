@@ -7,9 +7,13 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "bench/Goals.h"
+#include "colour/HSVColor.h"
+#include "colour/HexColour.h"
+#include "host/foundation/RunLoop.h"
 #include "host/ui/Colour.h"
 #include "host/ui/Device.h"
 #include "kit/PKColorMapView.h"
@@ -82,6 +86,37 @@ void BM_MapImagesPerPixelHSV(benchmark::State& state) {
   state.SetLabel(c.device);
 }
 BENCHMARK(BM_MapImagesPerPixelHSV)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// A brightness drag on a shown map costs a layer's opacity, whatever the map's size.
+void BM_BrightnessOnAShownMap(benchmark::State& state) {
+  useDevice(kCases[0]);
+  auto map = PKColorMapView::colorMapWithFrame({0, 0, 320, 368});
+  map->setTileSize(16);
+  map->layoutIfNeeded();
+  map->initializeQueue().waitUntilAllOperationsAreFinished();
+  RunLoop::main().runDue();
+  double b = 0;
+  for (auto _ : state) {
+    map->setBrightness(b);
+    b = b < 1 ? b + 0.01 : 0;
+  }
+}
+BENCHMARK(BM_BrightnessOnAShownMap);
+
+// What a typed code costs on its way through the picker and back to the file.
+void BM_HexThroughHSVAndBack(benchmark::State& state) {
+  std::uint32_t n = 0;
+  std::string code = "#000000";
+  for (auto _ : state) {
+    static constexpr char digits[] = "0123456789abcdef";
+    for (int k = 0; k < 6; ++k) code[6 - k] = digits[(n >> (4 * k)) & 0xF];
+    HSVColor hsv;
+    HSVColorFromUIColor(colourFromHexString(code), hsv);
+    benchmark::DoNotOptimize(hexStringFromColour(Colour::fromHSB(hsv.h, hsv.s, hsv.v, 1)));
+    n = (n + 0x010203) & 0xFFFFFF;
+  }
+}
+BENCHMARK(BM_HexThroughHSVAndBack);
 
 const bool registered = [] {
   for (int i = 0; i < 3; ++i) {

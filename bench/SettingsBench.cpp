@@ -58,8 +58,11 @@ class Fixture {
   std::unique_ptr<PSSpecifier> row;
 };
 
+// The fixture's device root is made current on every use: benchmarks run in
+// any order, and others set their own roots.
 Fixture& fixture() {
   static Fixture f;
+  FileSystem::setRoot(f.root);
   return f;
 }
 

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <random>
 
 #include "host/foundation/FileOps.h"
@@ -61,16 +62,49 @@ TEST(PlistFile, WriteKeepsPermissionBitsAndLeavesNoTemporaryFile) {
 }
 
 TEST(PlistFile, UnreadableFileIsKeptAsideBeforeAnUpdateReplacesIt) {
+  const std::vector<std::pair<const char*, std::function<PlistFile::WriteResult(const std::string&)>>> writers = {
+      {"update", [](const std::string& p) { return PlistFile::update(p, [](Dictionary& d) { d["k"] = Value(5); }); }},
+      {"setEntry", [](const std::string& p) { return PlistFile::setEntry(p, "k", Value(5)); }},
+  };
+  for (const auto& [name, writeK] : writers) {
+    for (const char* content : {"<plist><dict><key>typo</key><integer>1</dict>", "<plist><array/></plist>"}) {
+      SCOPED_TRACE(std::string(name) + ": " + content);
+      test::TempDir dir;
+      std::string path = dir.file("s.plist");
+      dir.write("s.plist", content);
+      ASSERT_TRUE(writeK(path).ok);
+      auto r = PlistFile::read(path);
+      ASSERT_TRUE(r.ok());
+      EXPECT_EQ(r.dictionary, (Dictionary{{"k", Value(5)}}));
+      auto aside = strayFiles(dir);
+      ASSERT_EQ(aside.size(), 1u);
+      EXPECT_EQ(dir.read(aside[0]), content);
+    }
+  }
+}
+
+// Storing one setting edits that entry alone: every other entry comes back
+// as it was, and a key given twice reads as the value just stored.
+TEST(PlistFile, SetEntryLeavesEveryOtherEntryAsItWas) {
   test::TempDir dir;
   std::string path = dir.file("s.plist");
-  dir.write("s.plist", "<plist><dict><key>typo</key><integer>1</dict>");
-  ASSERT_TRUE(PlistFile::update(path, [](Dictionary& d) { d["k"] = Value(5); }).ok);
-  auto r = PlistFile::read(path);
-  ASSERT_TRUE(r.ok());
-  EXPECT_EQ(r.dictionary, (Dictionary{{"k", Value(5)}}));
-  auto aside = strayFiles(dir);
-  ASSERT_EQ(aside.size(), 1u);
-  EXPECT_EQ(dir.read(aside[0]), "<plist><dict><key>typo</key><integer>1</dict>");
+  dir.write("s.plist",
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict>"
+            "<key>k</key><integer>1</integer><key>k</key><integer>2</integer>"
+            "<key>real</key><real>1.5</real><key>text</key><string>a &amp; b</string>"
+            "<key>data</key><data>AAEC</data><key>when</key><date>2020-01-02T03:04:05Z</date>"
+            "<key>list</key><array><true/><dict><key>x</key><false/></dict></array>"
+            "</dict></plist>");
+  Dictionary before = PlistFile::read(path).dictionary;
+  ASSERT_TRUE(PlistFile::setEntry(path, "k", Value(7)).ok);
+  ASSERT_TRUE(PlistFile::setEntry(path, "added", Value("#34aadc")).ok);
+  auto after = PlistFile::read(path);
+  ASSERT_TRUE(after.ok());
+  EXPECT_EQ(PlistFile::readEntry(path, "k"), Value(7));
+  before["k"] = Value(7);
+  before["added"] = Value("#34aadc");
+  EXPECT_EQ(after.dictionary, before);
+  EXPECT_TRUE(strayFiles(dir).empty());
 }
 
 // Fails the Nth call of one operation, as a full disk or a read-only folder would.

@@ -91,6 +91,19 @@ TEST_F(HostProgram, InitIsIdempotent) {
   EXPECT_NE(vp({"init"}).out.find("up to date"), std::string::npos);
   EXPECT_TRUE(std::filesystem::exists(root_.file("Library/PreferenceBundles/VeluminePrefs.bundle/VeluminePrefs")));
   EXPECT_TRUE(std::filesystem::exists(root_.file("Library/PreferenceLoader/Preferences/VeluminePrefs.plist")));
+  // An installed file that differs, even by its last byte or its length, is installed again.
+  const std::string entry = root_.file("Library/PreferenceLoader/Preferences/VeluminePrefs.plist");
+  for (bool sameLength : {true, false}) {
+    std::string bytes = root_.read("Library/PreferenceLoader/Preferences/VeluminePrefs.plist");
+    if (sameLength)
+      bytes.back() = bytes.back() == 'x' ? 'y' : 'x';
+    else
+      bytes += "\n";
+    root_.write("Library/PreferenceLoader/Preferences/VeluminePrefs.plist", bytes);
+    EXPECT_EQ(vp({"init"}).out.find("up to date"), std::string::npos);
+    EXPECT_NE(vp({"init"}).out.find("up to date"), std::string::npos);
+  }
+  EXPECT_FALSE(std::filesystem::exists(entry + ".installing"));
 }
 
 // What the extension sees: another process wakes on the notification and

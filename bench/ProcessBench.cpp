@@ -87,14 +87,14 @@ void measureProcess(benchmark::State& state, const std::string& title, std::vect
 void BM_ProgramShowRootPage(benchmark::State& state) {
   measureProcess(state, "6. velumine-prefs show (root page)", {"show"}, 0);
 }
-BENCHMARK(BM_ProgramShowRootPage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK(BM_ProgramShowRootPage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10)->Repetitions(1);
 
 void BM_ProgramSnapshotColourPage(benchmark::State& state) {
   std::string out = deviceRoot() + "/colour.png";
   measureProcess(state, "6. snapshot of the colour page on iphone6plus",
                  {"--device", "iphone6plus", "snapshot", "DMVLColourPickerController", "-o", out}, 64);
 }
-BENCHMARK(BM_ProgramSnapshotColourPage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_ProgramSnapshotColourPage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5)->Repetitions(1);
 
 }  // namespace
 }  // namespace vl::bench

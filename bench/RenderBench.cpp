@@ -80,7 +80,7 @@ void BM_WritePagePng(benchmark::State& state) {
   addMeasure({"+ peak memory after drawing and writing a 1242 x 2208 page",
               std::to_string(usage.ru_maxrss / 1024) + " MB", "<= 64 MB", usage.ru_maxrss <= 64 * 1024});
 }
-BENCHMARK(BM_WritePagePng)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_WritePagePng)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(1);
 
 // Bars, table, cells, text and controls cost a few whole-screen fills.
 const bool registered = addGoal({"+ draw the offsets page (6 Plus) vs one fill of its screen",

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,12 +41,22 @@ class ThemesRoot {
   ~ThemesRoot() { fs::remove_all(root_); }
   const std::string& path() const { return root_; }
 
+  // One folder of each size for the whole run, as a device's themes are
+  // installed long before the page is opened: repetitions do not pay for
+  // file system records made a moment ago.
+  static const ThemesRoot& withThemes(int count) {
+    static std::map<int, std::unique_ptr<ThemesRoot>> made;
+    auto& root = made[count];
+    if (!root) root = std::make_unique<ThemesRoot>(count);
+    return *root;
+  }
+
  private:
   std::string root_;
 };
 
 void BM_RootPageWithThemes(benchmark::State& state) {
-  ThemesRoot root(static_cast<int>(state.range(0)));
+  const ThemesRoot& root = ThemesRoot::withThemes(static_cast<int>(state.range(0)));
   FileSystem::setRoot(root.path());
   Device::setCurrent(*DeviceProfile::named("iphone"));
   reloadPaneForTesting();
@@ -62,7 +74,7 @@ BENCHMARK(BM_RootPageWithThemes)->Arg(10)->Arg(1000)->Arg(10000)->Unit(benchmark
 // folder, the one lookup a theme the page makes. Its growth from 1,000 to
 // 10,000 themes (caches the larger folder no longer fits in) bounds the page's.
 void BM_ThemeLookupsAlone(benchmark::State& state) {
-  ThemesRoot root(static_cast<int>(state.range(0)));
+  const ThemesRoot& root = ThemesRoot::withThemes(static_cast<int>(state.range(0)));
   const std::string folder = root.path() + kThemesFolder;
   std::vector<std::string> paths;
   for (int i = 0; i < state.range(0); ++i) paths.push_back("Theme " + std::to_string(i) + "/iPhone");

@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <plist/plist.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -90,6 +91,22 @@ void BM_LibplistParseInMemory(benchmark::State& state) {
 }
 BENCHMARK(BM_LibplistParseInMemory)->Repetitions(5)->ReportAggregatesOnly(true);
 
+// The system calls of a read alone (open, size, read, close): what a read of
+// the file pays beyond parsing bytes already in memory.
+void BM_ReadFileAlone(benchmark::State& state) {
+  Fixture& f = fixture();
+  std::string buffer;
+  for (auto _ : state) {
+    int fd = open(f.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    struct stat st {};
+    fstat(fd, &st);
+    buffer.resize(static_cast<std::size_t>(st.st_size));
+    benchmark::DoNotOptimize(read(fd, buffer.data(), buffer.size()));
+    close(fd);
+  }
+}
+BENCHMARK(BM_ReadFileAlone)->Repetitions(5)->ReportAggregatesOnly(true);
+
 void setPreferenceValue(benchmark::State& state) {
   Fixture& f = fixture();
   DMVLPSListController page;
@@ -155,6 +172,8 @@ BENCHMARK(BM_FlushAlone)->Repetitions(3)->ReportAggregatesOnly(true)->UseRealTim
 
 const bool registered = addGoal({"1. read a value vs libplist parse in memory", "BM_ReadPreferenceValue",
                                  "BM_LibplistParseInMemory", 1.25, "<= 1.25x"}) &&
+                        addGoal({"1. (bound) the read's system calls alone vs libplist parse", "BM_ReadFileAlone",
+                                 "BM_LibplistParseInMemory", 1e9, "reported"}) &&
                         addGoal({"2a. write a value (no flush) vs direct libplist write", "BM_SetPreferenceValueNoFlush",
                                  "BM_DirectLibplistWriteNoFlush", 1.3, "<= 1.3x"}) &&
                         addGoal({"2b. write a value (with flush) beside the flush alone",

@@ -1,7 +1,8 @@
 // The settings file's bytes, XML or binary, as the codec meets them. Whatever
 // it accepts must read as every row reads values; a dictionary must survive
-// being written back as XML (an update rewrites every entry) and read again
-// unchanged, as far as the XML form holds it. The binary form is only written
+// being written back as XML (an update rewrites every entry, storing one
+// setting rewrites the others as read) and read again unchanged, as far as
+// the XML form holds it. The binary form is only written
 // by tests: it must not crash.
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "host/foundation/PlistCodec.h"
@@ -90,6 +92,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (it == d->end() ? entry.value.has_value() : !entry.value || !same(*entry.value, it->second)) std::abort();
   }
   if (!decoded.value->asDictionary()) return 0;  // the store reads no other top level
+  // Storing one setting edits that entry alone: it reads as stored, every
+  // other entry as it would after a write of the whole file.
+  vl::PlistCodec::Edited edited = vl::PlistCodec::setEntry(bytes, someKey, vl::Value(7));
+  if (!edited.readable || !edited.xml) std::abort();
+  vl::PlistCodec::Decoded stored = vl::PlistCodec::decode(*edited.xml);
+  if (!stored.value || !stored.value->asDictionary()) std::abort();
+  vl::Dictionary expected = *writable(*decoded.value).asDictionary();
+  expected[std::string(someKey)] = vl::Value(7);
+  if (!same(*stored.value, vl::Value(expected))) std::abort();
   auto again = vl::PlistCodec::encodeXml(*decoded.value);
   if (!again) std::abort();  // read but cannot be written back
   vl::PlistCodec::Decoded reread = vl::PlistCodec::decode(*again);

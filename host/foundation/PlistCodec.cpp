@@ -362,6 +362,15 @@ std::optional<std::string> toXml(plist_t root) {
 }  // namespace
 
 PlistCodec::Edited PlistCodec::setEntry(std::string_view bytes, std::string_view key, const Value& value) {
+  if (bytes.starts_with("bplist00")) {
+    // A binary list may hold a key twice, which reads as its first entry; its
+    // tree written as it is would read as the last. Converted, the first stays.
+    Decoded decoded = decode(bytes);
+    Dictionary* d = decoded.value ? decoded.value->asDictionary() : nullptr;
+    if (!d) return {};
+    d->insert_or_assign(std::string(key), value);
+    return {true, encodeXml(*decoded.value)};
+  }
   std::string error;
   PlistPtr root = parseChecked(bytes, error);
   if (!root || plist_get_node_type(root.get()) != PLIST_DICT) return {};

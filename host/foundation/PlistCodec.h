@@ -34,10 +34,10 @@ class PlistCodec {
     std::optional<Value> value;
   };
   static Entry decodeEntry(std::string_view bytes, std::string_view key);
-  // The XML form of a dictionary at the top with one entry set, edited in
-  // libplist's own tree: the other entries are not converted and are kept
-  // as they were read. No XML when the bytes hold no dictionary (`readable`
-  // false) or the value cannot be encoded.
+  // The XML form of a dictionary at the top with one entry set. XML is edited
+  // in libplist's own tree: the other entries are not converted and are kept
+  // as they were read (binary lists, rare, are converted). No XML when the
+  // bytes hold no dictionary (`readable` false) or the value cannot be encoded.
   struct Edited {
     bool readable = false;
     std::optional<std::string> xml;

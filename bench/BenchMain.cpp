@@ -55,6 +55,8 @@ class Collector : public benchmark::ConsoleReporter {
       if (r.run_type == Run::RT_Aggregate && r.aggregate_name != "median") continue;
       if (r.run_type == Run::RT_Iteration && r.repetitions > 1) continue;
       nanos[name] = r.GetAdjustedRealTime() * toNanos(r.time_unit);
+      // Benchmarks that time a figure and its baseline in turns report them as counters (ns).
+      for (const auto& [counter, value] : r.counters) nanos[name + ":" + counter] = value;
     }
   }
   static double toNanos(benchmark::TimeUnit u) {

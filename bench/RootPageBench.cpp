@@ -2,6 +2,7 @@
 // folder must grow linearly with the number of themes.
 
 #include <benchmark/benchmark.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -68,31 +69,39 @@ void BM_RootPageWithThemes(benchmark::State& state) {
   state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_RootPageWithThemes)->Arg(10)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)
-    ->Repetitions(3)->ReportAggregatesOnly(true);
+    ->Repetitions(5)->ReportAggregatesOnly(true);
 
-// The least a scan costs: the file system's own check of each theme's device
-// folder, the one lookup a theme the page makes. Its growth from 1,000 to
-// 10,000 themes (caches the larger folder no longer fits in) bounds the page's.
-void BM_ThemeLookupsAlone(benchmark::State& state) {
+// The least a scan costs: the file system's own work, listing the themes
+// folder and checking each theme's device folder (the one lookup a theme the
+// page makes). Its growth from 1,000 to 10,000 themes, as the larger folder's
+// records no longer fit the caches, bounds the page's.
+void BM_FileSystemAlone(benchmark::State& state) {
   const ThemesRoot& root = ThemesRoot::withThemes(static_cast<int>(state.range(0)));
   const std::string folder = root.path() + kThemesFolder;
-  std::vector<std::string> paths;
-  for (int i = 0; i < state.range(0); ++i) paths.push_back("Theme " + std::to_string(i) + "/iPhone");
-  std::sort(paths.begin(), paths.end());
   int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  for (auto _ : state)
-    for (const std::string& p : paths) benchmark::DoNotOptimize(faccessat(fd, p.c_str(), F_OK, AT_EACCESS));
+  std::vector<std::string> names;
+  for (auto _ : state) {
+    names.clear();
+    DIR* dir = fdopendir(dup(fd));
+    rewinddir(dir);
+    while (dirent* e = readdir(dir))
+      if (e->d_name[0] != '.') names.emplace_back(e->d_name);
+    closedir(dir);
+    std::sort(names.begin(), names.end());
+    for (std::string& name : names)
+      benchmark::DoNotOptimize(faccessat(fd, name.append("/iPhone").c_str(), F_OK, AT_EACCESS));
+  }
   close(fd);
 }
-BENCHMARK(BM_ThemeLookupsAlone)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)
-    ->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_FileSystemAlone)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)->ReportAggregatesOnly(true);
 
 const bool registered =
     addGoal({"5. root page, 10,000 themes vs 1,000 themes", "BM_RootPageWithThemes/10000",
              "BM_RootPageWithThemes/1000", 12, "<= 12x"}) &&
     addLimit({"5. root page, 1,000 themes", "BM_RootPageWithThemes/1000", 5e6, "< 5 ms"}) &&
-    addGoal({"5. (bound) file system lookups alone, 10,000 vs 1,000", "BM_ThemeLookupsAlone/10000",
-             "BM_ThemeLookupsAlone/1000", 1e9, "reported"});
+    addGoal({"5. (bound) listing and lookups alone, 10,000 vs 1,000", "BM_FileSystemAlone/10000",
+             "BM_FileSystemAlone/1000", 1e9, "reported"});
 
 }  // namespace
 }  // namespace vl::bench

@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -73,23 +75,42 @@ class NoFlush : public FileOps {
   int fsync(int) override { return 0; }
 };
 
-void BM_ReadPreferenceValue(benchmark::State& state) {
+// Times `figure` and `baseline` in turns, one of each an iteration, so both
+// meet the same heap, caches and neighbours on a shared machine; their
+// averages are the counters "figure" and "baseline" (ns).
+template <class Figure, class Baseline>
+void inTurns(benchmark::State& state, Figure figure, Baseline baseline) {
+  using Clock = std::chrono::steady_clock;
+  double figureNs = 0, baselineNs = 0;
+  for (auto _ : state) {
+    auto t0 = Clock::now();
+    baseline();
+    auto t1 = Clock::now();
+    figure();
+    auto t2 = Clock::now();
+    baselineNs += std::chrono::duration<double, std::nano>(t1 - t0).count();
+    figureNs += std::chrono::duration<double, std::nano>(t2 - t1).count();
+    state.SetIterationTime(std::chrono::duration<double>(t2 - t0).count());
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["figure"] = figureNs / n;
+  state.counters["baseline"] = baselineNs / n;
+}
+
+void parseInMemory(const Fixture& f) {
+  plist_t p = nullptr;
+  plist_from_xml(f.bytes.data(), static_cast<uint32_t>(f.bytes.size()), &p);
+  benchmark::DoNotOptimize(p);
+  plist_free(p);
+}
+
+void BM_ReadVsParseInMemory(benchmark::State& state) {
   Fixture& f = fixture();
   DMVLPSListController page;
-  for (auto _ : state) benchmark::DoNotOptimize(page.readPreferenceValue(*f.row));
+  inTurns(
+      state, [&] { benchmark::DoNotOptimize(page.readPreferenceValue(*f.row)); }, [&] { parseInMemory(f); });
 }
-BENCHMARK(BM_ReadPreferenceValue)->Repetitions(5)->ReportAggregatesOnly(true);
-
-void BM_LibplistParseInMemory(benchmark::State& state) {
-  Fixture& f = fixture();
-  for (auto _ : state) {
-    plist_t p = nullptr;
-    plist_from_xml(f.bytes.data(), static_cast<uint32_t>(f.bytes.size()), &p);
-    benchmark::DoNotOptimize(p);
-    plist_free(p);
-  }
-}
-BENCHMARK(BM_LibplistParseInMemory)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ReadVsParseInMemory)->UseManualTime()->Repetitions(5)->ReportAggregatesOnly(true);
 
 // The system calls of a read alone (open, size, read, close): what a read of
 // the file pays beyond parsing bytes already in memory.
@@ -107,51 +128,50 @@ void BM_ReadFileAlone(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadFileAlone)->Repetitions(5)->ReportAggregatesOnly(true);
 
-void setPreferenceValue(benchmark::State& state) {
+// The same with the page's store and a direct libplist write in turns.
+// What a careful program does by hand with libplist: read, parse, set,
+// serialise, write a temporary file, rename.
+void directWrite(const Fixture& f, int value, bool flush) {
+  static std::vector<char> buf(1 << 20);
+  const std::string temp = f.path + ".direct.tmp";
+  int in = open(f.path.c_str(), O_RDONLY);
+  ssize_t n = read(in, buf.data(), buf.size());
+  close(in);
+  plist_t p = nullptr;
+  plist_from_xml(buf.data(), static_cast<uint32_t>(std::max<ssize_t>(n, 0)), &p);
+  plist_dict_set_item(p, "LSArtworkSize", plist_new_uint(static_cast<uint64_t>(value)));
+  char* xml = nullptr;
+  uint32_t len = 0;
+  plist_to_xml(p, &xml, &len);
+  int out = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  benchmark::DoNotOptimize(write(out, xml, len));
+  if (flush) fsync(out);
+  close(out);
+  rename(temp.c_str(), f.path.c_str());
+  plist_to_xml_free(xml);
+  plist_free(p);
+}
+
+void BM_WriteVsDirectNoFlush(benchmark::State& state) {
+  Fixture& f = fixture();
+  NoFlush ops;
+  FileOps::install(&ops);
+  DMVLPSListController page;
+  int i = 0;
+  inTurns(
+      state, [&] { page.setPreferenceValue(Value(100 + (++i % 200)), *f.row); },
+      [&] { directWrite(f, 100 + (++i % 200), false); });
+  FileOps::install(nullptr);
+}
+BENCHMARK(BM_WriteVsDirectNoFlush)->UseManualTime()->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_SetPreferenceValueWithFlush(benchmark::State& state) {
   Fixture& f = fixture();
   DMVLPSListController page;
   int i = 0;
   for (auto _ : state) page.setPreferenceValue(Value(100 + (++i % 200)), *f.row);
 }
-
-void BM_SetPreferenceValueNoFlush(benchmark::State& state) {
-  NoFlush ops;
-  FileOps::install(&ops);
-  setPreferenceValue(state);
-  FileOps::install(nullptr);
-}
-BENCHMARK(BM_SetPreferenceValueNoFlush)->Repetitions(5)->ReportAggregatesOnly(true);
-
-void BM_SetPreferenceValueWithFlush(benchmark::State& state) { setPreferenceValue(state); }
 BENCHMARK(BM_SetPreferenceValueWithFlush)->Repetitions(3)->ReportAggregatesOnly(true)->UseRealTime();
-
-// What a careful program does by hand with libplist: read, parse, set, serialise, write a temporary file, rename.
-void directWrite(benchmark::State& state, bool flush) {
-  Fixture& f = fixture();
-  const std::string temp = f.path + ".direct.tmp";
-  int i = 0;
-  std::vector<char> buf(1 << 20);
-  for (auto _ : state) {
-    int in = open(f.path.c_str(), O_RDONLY);
-    ssize_t n = read(in, buf.data(), buf.size());
-    close(in);
-    plist_t p = nullptr;
-    plist_from_xml(buf.data(), static_cast<uint32_t>(n), &p);
-    plist_dict_set_item(p, "LSArtworkSize", plist_new_uint(static_cast<uint64_t>(100 + (++i % 200))));
-    char* xml = nullptr;
-    uint32_t len = 0;
-    plist_to_xml(p, &xml, &len);
-    int out = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (write(out, xml, len) != static_cast<ssize_t>(len)) state.SkipWithError("write");
-    if (flush) fsync(out);
-    close(out);
-    rename(temp.c_str(), f.path.c_str());
-    plist_to_xml_free(xml);
-    plist_free(p);
-  }
-}
-void BM_DirectLibplistWriteNoFlush(benchmark::State& state) { directWrite(state, false); }
-BENCHMARK(BM_DirectLibplistWriteNoFlush)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // The flush's own cost: a file of the settings file's size written and flushed, and its folder flushed.
 void BM_FlushAlone(benchmark::State& state) {
@@ -170,14 +190,15 @@ void BM_FlushAlone(benchmark::State& state) {
 }
 BENCHMARK(BM_FlushAlone)->Repetitions(3)->ReportAggregatesOnly(true)->UseRealTime();
 
-const bool registered = addGoal({"1. read a value vs libplist parse in memory", "BM_ReadPreferenceValue",
-                                 "BM_LibplistParseInMemory", 1.25, "<= 1.25x"}) &&
-                        addGoal({"1. (bound) the read's system calls alone vs libplist parse", "BM_ReadFileAlone",
-                                 "BM_LibplistParseInMemory", 1e9, "reported"}) &&
-                        addGoal({"2a. write a value (no flush) vs direct libplist write", "BM_SetPreferenceValueNoFlush",
-                                 "BM_DirectLibplistWriteNoFlush", 1.3, "<= 1.3x"}) &&
-                        addGoal({"2b. write a value (with flush) beside the flush alone",
-                                 "BM_SetPreferenceValueWithFlush", "BM_FlushAlone", 1e9, "reported"});
+const bool registered =
+    addGoal({"1. read a value vs libplist parse in memory", "BM_ReadVsParseInMemory:figure",
+             "BM_ReadVsParseInMemory:baseline", 1.25, "<= 1.25x"}) &&
+    addGoal({"1. (bound) the read's system calls alone vs libplist parse", "BM_ReadFileAlone",
+             "BM_ReadVsParseInMemory:baseline", 1e9, "reported"}) &&
+    addGoal({"2a. write a value (no flush) vs direct libplist write", "BM_WriteVsDirectNoFlush:figure",
+             "BM_WriteVsDirectNoFlush:baseline", 1.3, "<= 1.3x"}) &&
+    addGoal({"2b. write a value (with flush) beside the flush alone", "BM_SetPreferenceValueWithFlush",
+             "BM_FlushAlone", 1e9, "reported"});
 
 }  // namespace
 }  // namespace vl::bench

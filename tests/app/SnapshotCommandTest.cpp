@@ -26,11 +26,7 @@ class SnapshotCommand : public ::testing::Test {
 };
 
 TEST_F(SnapshotCommand, APageIsDrawnAtTheDevicesPixelSize) {
-  struct Case {
-    const char* device;
-    int width, height;
-  } cases[] = {{"iphone", 640, 1136}, {"iphone6plus", 1242, 2208}, {"ipad", 1536, 2048}};
-  for (const Case& c : cases) {
+  for (const test::ScreenPixels& c : test::kScreenPixels) {
     SCOPED_TRACE(c.device);
     std::string file = out(std::string(c.device) + ".png");
     auto r = vp({"--device", c.device, "snapshot", "OffsetPrefs", "-o", file});

@@ -25,11 +25,7 @@ class ScreenRendererTest : public test::PaneFixture {
 };
 
 TEST_F(ScreenRendererTest, APageFillsTheDevicesScreenAtItsScale) {
-  struct Case {
-    const char* device;
-    int width, height;
-  } cases[] = {{"iphone", 640, 1136}, {"iphone6plus", 1242, 2208}, {"ipad", 1536, 2048}};
-  for (const Case& c : cases) {
+  for (const test::ScreenPixels& c : test::kScreenPixels) {
     SCOPED_TRACE(c.device);
     useDevice(c.device);
     push("OffsetSettingsController");

@@ -11,6 +11,13 @@
 
 namespace vl::test {
 
+// Each device profile's whole screen, in pixels.
+struct ScreenPixels {
+  const char* device;
+  int width, height;
+};
+inline constexpr ScreenPixels kScreenPixels[] = {{"iphone", 640, 1136}, {"iphone6plus", 1242, 2208}, {"ipad", 1536, 2048}};
+
 // Within `tolerance` on each channel (0 to 1), alpha included.
 inline bool near(const Colour& a, const Colour& b, double tolerance = 0.02) {
   return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&

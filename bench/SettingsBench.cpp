@@ -128,10 +128,9 @@ void BM_ReadFileAlone(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadFileAlone)->Repetitions(5)->ReportAggregatesOnly(true);
 
-// The same with the page's store and a direct libplist write in turns.
 // What a careful program does by hand with libplist: read, parse, set,
-// serialise, write a temporary file, rename.
-void directWrite(const Fixture& f, int value, bool flush) {
+// serialise, write a temporary file, rename (no flush).
+void directWrite(const Fixture& f, int value) {
   static std::vector<char> buf(1 << 20);
   const std::string temp = f.path + ".direct.tmp";
   int in = open(f.path.c_str(), O_RDONLY);
@@ -145,13 +144,13 @@ void directWrite(const Fixture& f, int value, bool flush) {
   plist_to_xml(p, &xml, &len);
   int out = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   benchmark::DoNotOptimize(write(out, xml, len));
-  if (flush) fsync(out);
   close(out);
   rename(temp.c_str(), f.path.c_str());
   plist_to_xml_free(xml);
   plist_free(p);
 }
 
+// The page's store, flushes turned off through the file layer, and the direct write in turns.
 void BM_WriteVsDirectNoFlush(benchmark::State& state) {
   Fixture& f = fixture();
   NoFlush ops;
@@ -160,7 +159,7 @@ void BM_WriteVsDirectNoFlush(benchmark::State& state) {
   int i = 0;
   inTurns(
       state, [&] { page.setPreferenceValue(Value(100 + (++i % 200)), *f.row); },
-      [&] { directWrite(f, 100 + (++i % 200), false); });
+      [&] { directWrite(f, 100 + (++i % 200)); });
   FileOps::install(nullptr);
 }
 BENCHMARK(BM_WriteVsDirectNoFlush)->UseManualTime()->Repetitions(5)->ReportAggregatesOnly(true);

@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "bench/Goals.h"
-#include "colour/HSVColor.h"
-#include "colour/HexColour.h"
 #include "host/foundation/RunLoop.h"
 #include "host/ui/Colour.h"
 #include "host/ui/Device.h"
 #include "kit/PKColorMapView.h"
+#include "values/HSVColor.h"
+#include "values/HexColour.h"
 
 namespace vl::bench {
 namespace {

@@ -6,7 +6,6 @@
 
 #include <filesystem>
 
-#include "base/PaneClasses.h"
 #include "bench/Goals.h"
 #include "host/foundation/FileSystem.h"
 #include "host/prefs/ClassRegistry.h"
@@ -16,6 +15,7 @@
 #include "host/ui/Application.h"
 #include "host/ui/NavigationController.h"
 #include "host/ui/Screen.h"
+#include "module/PaneClasses.h"
 
 namespace vl::bench {
 namespace {

@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "base/PaneClasses.h"
 #include "base/PaneConstants.h"
 #include "bench/Goals.h"
 #include "host/foundation/FileSystem.h"
 #include "host/ui/Device.h"
+#include "module/PaneClasses.h"
 #include "root/VeluminePrefsListController.h"
 
 namespace vl::bench {

@@ -1,8 +1,8 @@
 #include "colour/DMVLColourPickerController.h"
 
 #include "base/DeviceEnvironment.h"
-#include "colour/HexColour.h"
 #include "host/prefs/TableView.h"
+#include "values/HexColour.h"
 
 namespace vl {
 

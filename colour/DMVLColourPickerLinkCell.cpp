@@ -1,6 +1,6 @@
 #include "colour/DMVLColourPickerLinkCell.h"
 
-#include "colour/HexColour.h"
+#include "values/HexColour.h"
 
 namespace vl {
 

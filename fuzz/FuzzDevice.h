@@ -10,7 +10,6 @@
 #include <string>
 #include <string_view>
 
-#include "base/PaneClasses.h"
 #include "host/foundation/Clock.h"
 #include "host/foundation/FileSystem.h"
 #include "host/foundation/NotifyCenter.h"
@@ -18,6 +17,7 @@
 #include "host/ui/Application.h"
 #include "host/ui/Device.h"
 #include "host/ui/NavigationController.h"
+#include "module/PaneClasses.h"
 #include "tests/support/PaneTour.h"
 
 namespace vl::fuzz {

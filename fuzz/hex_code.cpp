@@ -9,10 +9,10 @@
 #include <string>
 #include <string_view>
 
-#include "colour/HexColour.h"
 #include "fuzz/FuzzDevice.h"
 #include "host/ui/TapGestureRecognizer.h"
 #include "kit/PKColorInfoView.h"
+#include "values/HexColour.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "kit/PKAlphaSlider.h"
 
-#include "colour/HSVColor.h"
 #include "host/ui/Transaction.h"
+#include "values/HSVColor.h"
 
 namespace vl {
 

@@ -5,22 +5,11 @@
 // slider's alpha and reports nothing.
 
 #include "kit/PKAlphaCursor.h"
+#include "kit/PKAlphaSliderInterface.h"
 #include "kit/PKNumber.h"
 #include "kit/PKTrackSlider.h"
 
 namespace vl {
-
-// What the picker relies on.
-class PKAlphaSliderInterface {
- public:
-  virtual ~PKAlphaSliderInterface() = default;
-  virtual void setAlphaValue(double alpha) = 0;
-  virtual PKNumber alphaV() const = 0;
-  virtual std::optional<Colour> color() const = 0;
-  virtual void setColor(const Colour& color) = 0;
-  // The control the picker listens to, places and adds.
-  virtual Control& control() = 0;
-};
 
 class PKAlphaSlider : public PKTrackSlider, public PKAlphaSliderInterface {
  public:

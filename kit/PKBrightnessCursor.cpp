@@ -1,6 +1,6 @@
 #include "kit/PKBrightnessCursor.h"
 
-#include "colour/HSVColor.h"
+#include "values/HSVColor.h"
 
 namespace vl {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "colour/HSVColor.h"
 #include "host/ui/Transaction.h"
+#include "values/HSVColor.h"
 
 namespace vl {
 

@@ -5,24 +5,11 @@
 // the brightness from the colour and reports nothing.
 
 #include "kit/PKBrightnessCursor.h"
+#include "kit/PKBrightnessSliderInterface.h"
 #include "kit/PKNumber.h"
 #include "kit/PKTrackSlider.h"
 
 namespace vl {
-
-// What the picker relies on.
-class PKBrightnessSliderInterface {
- public:
-  virtual ~PKBrightnessSliderInterface() = default;
-  virtual PKNumber brightness() const = 0;
-  virtual std::optional<Colour> color() const = 0;
-  virtual void setColor(const Colour& color) = 0;
-  // Optional: a slider without a lower limit runs down to 0.
-  virtual PKNumber brightnessLowerLimit() const { return std::nullopt; }
-  virtual void setBrightnessLowerLimit(PKNumber limit) { (void)limit; }
-  // The control the picker listens to, places and adds.
-  virtual Control& control() = 0;
-};
 
 class PKBrightnessSlider : public PKTrackSlider, public PKBrightnessSliderInterface {
  public:

@@ -1,8 +1,8 @@
 #include "kit/PKColorCursor.h"
 
-#include "colour/HSVColor.h"
 #include "host/ui/Screen.h"
 #include "host/ui/Transaction.h"
+#include "values/HSVColor.h"
 
 namespace vl {
 

@@ -9,15 +9,9 @@
 
 #include "host/ui/Layer.h"
 #include "host/ui/View.h"
+#include "kit/PKColorCursorInterface.h"
 
 namespace vl {
-
-class PKColorCursorInterface {
- public:
-  virtual ~PKColorCursorInterface() = default;
-  // Optional: a cursor that has no editing look may leave this as it is.
-  virtual void setEditing(bool editing) { (void)editing; }
-};
 
 class PKColorCursor : public View, public PKColorCursorInterface {
  public:

@@ -3,11 +3,11 @@
 #include <memory>
 #include <string>
 
-#include "colour/HexColour.h"
 #include "host/foundation/Coder.h"
 #include "host/ui/BezierPath.h"
 #include "host/ui/Screen.h"
 #include "host/ui/TapGestureRecognizer.h"
+#include "values/HexColour.h"
 
 namespace vl {
 

@@ -12,6 +12,7 @@
 #include "host/ui/GestureRecognizer.h"
 #include "host/ui/Label.h"
 #include "host/ui/TextField.h"
+#include "kit/PKColorInfoViewInterface.h"
 
 namespace vl {
 
@@ -21,16 +22,6 @@ class Coder;
 extern const double kPKColorInfoViewLabelHeight;
 // Corner radius of the hairline border.
 extern const double kPKColorInfoViewCornerRadius;
-
-// What the picker relies on.
-class PKColorInfoViewInterface {
- public:
-  virtual ~PKColorInfoViewInterface() = default;
-  virtual std::optional<Colour> color() const = 0;
-  virtual void setColor(const Colour& color) = 0;
-  // The control the picker listens to, places and adds.
-  virtual Control& control() = 0;
-};
 
 class PKColorInfoView : public Control,
                         public PKColorInfoViewInterface,

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "colour/HSVColor.h"
-#include "colour/ImageRenderer.h"
 #include "host/foundation/Coder.h"
 #include "host/ui/PanGestureRecognizer.h"
 #include "host/ui/Screen.h"
 #include "host/ui/TapGestureRecognizer.h"
 #include "host/ui/Transaction.h"
+#include "values/HSVColor.h"
+#include "values/ImageRenderer.h"
 
 namespace vl {
 

@@ -27,26 +27,12 @@
 #include "host/ui/GestureRecognizer.h"
 #include "host/ui/Image.h"
 #include "kit/PKColorCursor.h"
+#include "kit/PKColorMapViewInterface.h"
 #include "kit/PKNumber.h"
 
 namespace vl {
 
 class Coder;
-
-// What the picker relies on.
-class PKColorMapViewInterface {
- public:
-  virtual ~PKColorMapViewInterface() = default;
-  virtual std::optional<Colour> color() const = 0;
-  virtual void setColor(const Colour& color) = 0;
-  virtual double brightness() const = 0;
-  virtual void setBrightness(double brightness) = 0;
-  // Optional: a map without a limit has nothing to set.
-  virtual PKNumber saturationUpperLimit() const { return std::nullopt; }
-  virtual void setSaturationUpperLimit(PKNumber limit) { (void)limit; }
-  // The control the picker listens to, sizes and adds.
-  virtual Control& control() = 0;
-};
 
 class PKColorMapView : public Control, public PKColorMapViewInterface {
  public:

@@ -4,6 +4,10 @@
 #include <utility>
 
 #include "host/foundation/Clock.h"
+#include "kit/PKAlphaSlider.h"
+#include "kit/PKBrightnessSlider.h"
+#include "kit/PKColorInfoView.h"
+#include "kit/PKColorMapView.h"
 
 namespace vl {
 

@@ -19,14 +19,15 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
-#include "colour/HSVColor.h"
 #include "host/foundation/RunLoop.h"
 #include "host/ui/Control.h"
-#include "kit/PKAlphaSlider.h"
-#include "kit/PKBrightnessSlider.h"
-#include "kit/PKColorInfoView.h"
-#include "kit/PKColorMapView.h"
+#include "kit/PKAlphaSliderInterface.h"
+#include "kit/PKBrightnessSliderInterface.h"
+#include "kit/PKColorInfoViewInterface.h"
+#include "kit/PKColorMapViewInterface.h"
+#include "values/HSVColor.h"
 
 namespace vl {
 

@@ -31,5 +31,6 @@ fi
 
 build=${1:-build}
 shift || true
-cmake -S . -B "$build" -G Ninja "$@" >/dev/null
+# Warnings are errors in our own builds; a packager's build leaves them warnings.
+cmake -S . -B "$build" -G Ninja -DVL_WERROR=ON "$@" >/dev/null
 cmake --build "$build"

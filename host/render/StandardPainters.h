@@ -11,11 +11,11 @@
 #include "host/ui/GradientLayer.h"
 #include "host/ui/ImageView.h"
 #include "host/ui/Label.h"
+#include "host/ui/MailComposeViewController.h"
+#include "host/ui/NavigationController.h"
 #include "host/ui/Slider.h"
 #include "host/ui/Switch.h"
 #include "host/ui/TextField.h"
-#include "host/ui/MailComposeViewController.h"
-#include "host/ui/NavigationController.h"
 #include "host/ui/Toolbar.h"
 #include "host/ui/ViewController.h"
 

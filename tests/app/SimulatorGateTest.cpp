@@ -1,4 +1,4 @@
-#include "app/SimulatorGate.h"
+#include "app/simulator/SimulatorGate.h"
 
 #include <gtest/gtest.h>
 

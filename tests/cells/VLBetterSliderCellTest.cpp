@@ -7,7 +7,6 @@
 #include <limits>
 
 #include "base/DeviceEnvironment.h"
-#include "base/PaneClasses.h"
 #include "host/foundation/Clock.h"
 #include "host/foundation/FileSystem.h"
 #include "host/foundation/NotifyCenter.h"
@@ -19,6 +18,7 @@
 #include "host/ui/Application.h"
 #include "host/ui/Device.h"
 #include "host/ui/Toolbar.h"
+#include "module/PaneClasses.h"
 #include "pages/OffsetSettingsController.h"
 
 namespace vl {

@@ -5,14 +5,15 @@
 #include <filesystem>
 
 #include "colour/DMVLColourPickerLinkCell.h"
-#include "colour/HexColour.h"
 #include "host/foundation/NotifyCenter.h"
 #include "host/foundation/PlistFile.h"
 #include "host/prefs/TableView.h"
 #include "host/ui/EventGenerator.h"
+#include "kit/PKColorMapView.h"
 #include "tests/colour/ColourTestSupport.h"
 #include "tests/kit/KitTestSupport.h"
 #include "tests/support/PaneFixture.h"
+#include "values/HexColour.h"
 
 namespace vl {
 namespace {

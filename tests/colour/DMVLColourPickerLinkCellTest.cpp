@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "colour/HexColour.h"
 #include "tests/colour/ColourTestSupport.h"
 #include "tests/kit/KitTestSupport.h"
+#include "values/HexColour.h"
 
 namespace vl {
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "app/App.h"
+#include "app/cli/App.h"
 #include "tests/support/FaultyOps.h"
 
 int main(int argc, char** argv) {

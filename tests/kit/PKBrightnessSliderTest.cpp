@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "colour/HSVColor.h"
 #include "host/ui/EventGenerator.h"
 #include "tests/kit/KitTestSupport.h"
+#include "values/HSVColor.h"
 
 namespace vl {
 namespace {

@@ -6,10 +6,10 @@
 #include <array>
 #include <string>
 
-#include "colour/HSVColor.h"
 #include "host/foundation/Coder.h"
 #include "host/ui/EventGenerator.h"
 #include "tests/kit/KitTestSupport.h"
+#include "values/HSVColor.h"
 
 namespace vl {
 namespace {

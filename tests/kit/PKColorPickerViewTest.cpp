@@ -6,10 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "colour/HexColour.h"
 #include "host/ui/Application.h"
 #include "host/ui/EventGenerator.h"
+#include "kit/PKColorMapView.h"
 #include "tests/kit/KitTestSupport.h"
+#include "values/HexColour.h"
 
 namespace vl {
 namespace {

@@ -13,19 +13,19 @@
 
 #include "base/DeviceEnvironment.h"
 #include "cells/VLBetterSliderCell.h"
-#include "colour/HexColour.h"
-#include "host/prefs/BundleLoader.h"
-#include "host/ui/TapGestureRecognizer.h"
-#include "kit/PKColorInfoView.h"
 #include "host/foundation/PlistCodec.h"
 #include "host/foundation/PlistFile.h"
 #include "host/foundation/RunLoop.h"
+#include "host/prefs/BundleLoader.h"
 #include "host/prefs/PSSpecifier.h"
 #include "host/prefs/ResourceList.h"
+#include "host/ui/TapGestureRecognizer.h"
+#include "kit/PKColorInfoView.h"
 #include "tests/support/Figures.h"
 #include "tests/support/PaneFixture.h"
 #include "tests/support/PaneTour.h"
 #include "tests/support/RunProgram.h"
+#include "values/HexColour.h"
 
 namespace vl {
 namespace {

@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "base/PaneConstants.h"
-#include "root/VeluminePrefsListController.h"
 #include "host/ui/ComposeViewController.h"
 #include "host/ui/MailComposeViewController.h"
+#include "root/VeluminePrefsListController.h"
 #include "tests/support/PaneTest.h"
 
 namespace vl::test {

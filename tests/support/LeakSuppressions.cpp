@@ -1,2 +1,2 @@
 // The test program's leak checker settings (see the header).
-#include "app/LeakSuppressions.h"
+#include "app/cli/LeakSuppressions.h"

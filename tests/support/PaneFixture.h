@@ -7,7 +7,6 @@
 
 #include <memory>
 
-#include "base/PaneClasses.h"
 #include "host/foundation/Clock.h"
 #include "host/foundation/FileSystem.h"
 #include "host/foundation/NotifyCenter.h"
@@ -17,6 +16,7 @@
 #include "host/ui/Application.h"
 #include "host/ui/Device.h"
 #include "host/ui/NavigationController.h"
+#include "module/PaneClasses.h"
 #include "tests/support/TempDir.h"
 
 namespace vl::test {

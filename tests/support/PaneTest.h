@@ -9,7 +9,6 @@
 #include <string>
 
 #include "base/DeviceEnvironment.h"
-#include "base/PaneClasses.h"
 #include "host/foundation/Clock.h"
 #include "host/foundation/NotifyCenter.h"
 #include "host/foundation/RunLoop.h"
@@ -18,6 +17,7 @@
 #include "host/ui/Colour.h"
 #include "host/ui/Device.h"
 #include "host/ui/NavigationController.h"
+#include "module/PaneClasses.h"
 #include "tests/support/TempRoot.h"
 
 namespace vl::test {

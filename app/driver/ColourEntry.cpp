@@ -1,0 +1,127 @@
+#include "app/driver/ColourEntry.h"
+
+#include <algorithm>
+
+#include "app/driver/RowReport.h"
+#include "app/driver/ValueEntry.h"
+#include "app/driver/ViewDump.h"
+#include "host/foundation/NotifyCenter.h"
+#include "host/foundation/RunLoop.h"
+#include "host/prefs/TableView.h"
+#include "host/ui/Application.h"
+#include "host/ui/EventGenerator.h"
+
+namespace vl::app {
+
+namespace {
+
+// How long the page may take to show its picker, and how long delayed work
+// may run after "Enter".
+constexpr std::int64_t kAppearMicros = 1'000'000;
+constexpr std::int64_t kFollowMicros = 1'000'000;
+
+constexpr const char* kInfoViewClass = "PKColorInfoView";
+constexpr const char* kSwatchClass = "CircleColourView";
+
+Point centreIn(const View& view, const View& root) {
+  return view.convertPoint({view.bounds().midX(), view.bounds().midY()}, &root);
+}
+
+}  // namespace
+
+PSListController* ColourEntry::openColourPage(PSListController& page, PSSpecifier& row) {
+  PSListController* opened = actions_.session().openRow(page, row);
+  if (!opened) {
+    actions_.err() << "error: row \"" << row.identifier() << "\" opens no page\n";
+    return nullptr;
+  }
+  actions_.out() << "Opened page " << PageReport::of(*opened).page << '\n';
+  RunLoop& loop = RunLoop::main();
+  const std::int64_t start = loop.now();
+  for (;;) {
+    opened->view().layoutIfNeeded();
+    if (findView(opened->view(), kInfoViewClass)) return opened;
+    auto due = loop.nextDueMicros();
+    if (!due || *due > start + kAppearMicros) break;
+    actions_.session().settle(std::max<std::int64_t>(0, *due - loop.now()));
+  }
+  actions_.err() << "error: the page that row \"" << row.identifier() << "\" opens shows no colour information view\n";
+  return nullptr;
+}
+
+bool ColourEntry::press(const std::string& title) {
+  actions_.out() << "Pressed \"" << title << "\"\n";
+  return ValueEntry(actions_).pressAlertButton(title) == kOk;
+}
+
+int ColourEntry::enter(PSListController& page, const std::string& rowId, const std::string& code) {
+  PSSpecifier* row = page.specifierForID(rowId);
+  if (!row) return actions_.noSuchRow(page, rowId);
+  if (row->cellType() != PSCellType::Link || row->detailControllerClass().empty()) {
+    actions_.err() << "error: row \"" << rowId << "\" is not a link to a colour page\n";
+    return kBadRequest;
+  }
+  PSListController* colourPage = openColourPage(page, *row);
+  if (!colourPage) return kFailure;
+
+  Application& app = Application::shared();
+  View& screen = colourPage->view();
+  const AlertView* before = app.frontmostAlert();
+  EventGenerator finger;
+  finger.tap(screen, centreIn(*findView(screen, kInfoViewClass), screen));
+  AlertView* dialog = app.frontmostAlert();
+  if (dialog == before || !dialog || !dialog->textFieldAtIndex(0)) {
+    actions_.err() << "error: tapping the colour information view showed no entry dialog\n";
+    return kFailure;
+  }
+  actions_.printDialog();
+  // The field starts with "#"; the code takes its place.
+  if (!dialog->textFieldAtIndex(0)->replaceAll(code)) {
+    actions_.err() << "error: the field refused \"" << code << "\"\n";
+    return kFailure;
+  }
+  actions_.out() << "Typed \"" << code << "\"\n";
+
+  const std::size_t seenBefore = NotifyCenter::darwin().postedNames().size();
+  std::shared_ptr<AlertView> entry = dialog->shared_from_this();
+  if (!press("Enter")) return kFailure;
+  if (app.frontmostAlert() && app.frontmostAlert() != entry.get()) {
+    // Refused: the alert's "OK" brings the entry back, which the user cancels.
+    if (!press("OK") || !press("Cancel")) return kFailure;
+    actions_.out() << actions_.storedReport(*row) << '\n';
+    return kFailure;
+  }
+
+  // Delayed work runs in due order; each notification is printed with the time it went out.
+  RunLoop& loop = RunLoop::main();
+  const std::int64_t start = loop.now();
+  std::size_t seen = seenBefore;
+  auto printPosted = [&] {
+    std::vector<std::string> names = NotifyCenter::darwin().postedNames();
+    for (; seen < names.size(); ++seen)
+      actions_.out() << "After " << static_cast<double>(loop.now() - start) / 1e6 << " s: posted " << names[seen]
+                     << '\n';
+  };
+  printPosted();
+  for (;;) {
+    auto due = loop.nextDueMicros();
+    if (!due || *due > start + kFollowMicros) break;
+    actions_.session().settle(std::max<std::int64_t>(0, *due - loop.now()));
+    printPosted();
+  }
+  actions_.session().settle(std::max<std::int64_t>(0, start + kFollowMicros - loop.now()));
+  actions_.out() << actions_.storedReport(*row) << '\n';
+  actions_.out() << swatchReport(page, *row) << '\n';
+  return kOk;
+}
+
+std::string ColourEntry::swatchReport(PSListController& page, PSSpecifier& row) {
+  PSTableCell* cell = page.table().cellForRow(&row);
+  const View* swatch = cell ? findView(*cell, kSwatchClass) : nullptr;
+  if (!swatch) return "Row " + row.identifier() + " shows no swatch";
+  if (swatch->hidden()) return "Row " + row.identifier() + " swatch hidden";
+  return "Row " + row.identifier() + " swatch " + describeColour(swatch->backgroundColor()) + " ring " +
+         describeColour(swatch->layer().borderColor());
+}
+
+}  // namespace vl::app

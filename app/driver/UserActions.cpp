@@ -1,0 +1,234 @@
+#include "app/driver/UserActions.h"
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+
+#include "app/driver/RowReport.h"
+#include "host/foundation/PlistFile.h"
+#include "host/prefs/PSListItemsController.h"
+#include "host/prefs/PSRootController.h"
+#include "host/prefs/PSSliderTableCell.h"
+#include "host/prefs/PSSwitchTableCell.h"
+#include "host/prefs/TableView.h"
+#include "host/ui/Application.h"
+#include "host/ui/DesktopOpener.h"
+
+namespace vl::app {
+
+namespace {
+
+std::string joined(const std::vector<std::string>& items, const char* sep = ", ") {
+  std::string s;
+  for (const auto& i : items) s += (s.empty() ? "" : sep) + i;
+  return s;
+}
+
+std::optional<bool> parseSwitch(std::string v) {
+  std::transform(v.begin(), v.end(), v.begin(), [](unsigned char c) { return std::tolower(c); });
+  if (v == "on" || v == "true" || v == "1" || v == "yes") return true;
+  if (v == "off" || v == "false" || v == "0" || v == "no") return false;
+  return std::nullopt;
+}
+
+std::optional<double> parseNumber(const std::string& v) {
+  std::istringstream in(v);
+  in.imbue(std::locale::classic());
+  double d;
+  if (!(in >> d) || !in.eof() || !std::isfinite(d)) return std::nullopt;
+  return d;
+}
+
+std::string text(const Value& v) { return v.asString() ? *v.asString() : v.describe(); }
+
+void printChanges(PSListController& page, std::ostream& out) {
+  for (const auto& c : page.takeRowChanges())
+    out << (c.kind == PSListController::RowChange::Inserted ? "+ " : "- ") << c.id
+        << (c.kind == PSListController::RowChange::Inserted ? " slides in\n" : " slides out\n");
+}
+
+}  // namespace
+
+int UserActions::noSuchRow(PSListController& page, const std::string& rowId) {
+  std::vector<std::string> ids;
+  for (auto& r : page.specifiers()) ids.push_back(r->identifier());
+  err_ << "error: no row \"" << rowId << "\" shown on " << PageReport::of(page).page << ". Rows: " << joined(ids)
+       << '\n';
+  return kBadRequest;
+}
+
+int UserActions::unsupported(PSSpecifier& row, const char* what) {
+  err_ << "error: row \"" << row.identifier() << "\" (" << PSSpecifier::cellTypeName(row.cellType()) << ") " << what
+       << '\n';
+  return kBadRequest;
+}
+
+int UserActions::setRow(PSListController& page, const std::string& rowId, const std::string& value) {
+  PSSpecifier* row = page.specifierForID(rowId);
+  if (!row) return noSuchRow(page, rowId);
+  page.takeRowChanges();
+  PSTableCell* cell = page.table().cellForRow(row);
+  switch (row->cellType()) {
+    case PSCellType::Switch: {
+      auto on = parseSwitch(value);
+      if (!on) {
+        err_ << "error: \"" << value << "\" is not a switch value; use on or off\n";
+        return kBadRequest;
+      }
+      auto* sw = dynamic_cast<PSSwitchTableCell*>(cell);
+      if (!sw) return unsupported(*row, "has no switch");
+      if (sw->control().isOn() != *on) sw->control().toggle();
+      break;
+    }
+    case PSCellType::Slider: {
+      auto* sl = dynamic_cast<PSSliderTableCell*>(cell);
+      if (!sl) return unsupported(*row, "has no slider");
+      auto number = parseNumber(value);
+      float lo = sl->control().minimumValue(), hi = sl->control().maximumValue();
+      if (!number || *number < lo || *number > hi) {
+        err_ << "error: \"" << value << "\" is not a value for " << rowId << "; choose a number from " << lo
+             << " to " << hi << '\n';
+        return kBadRequest;
+      }
+      sl->control().slide(static_cast<float>(*number));
+      break;
+    }
+    case PSCellType::LinkList: {
+      std::optional<std::size_t> index;
+      std::vector<std::string> choices;
+      for (std::size_t i = 0; i < row->values().size(); ++i) {
+        std::string v = text(row->values()[i]);
+        std::string t = i < row->titles().size() ? text(row->titles()[i]) : v;
+        if (!index && (value == v || value == t)) index = i;
+        choices.push_back(t == v ? v : t + " (" + v + ")");
+      }
+      if (!index) {
+        err_ << "error: \"" << value << "\" is not a choice of " << rowId
+             << ". Choices: " << (choices.empty() ? std::string("none") : joined(choices)) << '\n';
+        return kBadRequest;
+      }
+      // As a user does: open the choice page, tap the choice, come back.
+      auto* items = dynamic_cast<PSListItemsController*>(session_.openRow(page, *row));
+      if (!items) return unsupported(*row, "opens no choice page");
+      items->listItemSelected(*index);
+      session_.goBack();
+      break;
+    }
+    case PSCellType::EditText: page.setValueForSpecifier(Value(value), *row); break;
+    default: return unsupported(*row, "holds no value to set");
+  }
+  printChanges(page, out_);
+  return kOk;
+}
+
+int UserActions::pressRow(PSListController& page, const std::string& rowId) {
+  Application& app = Application::shared();
+  ViewController* presenter = app.keyWindow() ? app.keyWindow()->rootViewController() : nullptr;
+  const std::size_t urlsBefore = app.openedURLs().size();
+  const AlertView* alertBefore = app.frontmostAlert();
+  const ViewController* presentedBefore = presenter ? presenter->presentedViewController() : nullptr;
+  const std::size_t depthBefore = session_.navigation().viewControllers().size();
+
+  if (rowId == "heart") {
+    BarButtonItem* item = page.navigationItem().rightBarButtonItem();
+    if (!item) {
+      err_ << "error: this page has no button in the navigation bar\n";
+      return kBadRequest;
+    }
+    item->tap();
+  } else {
+    PSSpecifier* row = page.specifierForID(rowId);
+    if (!row) return noSuchRow(page, rowId);
+    switch (row->cellType()) {
+      case PSCellType::Button:
+        if (!page.performActionForSpecifier(*row)) return unsupported(*row, "has no action its page handles");
+        break;
+      case PSCellType::Link:
+      case PSCellType::LinkList:
+        if (!session_.openRow(page, *row)) return unsupported(*row, "opens no page");
+        break;
+      default: return unsupported(*row, "is not a button or a link");
+    }
+  }
+
+  bool any = false;
+  if (session_.navigation().viewControllers().size() > depthBefore) {
+    auto* opened = session_.top();
+    out_ << "Opened page " << (opened ? PageReport::of(*opened).page : "?") << '\n';
+    any = true;
+  }
+  if (presenter && presenter->presentedViewController() && presenter->presentedViewController() != presentedBefore) {
+    ViewController* shown = presenter->presentedViewController();
+    out_ << "Presented " << shown->className();
+    std::string summary = shown->summary();
+    if (!summary.empty()) out_ << ": " << summary;
+    out_ << '\n';
+    any = true;
+  }
+  for (std::size_t i = urlsBefore; i < app.openedURLs().size(); ++i) {
+    out_ << "Opened link " << app.openedURLs()[i];
+    switch (app.desktopHandOff(i)) {
+      case Application::DesktopHandOff::Started: out_ << " (handed to " << DesktopOpener::program() << ")"; break;
+      case Application::DesktopHandOff::Failed:
+        out_ << " (" << DesktopOpener::program() << " could not be started)";
+        break;
+      case Application::DesktopHandOff::None: break;
+    }
+    out_ << '\n';
+    any = true;
+  }
+  if (app.frontmostAlert() && app.frontmostAlert() != alertBefore) {
+    printDialog();
+    any = true;
+  }
+  if (!any) out_ << "Nothing happened\n";
+  return kOk;
+}
+
+void UserActions::printPage(PSListController& page, bool json, bool compact) {
+  PageReport report = PageReport::of(page);
+  if (json) {
+    nlohmann::json j = report.toJson();
+    if (AlertView* alert = Application::shared().frontmostAlert()) {
+      j["dialog"] = {{"title", alert->title()}, {"message", alert->message()}, {"buttons", alert->buttonTitles()}};
+      if (TextField* f = alert->textFieldAtIndex(0)) j["dialog"]["field"] = f->text();
+    }
+    out_ << j.dump(compact ? -1 : 2) << '\n';
+  } else {
+    report.print(out_);
+    printDialog();
+  }
+}
+
+void UserActions::printDialog() {
+  AlertView* alert = Application::shared().frontmostAlert();
+  if (!alert) return;
+  out_ << "Dialog: \"" << alert->title() << "\"";
+  if (!alert->message().empty()) out_ << " \"" << alert->message() << "\"";
+  out_ << " buttons:";
+  for (const auto& b : alert->buttonTitles()) out_ << " [" << b << "]";
+  if (TextField* f = alert->textFieldAtIndex(0)) {
+    out_ << " field: \"" << f->text() << "\"";
+    if (!f->placeholder().empty()) out_ << " (placeholder \"" << f->placeholder() << "\")";
+  }
+  out_ << '\n';
+}
+
+std::string UserActions::storedReport(PSSpecifier& row) {
+  const std::string* key = row.propertyForKey("key").asString();
+  const std::string* domain = row.propertyForKey("defaults").asString();
+  if (!key || !domain) return "Stored nowhere: the row names no key and domain";
+  PlistFile::ReadResult file = PlistFile::read(PSRootController::settingsPath(*domain));
+  auto it = file.dictionary.find(*key);
+  if (it == file.dictionary.end()) return "Nothing stored for " + *key + " in " + *domain;
+  return "Stored " + *key + " = " + it->second.describe() + " in " + *domain;
+}
+
+std::optional<std::string> UserActions::shownValue(PSListController& page, const std::string& rowId) {
+  PageReport report = PageReport::of(page);
+  for (const RowReport& r : report.rows)
+    if (r.id == rowId) return app::shownValue(r);
+  return std::nullopt;
+}
+
+}  // namespace vl::app

@@ -1,0 +1,51 @@
+#pragma once
+// What a user does on a page, shared by the commands and the script steps:
+// change a row through its cell, press a row or the heart button, and read
+// what the screen shows afterwards.
+
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include "app/driver/Session.h"
+
+namespace vl::app {
+
+inline constexpr int kOk = 0;
+inline constexpr int kFailure = 1;
+inline constexpr int kBadRequest = 2;
+
+class UserActions {
+ public:
+  UserActions(Session& session, std::ostream& out, std::ostream& err) : session_(session), out_(out), err_(err) {}
+
+  // Changes a row as a finger would (switch, slider, list choice, text). Runs
+  // the row's handler and nothing more: no time passes. Prints rows that slid.
+  int setRow(PSListController& page, const std::string& rowId, const std::string& value);
+  // Taps a button or link row, or the navigation bar's right button ("heart");
+  // prints what happened (a page opened, a composer or dialog shown, a link opened).
+  int pressRow(PSListController& page, const std::string& rowId);
+
+  void printPage(PSListController& page, bool json, bool compact = false);
+  // The frontmost dialog, if one is shown: title, message, buttons, field text.
+  void printDialog();
+  // What the row's settings file holds under its key now, in a line.
+  std::string storedReport(PSSpecifier& row);
+  // The value a row shows now, as `show` prints it; none when the row is not shown.
+  std::optional<std::string> shownValue(PSListController& page, const std::string& rowId);
+  // Errors go here; steps and commands add their context.
+  std::ostream& err() { return err_; }
+  std::ostream& out() { return out_; }
+  Session& session() { return session_; }
+  // Says which rows the page shows instead; kBadRequest.
+  int noSuchRow(PSListController& page, const std::string& rowId);
+
+ private:
+  int unsupported(PSSpecifier& row, const char* what);
+
+  Session& session_;
+  std::ostream& out_;
+  std::ostream& err_;
+};
+
+}  // namespace vl::app

@@ -1,0 +1,174 @@
+#include "app/driver/ValueEntry.h"
+
+#include <algorithm>
+
+#include "host/foundation/NotifyCenter.h"
+#include "host/foundation/RunLoop.h"
+#include "host/prefs/PSSliderTableCell.h"
+#include "host/prefs/TableView.h"
+#include "host/ui/Application.h"
+#include "host/ui/Button.h"
+#include "host/ui/Toolbar.h"
+
+namespace vl::app {
+
+namespace {
+
+// How long `enter` lets delayed work run after "Enter".
+constexpr std::int64_t kFollowMicros = 1'000'000;
+
+std::string buttonList(const AlertView& alert) {
+  std::string s;
+  for (const auto& b : alert.buttonTitles()) s += (s.empty() ? "" : ", ") + b;
+  return s;
+}
+
+}  // namespace
+
+TextField* ValueEntry::frontField() {
+  AlertView* alert = Application::shared().frontmostAlert();
+  TextField* field = alert ? alert->textFieldAtIndex(0) : nullptr;
+  if (!field) actions_.err() << "error: no dialog with a text field is shown\n";
+  return field;
+}
+
+const BarButtonItem* ValueEntry::negateItem() {
+  AlertView* alert = Application::shared().frontmostAlert();
+  TextField* field = alert ? alert->textFieldAtIndex(0) : nullptr;
+  if (auto* toolbar = field ? dynamic_cast<Toolbar*>(field->inputAccessoryView()) : nullptr)
+    for (const BarButtonItem& item : toolbar->items())
+      if (item.title() == "Negate") return &item;
+  return nullptr;
+}
+
+Button* ValueEntry::entryButton(PSListController& page, const std::string& rowId) {
+  PSSpecifier* row = page.specifierForID(rowId);
+  PSTableCell* cell = row ? page.table().cellForRow(row) : nullptr;
+  if (!cell) {
+    actions_.err() << "error: no row \"" << rowId << "\" is shown on this page\n";
+    return nullptr;
+  }
+  Rect b = cell->bounds();
+  auto* button = dynamic_cast<Button*>(cell->hitTest({b.width() - 22, b.height() / 2}));
+  if (!button) actions_.err() << "error: row \"" << rowId << "\" has no entry button at its right end\n";
+  return button;
+}
+
+int ValueEntry::tapEntry(PSListController& page, const std::string& rowId) {
+  Button* button = entryButton(page, rowId);
+  if (!button) return kBadRequest;
+  const AlertView* before = Application::shared().frontmostAlert();
+  button->tap();
+  if (Application::shared().frontmostAlert() == before)
+    actions_.out() << "Nothing happened\n";
+  else
+    actions_.printDialog();
+  return kOk;
+}
+
+int ValueEntry::noNegate() {
+  actions_.err() << "error: the keyboard shows no \"Negate\" button on this device (a pad has none)\n";
+  return kBadRequest;
+}
+
+int ValueEntry::type(const std::string& text) {
+  TextField* field = frontField();
+  if (!field) return kBadRequest;
+  if (!field->typeText(text)) {
+    actions_.err() << "error: the field refused \"" << text << "\"\n";
+    return kFailure;
+  }
+  return kOk;
+}
+
+int ValueEntry::negate() {
+  const BarButtonItem* item = negateItem();
+  if (!item) return noNegate();
+  item->tap();
+  return kOk;
+}
+
+int ValueEntry::pressAlertButton(const std::string& title) {
+  AlertView* alert = Application::shared().frontmostAlert();
+  if (!alert) {
+    actions_.err() << "error: no dialog is shown\n";
+    return kBadRequest;
+  }
+  const auto& titles = alert->buttonTitles();
+  auto it = std::find(titles.begin(), titles.end(), title);
+  if (it == titles.end()) {
+    actions_.err() << "error: the dialog has no button \"" << title << "\". Buttons: " << buttonList(*alert) << '\n';
+    return kBadRequest;
+  }
+  std::shared_ptr<AlertView> pressed = alert->shared_from_this();
+  alert->clickButton(it - titles.begin());
+  AlertView* next = Application::shared().frontmostAlert();
+  if (next && next != pressed.get()) actions_.printDialog();
+  return kOk;
+}
+
+int ValueEntry::enter(PSListController& page, const std::string& rowId, const std::string& text, bool negate) {
+  Button* button = entryButton(page, rowId);
+  if (!button) return kBadRequest;
+  Application& app = Application::shared();
+  const AlertView* before = app.frontmostAlert();
+  button->tap();
+  AlertView* dialog = app.frontmostAlert();
+  if (dialog == before || !dialog->textFieldAtIndex(0)) {
+    actions_.err() << "error: tapping row \"" << rowId << "\" at its right end showed no entry dialog\n";
+    return kFailure;
+  }
+  if (negate && !negateItem()) {
+    // Refused before anything is typed; the dialog goes as "Cancel" would take it.
+    if (dialog->cancelButtonIndex() >= 0)
+      dialog->clickButton(dialog->cancelButtonIndex());
+    else
+      dialog->dismiss();
+    return noNegate();
+  }
+  actions_.printDialog();
+
+  TextField& field = *dialog->textFieldAtIndex(0);
+  if (int status = type(text); status != kOk) return status;
+  actions_.out() << "Typed \"" << text << "\"\n";
+  if (negate) {
+    negateItem()->tap();
+    actions_.out() << "Pressed \"Negate\": field \"" << field.text() << "\"\n";
+  }
+  const auto& titles = dialog->buttonTitles();
+  auto enterButton = std::find(titles.begin(), titles.end(), "Enter");
+  if (enterButton == titles.end()) {
+    actions_.err() << "error: the dialog has no button \"Enter\". Buttons: " << buttonList(*dialog) << '\n';
+    return kFailure;
+  }
+  actions_.out() << "Pressed \"Enter\"\n";
+  std::shared_ptr<AlertView> entry = dialog->shared_from_this();
+  dialog->clickButton(enterButton - titles.begin());
+  if (app.frontmostAlert() && app.frontmostAlert() != entry.get()) {
+    actions_.printDialog();
+    return kFailure;
+  }
+
+  PSSpecifier* row = page.specifierForID(rowId);
+  if (auto* slider = row ? dynamic_cast<PSSliderTableCell*>(page.table().cellForRow(row)) : nullptr)
+    actions_.out() << "Slider shows " << slider->control().value() << '\n';
+  if (row) actions_.out() << actions_.storedReport(*row) << '\n';
+
+  // Delayed work runs in due order; each notification is printed with the time it went out.
+  RunLoop& loop = RunLoop::main();
+  const std::int64_t start = loop.now();
+  std::size_t seen = NotifyCenter::darwin().postedNames().size();
+  for (;;) {
+    auto due = loop.nextDueMicros();
+    if (!due || *due > start + kFollowMicros) break;
+    actions_.session().settle(std::max<std::int64_t>(0, *due - loop.now()));
+    std::vector<std::string> names = NotifyCenter::darwin().postedNames();
+    for (; seen < names.size(); ++seen)
+      actions_.out() << "After " << static_cast<double>(loop.now() - start) / 1e6 << " s: posted " << names[seen]
+                     << '\n';
+  }
+  actions_.session().settle(std::max<std::int64_t>(0, start + kFollowMicros - loop.now()));
+  return kOk;
+}
+
+}  // namespace vl::app

@@ -1,0 +1,43 @@
+#pragma once
+// Typing a value into a row's entry dialog, as a finger does: tap the row's
+// right end, type on the keyboard, press its toolbar's "Negate" or a dialog
+// button. Knows the pane only through what the screen shows.
+
+#include <string>
+
+#include "app/driver/UserActions.h"
+#include "host/ui/BarButtonItem.h"
+#include "host/ui/Button.h"
+#include "host/ui/TextField.h"
+
+namespace vl::app {
+
+class ValueEntry {
+ public:
+  explicit ValueEntry(UserActions& actions) : actions_(actions) {}
+
+  // Taps the rightmost points of the row's cell; prints the dialog that came up.
+  int tapEntry(PSListController& page, const std::string& rowId);
+  // Types at the end of the frontmost dialog's text field.
+  int type(const std::string& text);
+  // Taps "Negate" on the toolbar above the keyboard.
+  int negate();
+  // Presses the frontmost dialog's button of that title; prints a dialog that follows.
+  int pressAlertButton(const std::string& title);
+
+  // The whole entry: tap, type, optionally "Negate", "Enter"; then prints what
+  // followed: the value shown and stored and the notifications as delayed
+  // work runs, or the error dialog (kFailure).
+  int enter(PSListController& page, const std::string& rowId, const std::string& text, bool negate);
+
+ private:
+  // The button a tap at the row's right end reaches; prints why when there is none.
+  Button* entryButton(PSListController& page, const std::string& rowId);
+  TextField* frontField();
+  const BarButtonItem* negateItem();
+  int noNegate();
+
+  UserActions& actions_;
+};
+
+}  // namespace vl::app

@@ -1,0 +1,92 @@
+#include "app/driver/ViewDump.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "host/ui/Label.h"
+#include "host/ui/TextField.h"
+
+namespace vl::app {
+
+namespace {
+
+std::string number(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.6g", v == 0 ? 0.0 : v);  // no "-0"
+  return buf;
+}
+
+std::string rect(const Rect& r) {
+  return "(" + number(r.x()) + ", " + number(r.y()) + ", " + number(r.width()) + ", " + number(r.height()) + ")";
+}
+
+nlohmann::json colourJson(const std::optional<Colour>& c) {
+  if (!c) return nullptr;
+  return {c->red(), c->green(), c->blue(), c->alpha()};
+}
+
+const std::string* textOf(const View& view) {
+  if (const auto* label = dynamic_cast<const Label*>(&view)) return &label->text();
+  if (const auto* field = dynamic_cast<const TextField*>(&view)) return &field->text();
+  return nullptr;
+}
+
+void printView(const View& view, int depth, std::ostream& out) {
+  const Layer& layer = view.layer();
+  out << std::string(static_cast<std::size_t>(depth) * 2, ' ') << view.className() << " " << rect(view.frame())
+      << (view.hidden() ? " hidden" : "") << " alpha " << number(view.alpha()) << " bg "
+      << describeColour(view.backgroundColor()) << " corner " << number(layer.cornerRadius()) << " border "
+      << number(layer.borderWidth());
+  if (layer.borderWidth() > 0) out << " " << describeColour(layer.borderColor());
+  out << " opacity " << number(layer.opacity());
+  if (const std::string* text = textOf(view)) out << " text \"" << *text << "\"";
+  out << '\n';
+  for (const auto& child : view.subviews()) printView(*child, depth + 1, out);
+}
+
+}  // namespace
+
+std::string describeColour(const std::optional<Colour>& colour) {
+  if (!colour) return "none";
+  if (*colour == Colour::clear()) return "clear";
+  auto byte = [](double c) { return static_cast<unsigned>(std::lround(std::clamp(c, 0.0, 1.0) * 255)); };
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "#%02x%02x%02x", byte(colour->red()), byte(colour->green()), byte(colour->blue()));
+  std::string s = buf;
+  if (colour->alpha() != 1) s += "/" + number(colour->alpha());
+  return s;
+}
+
+void printViewTree(const View& view, std::ostream& out) { printView(view, 0, out); }
+
+nlohmann::json viewTreeJson(const View& view) {
+  const Layer& layer = view.layer();
+  const Rect f = view.frame();
+  nlohmann::json j = {
+      {"class", std::string(view.className())},
+      {"frame", {f.x(), f.y(), f.width(), f.height()}},
+      {"hidden", view.hidden()},
+      {"alpha", view.alpha()},
+      {"backgroundColor", colourJson(view.backgroundColor())},
+      {"layer",
+       {{"cornerRadius", layer.cornerRadius()},
+        {"borderWidth", layer.borderWidth()},
+        {"borderColor", colourJson(layer.borderColor())},
+        {"opacity", layer.opacity()}}},
+  };
+  if (const std::string* text = textOf(view)) j["text"] = *text;
+  nlohmann::json children = nlohmann::json::array();
+  for (const auto& child : view.subviews()) children.push_back(viewTreeJson(*child));
+  j["subviews"] = std::move(children);
+  return j;
+}
+
+const View* findView(const View& root, std::string_view className) {
+  if (root.className() == className) return &root;
+  for (const auto& child : root.subviews())
+    if (const View* found = findView(*child, className)) return found;
+  return nullptr;
+}
+
+}  // namespace vl::app

@@ -1,0 +1,194 @@
+#include "app/pictures/AllPictures.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <optional>
+
+#include "app/driver/UserActions.h"
+#include "app/pictures/Snapshot.h"
+#include "host/render/ContactSheet.h"
+#include "host/render/ScreenRenderer.h"
+#include "host/ui/Screen.h"
+
+extern char** environ;
+
+namespace vl::app {
+
+namespace {
+
+const char* const kProfiles[] = {"iphone", "iphone6plus", "ipad"};
+
+bool makeFolder(const std::string& folder, std::ostream& err) {
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (!ec && std::filesystem::is_directory(folder, ec)) return true;
+  err << "error: could not create folder " << folder << ": " << (ec ? ec.message() : "a file is in the way") << '\n';
+  return false;
+}
+
+int writeSheet(const ContactSheet& sheet, const std::string& path, std::ostream& out, std::ostream& err) {
+  Canvas picture = sheet.render();
+  std::string error;
+  if (!picture.writePng(path, error)) {
+    err << "error: could not write " << error << '\n';
+    return kFailure;
+  }
+  out << "Wrote " << path << " (" << picture.pixelWidth() << " x " << picture.pixelHeight() << ")\n";
+  return kOk;
+}
+
+std::string describeDevice(const std::string& device) {
+  Size s = Screen::bounds().size;
+  return device + " (" + std::to_string(static_cast<int>(s.width)) + " x " +
+         std::to_string(static_cast<int>(s.height)) + " @" + std::to_string(static_cast<int>(Screen::scale())) +
+         "x)";
+}
+
+// A progress line, "[i/n] DEVICE PAGE: PATH", read back: the page's name and picture.
+struct Progress {
+  std::string page, path;
+};
+std::optional<Progress> parseProgress(const std::string& line) {
+  if (line.empty() || line[0] != '[') return std::nullopt;
+  std::size_t afterCount = line.find("] ");
+  std::size_t deviceEnd = afterCount == std::string::npos ? afterCount : line.find(' ', afterCount + 2);
+  std::size_t nameEnd = deviceEnd == std::string::npos ? deviceEnd : line.find(": ", deviceEnd + 1);
+  if (nameEnd == std::string::npos) return std::nullopt;
+  return Progress{line.substr(deviceEnd + 1, nameEnd - deviceEnd - 1), line.substr(nameEnd + 2)};
+}
+
+// Runs this program with `args`, passing its output on as it comes and each
+// whole line of its standard output to `onLine`. Returns its exit status (1
+// when it could not be started).
+int runRelayed(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+               const std::function<void(const std::string&)>& onLine) {
+  int outPipe[2], errPipe[2];
+  if (pipe(outPipe) != 0) return kFailure;
+  if (pipe(errPipe) != 0) {
+    close(outPipe[0]);
+    close(outPipe[1]);
+    return kFailure;
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
+  for (int fd : {outPipe[0], outPipe[1], errPipe[0], errPipe[1]}) posix_spawn_file_actions_addclose(&actions, fd);
+  std::vector<std::string> argv = args;
+  std::vector<char*> raw;
+  for (auto& a : argv) raw.push_back(a.data());
+  raw.push_back(nullptr);
+  pid_t pid = -1;
+  int rc = posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, raw.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(outPipe[1]);
+  close(errPipe[1]);
+  if (rc != 0) {
+    close(outPipe[0]);
+    close(errPipe[0]);
+    err << "error: could not run " << args[0] << " again: " << std::strerror(rc) << '\n';
+    return kFailure;
+  }
+  pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+  std::ostream* sinks[2] = {&out, &err};
+  int open = 2;
+  char buf[4096];
+  std::string pending;
+  while (open > 0) {
+    if (poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+      ssize_t n = read(fds[i].fd, buf, sizeof buf);
+      if (n > 0) {
+        sinks[i]->write(buf, n);
+        sinks[i]->flush();
+        if (i == 0) {
+          pending.append(buf, static_cast<std::size_t>(n));
+          for (std::size_t nl; (nl = pending.find('\n')) != std::string::npos; pending.erase(0, nl + 1))
+            onLine(pending.substr(0, nl));
+        }
+      } else if (n == 0 || errno != EINTR) {
+        close(fds[i].fd);
+        fds[i].fd = -1;
+        --open;
+      }
+    }
+  }
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  err << "error: drawing stopped by signal " << WTERMSIG(status) << '\n';
+  return kFailure;
+}
+
+}  // namespace
+
+int AllPictures::ofDevice(Session& session, const std::string& device, const std::string& folder,
+                          std::ostream& out, std::ostream& err) {
+  if (!makeFolder(folder, err)) return kFailure;
+  std::vector<std::string> pages = session.pageNames();
+  ContactSheet sheet({describeDevice(device)});
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    std::string name = Snapshot::pageFileName(pages[i]);
+    if (!session.openPage(pages[i].substr(0, pages[i].find(" (")))) {
+      err << "error: page " << pages[i] << " could not be opened again\n";
+      return kFailure;
+    }
+    session.settle();
+    Canvas picture = ScreenRenderer().render();
+    std::string path = folder + "/" + name + ".png", error;
+    if (!picture.writePng(path, error)) {
+      err << "error: could not write " << error << '\n';
+      return kFailure;
+    }
+    out << "[" << i + 1 << "/" << pages.size() << "] " << device << " " << name << ": " << path << std::endl;
+    sheet.add(name, picture.image());
+  }
+  return writeSheet(sheet, folder + "/" + kSheetName, out, err);
+}
+
+int AllPictures::ofEveryDevice(const std::vector<std::string>& globalArgs, const std::string& folder,
+                               std::ostream& out, std::ostream& err) {
+  if (!makeFolder(folder, err)) return kFailure;
+  // Each device's pages, in the order it drew them: a row each on the sheet.
+  std::vector<std::pair<std::string, std::vector<Progress>>> drawn;
+  for (const char* device : kProfiles) {
+    std::vector<std::string> args{"velumine-prefs"};
+    args.insert(args.end(), globalArgs.begin(), globalArgs.end());
+    args.insert(args.end(), {"--device", device, "snapshot", "--all", "-o", folder + "/" + device});
+    std::vector<Progress> pages;
+    int status = runRelayed(args, out, err, [&](const std::string& line) {
+      if (auto p = parseProgress(line)) pages.push_back(*p);
+    });
+    if (status != kOk) return status;
+    drawn.emplace_back(device, std::move(pages));
+  }
+  std::size_t columns = 1;
+  for (const auto& [device, pages] : drawn) columns = std::max(columns, pages.size());
+  ContactSheet sheet({"Every page on every device", columns});
+  for (const auto& [device, pages] : drawn) {
+    for (const Progress& p : pages) {
+      auto picture = Image::fromFile(p.path);
+      if (!picture) {
+        err << "error: could not read " << p.path << " back\n";
+        return kFailure;
+      }
+      sheet.add(p.page + " \xC2\xB7 " + device, picture);
+    }
+  }
+  return writeSheet(sheet, folder + "/" + kSheetName, out, err);
+}
+
+}  // namespace vl::app

@@ -1,0 +1,37 @@
+#include "app/pictures/Snapshot.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "app/driver/UserActions.h"
+#include "host/render/ScreenRenderer.h"
+
+namespace vl::app {
+
+bool Snapshot::isPictureName(const std::string& path) {
+  if (path.size() < 5) return false;
+  std::string end = path.substr(path.size() - 4);
+  std::transform(end.begin(), end.end(), end.begin(), [](unsigned char c) { return std::tolower(c); });
+  return end == ".png" && path[path.size() - 5] != '/';
+}
+
+std::string Snapshot::pageFileName(const std::string& listedName) {
+  std::string name = listedName.substr(0, listedName.find(" ("));
+  // Names come from the pane's resource lists: keep them to plain file names.
+  for (char& c : name)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_' && c != '.') c = '_';
+  return name.empty() ? "page" : name;
+}
+
+int Snapshot::writeScreen(const std::string& path, std::ostream& out, std::ostream& err, bool report) {
+  Canvas picture = ScreenRenderer().render();
+  std::string error;
+  if (!picture.writePng(path, error)) {
+    err << "error: could not write " << error << '\n';
+    return kFailure;
+  }
+  if (report) out << "Wrote " << path << " (" << picture.pixelWidth() << " x " << picture.pixelHeight() << ")\n";
+  return kOk;
+}
+
+}  // namespace vl::app

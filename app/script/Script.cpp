@@ -1,0 +1,72 @@
+#include "app/script/Script.h"
+
+namespace vl::app {
+
+std::vector<std::string> splitScriptLine(const std::string& line, std::string& error) {
+  std::vector<std::string> words;
+  std::string word;
+  bool inWord = false, quoted = false;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    char c = line[i];
+    if (quoted) {
+      if (c == '\\' && i + 1 < line.size() && (line[i + 1] == '"' || line[i + 1] == '\\')) {
+        word += line[++i];
+      } else if (c == '"') {
+        quoted = false;
+      } else {
+        word += c;
+      }
+    } else if (c == '"') {
+      quoted = inWord = true;
+    } else if (c == ' ' || c == '\t' || c == '\r') {
+      if (inWord) words.push_back(std::exchange(word, {}));
+      inWord = false;
+    } else {
+      word += c;
+      inWord = true;
+    }
+  }
+  if (quoted) error = "unterminated quote";
+  if (inWord) words.push_back(word);
+  return words;
+}
+
+PSListController* currentPage(ScriptContext& context) {
+  PSListController* page = context.session.top();
+  if (!page) context.err << "no page is open (use: open PAGE)\n";
+  return page;
+}
+
+int runScript(std::istream& in, const std::string& name, ScriptContext& context) {
+  std::string line;
+  int number = 0;
+  while (std::getline(in, line)) {
+    ++number;
+    std::size_t start = line.find_first_not_of(" \t\r");
+    if (start == std::string::npos || line[start] == '#') continue;
+    std::string error;
+    std::vector<std::string> words = splitScriptLine(line, error);
+    auto fail = [&](const std::string& why) {
+      context.err << name << ":" << number << ": " << why << '\n';
+      return kFailure;
+    };
+    if (!error.empty()) return fail(error);
+    const ScriptStep* step = nullptr;
+    for (const ScriptStep& s : scriptSteps())
+      if (s.name == words[0]) step = &s;
+    if (!step) {
+      std::string known;
+      for (const ScriptStep& s : scriptSteps()) known += (known.empty() ? "" : ", ") + s.name;
+      return fail("unknown step \"" + words[0] + "\"; steps: " + known);
+    }
+    std::vector<std::string> args(words.begin() + 1, words.end());
+    if (args.size() < step->minArgs || args.size() > step->maxArgs)
+      return fail("usage: " + step->name + (step->usage.empty() ? "" : " " + step->usage));
+    context.err << std::flush;
+    // Steps print their reason to err; the line number follows it.
+    if (!step->run(context, args)) return fail("step failed: " + line.substr(start));
+  }
+  return kOk;
+}
+
+}  // namespace vl::app

@@ -1,0 +1,48 @@
+#pragma once
+// Scripts: one session of steps, one a line, so a user or a test can watch a
+// page before and after its delayed work. Time moves only with `wait`.
+
+#include <functional>
+#include <memory>
+#include <istream>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "app/driver/UserActions.h"
+#include "host/ui/EventGenerator.h"
+
+namespace vl::app {
+
+struct ScriptContext {
+  Session& session;
+  UserActions& actions;
+  std::ostream& out;
+  std::ostream& err;
+  bool json = false;  // `show` prints one JSON object a line
+  // A finger held down between steps (touch-down to touch-up), on the page it touched.
+  std::shared_ptr<EventGenerator> heldFinger = nullptr;
+  PSListController* heldOn = nullptr;
+};
+
+struct ScriptStep {
+  std::string name;
+  std::string usage;  // arguments, for error messages and --help
+  std::size_t minArgs, maxArgs;
+  // Prints its own error on failure.
+  std::function<bool(ScriptContext&, const std::vector<std::string>& args)> run;
+};
+
+// Every step the host program knows, in the order `run --help` lists them.
+const std::vector<ScriptStep>& scriptSteps();
+
+// Splits a line into words; "double quotes" keep spaces, \" and \\ escape.
+std::vector<std::string> splitScriptLine(const std::string& line, std::string& error);
+
+// Runs the script; returns 0, or 1 at the first failing step (named by its line).
+int runScript(std::istream& in, const std::string& name, ScriptContext& context);
+
+// The page on top, for steps that need one; prints an error when there is none.
+PSListController* currentPage(ScriptContext& context);
+
+}  // namespace vl::app

@@ -1,0 +1,308 @@
+// The script steps, one entry each.
+
+#include <cmath>
+#include <optional>
+#include <sstream>
+
+#include "app/driver/RowReport.h"
+#include "app/driver/ValueEntry.h"
+#include "app/driver/ViewDump.h"
+#include "app/pictures/Snapshot.h"
+#include "app/script/Script.h"
+#include "host/ui/Application.h"
+#include "host/ui/EventGenerator.h"
+
+namespace vl::app {
+
+namespace {
+
+std::string joined(const std::vector<std::string>& items) {
+  std::string s;
+  for (const auto& i : items) s += (s.empty() ? "" : " ") + i;
+  return s;
+}
+
+bool open(ScriptContext& c, const std::vector<std::string>& a) {
+  if (c.session.openPage(a[0])) return true;
+  c.err << "no page \"" << a[0] << "\"\n";
+  return false;
+}
+
+bool back(ScriptContext& c, const std::vector<std::string>&) {
+  c.session.goBack();
+  return true;
+}
+
+bool set(ScriptContext& c, const std::vector<std::string>& a) {
+  PSListController* page = currentPage(c);
+  return page && c.actions.setRow(*page, a[0], a[1]) == kOk;
+}
+
+bool press(ScriptContext& c, const std::vector<std::string>& a) {
+  PSListController* page = currentPage(c);
+  return page && c.actions.pressRow(*page, a[0]) == kOk;
+}
+
+std::optional<double> number(const std::string& word) {
+  std::istringstream in(word);
+  in.imbue(std::locale::classic());
+  double d;
+  if (!(in >> d) || !in.eof() || !std::isfinite(d)) return std::nullopt;
+  return d;
+}
+
+std::optional<double> seconds(ScriptContext& c, const std::string& word) {
+  auto s = number(word);
+  if (!s || *s < 0 || *s > 1e6) {
+    c.err << "\"" << word << "\" is not a number of seconds\n";
+    return std::nullopt;
+  }
+  return s;
+}
+
+bool wait(ScriptContext& c, const std::vector<std::string>& a) {
+  auto s = seconds(c, a[0]);
+  if (!s) return false;
+  c.session.settle(static_cast<std::int64_t>(std::llround(*s * 1e6)));
+  return true;
+}
+
+// A point in the current page's own view, whose top-left is the first point below the navigation bar.
+std::optional<Point> point(ScriptContext& c, const std::string& x, const std::string& y) {
+  auto px = number(x), py = number(y);
+  if (!px || !py) {
+    c.err << "\"" << x << " " << y << "\" is not a point\n";
+    return std::nullopt;
+  }
+  return Point{*px, *py};
+}
+
+std::string describe(Point p) {
+  std::ostringstream out;
+  out.imbue(std::locale::classic());
+  out << "(" << p.x << ", " << p.y << ")";
+  return out.str();
+}
+
+// The page's view, laid out as it is before it is shown.
+View* screen(ScriptContext& c) {
+  PSListController* page = currentPage(c);
+  if (!page) return nullptr;
+  page->view().layoutIfNeeded();
+  return &page->view();
+}
+
+// A dialog that a touch brought up.
+void printNewDialog(ScriptContext& c, const AlertView* before) {
+  if (Application::shared().frontmostAlert() != before) c.actions.printDialog();
+}
+
+bool tap(ScriptContext& c, const std::vector<std::string>& a) {
+  View* view = screen(c);
+  auto at = point(c, a[0], a[1]);
+  if (!view || !at) return false;
+  const AlertView* before = Application::shared().frontmostAlert();
+  EventGenerator finger;
+  if (!finger.tap(*view, *at)) {
+    c.err << "nothing at " << describe(*at) << " takes touches\n";
+    return false;
+  }
+  c.out << "Tapped " << finger.touchedView()->className() << " at " << describe(*at) << '\n';
+  printNewDialog(c, before);
+  return true;
+}
+
+bool drag(ScriptContext& c, const std::vector<std::string>& a) {
+  View* view = screen(c);
+  auto from = point(c, a[0], a[1]);
+  auto to = point(c, a[2], a[3]);
+  if (!view || !from || !to) return false;
+  int steps = 10;
+  if (a.size() > 4) {
+    auto n = number(a[4]);
+    if (!n || *n < 1 || *n > 10'000 || *n != std::floor(*n)) {
+      c.err << "\"" << a[4] << "\" is not a number of steps (1 to 10000)\n";
+      return false;
+    }
+    steps = static_cast<int>(*n);
+  }
+  double over = 0.5;
+  if (a.size() > 5) {
+    auto s = seconds(c, a[5]);
+    if (!s) return false;
+    over = *s;
+  }
+  const AlertView* before = Application::shared().frontmostAlert();
+  EventGenerator finger;
+  if (!finger.drag(*view, *from, *to, steps, over)) {
+    c.err << "nothing at " << describe(*from) << " takes touches\n";
+    return false;
+  }
+  c.out << "Dragged on " << finger.touchedView()->className() << " from " << describe(*from) << " to "
+        << describe(*to) << '\n';
+  printNewDialog(c, before);
+  return true;
+}
+
+// A finger that stays down across steps, so a snapshot can show a drag half done.
+bool touchDown(ScriptContext& c, const std::vector<std::string>& a) {
+  if (c.heldFinger) {
+    c.err << "a finger is already down (touch-up lifts it)\n";
+    return false;
+  }
+  View* view = screen(c);
+  auto at = point(c, a[0], a[1]);
+  if (!view || !at) return false;
+  auto finger = std::make_shared<EventGenerator>();
+  if (!finger->touchDown(*view, *at)) {
+    c.err << "nothing at " << describe(*at) << " takes touches\n";
+    return false;
+  }
+  c.heldFinger = std::move(finger);
+  c.heldOn = c.session.top();
+  c.out << "Touching " << c.heldFinger->touchedView()->className() << " at " << describe(*at) << '\n';
+  return true;
+}
+
+// The held finger, while the page it touched is still on top.
+EventGenerator* heldFinger(ScriptContext& c) {
+  if (!c.heldFinger) {
+    c.err << "no finger is down (touch-down X Y puts one down)\n";
+    return nullptr;
+  }
+  if (c.session.top() != c.heldOn) {
+    c.err << "the page the finger touched is no longer on top\n";
+    c.heldFinger.reset();
+    return nullptr;
+  }
+  return c.heldFinger.get();
+}
+
+bool touchMove(ScriptContext& c, const std::vector<std::string>& a) {
+  auto to = point(c, a[0], a[1]);
+  double over = 0.05;
+  if (a.size() > 2) {
+    auto s = seconds(c, a[2]);
+    if (!s) return false;
+    over = *s;
+  }
+  EventGenerator* finger = heldFinger(c);
+  if (!finger || !to) return false;
+  finger->wait(static_cast<std::int64_t>(std::llround(over * 1e6)));
+  finger->touchMove(*to);
+  return true;
+}
+
+bool touchUp(ScriptContext& c, const std::vector<std::string>&) {
+  EventGenerator* finger = heldFinger(c);
+  if (!finger) return false;
+  const AlertView* before = Application::shared().frontmostAlert();
+  finger->touchUp();
+  c.heldFinger.reset();
+  printNewDialog(c, before);
+  return true;
+}
+
+bool dump(ScriptContext& c, const std::vector<std::string>& a) {
+  if (!a.empty() && a[0] != "--json") {
+    c.err << "usage: dump [--json]\n";
+    return false;
+  }
+  View* view = screen(c);
+  if (!view) return false;
+  if (!a.empty() || c.json)
+    c.out << viewTreeJson(*view).dump() << '\n';
+  else
+    printViewTree(*view, c.out);
+  return true;
+}
+
+bool show(ScriptContext& c, const std::vector<std::string>&) {
+  PSListController* page = currentPage(c);
+  if (page) c.actions.printPage(*page, c.json, true);
+  return page != nullptr;
+}
+
+bool expectRows(ScriptContext& c, const std::vector<std::string>& a) {
+  PSListController* page = currentPage(c);
+  if (!page) return false;
+  std::vector<std::string> ids;
+  for (auto& r : page->specifiers()) ids.push_back(r->identifier());
+  if (ids == a) return true;
+  c.err << "expected rows: " << joined(a) << "\n  shown rows:  " << joined(ids) << '\n';
+  return false;
+}
+
+bool expectValue(ScriptContext& c, const std::vector<std::string>& a) {
+  PSListController* page = currentPage(c);
+  if (!page) return false;
+  auto shown = c.actions.shownValue(*page, a[0]);
+  if (!shown) {
+    c.err << "no row \"" << a[0] << "\" is shown\n";
+    return false;
+  }
+  bool same = *shown == a[1];
+  // A list row shows "Title (value)": either part matches.
+  if (!same && shown->size() > a[1].size()) {
+    same = shown->rfind(a[1] + " (", 0) == 0 || *shown == a[1] || shown->find("(" + a[1] + ")") != std::string::npos;
+  }
+  if (!same) {
+    std::istringstream x(*shown), y(a[1]);
+    double dx, dy;
+    same = (x >> dx) && (y >> dy) && x.eof() && y.eof() && dx == dy;
+  }
+  if (!same) c.err << "row " << a[0] << " shows " << *shown << ", expected " << a[1] << '\n';
+  return same;
+}
+
+// The screen as the script has left it: nothing runs first, so a dialog, a
+// drag or a half-finished delay shows as it is.
+bool snapshot(ScriptContext& c, const std::vector<std::string>& a) {
+  if (!Snapshot::isPictureName(a[0])) {
+    c.err << "\"" << a[0] << "\" is not a picture name; use FILE.png\n";
+    return false;
+  }
+  return Snapshot::writeScreen(a[0], c.out, c.err, !c.json) == kOk;
+}
+
+bool tapEntry(ScriptContext& c, const std::vector<std::string>& a) {
+  PSListController* page = currentPage(c);
+  return page && ValueEntry(c.actions).tapEntry(*page, a[0]) == kOk;
+}
+
+bool type(ScriptContext& c, const std::vector<std::string>& a) { return ValueEntry(c.actions).type(a[0]) == kOk; }
+
+bool negate(ScriptContext& c, const std::vector<std::string>&) { return ValueEntry(c.actions).negate() == kOk; }
+
+bool alert(ScriptContext& c, const std::vector<std::string>& a) {
+  return ValueEntry(c.actions).pressAlertButton(a[0]) == kOk;
+}
+
+}  // namespace
+
+const std::vector<ScriptStep>& scriptSteps() {
+  static const std::vector<ScriptStep> steps = {
+      {"open", "PAGE", 1, 1, open},
+      {"back", "", 0, 0, back},
+      {"set", "ROW VALUE", 2, 2, set},
+      {"press", "ROW", 1, 1, press},
+      {"wait", "SECONDS", 1, 1, wait},
+      {"show", "", 0, 0, show},
+      {"expect-rows", "ID...", 0, 1000, expectRows},
+      {"expect-value", "ROW VALUE", 2, 2, expectValue},
+      {"tap-entry", "ROW", 1, 1, tapEntry},
+      {"type", "TEXT", 1, 1, type},
+      {"negate", "", 0, 0, negate},
+      {"alert", "BUTTON-TITLE", 1, 1, alert},
+      {"snapshot", "FILE.png", 1, 1, snapshot},
+      {"tap", "X Y", 2, 2, tap},
+      {"touch-down", "X Y", 2, 2, touchDown},
+      {"touch-move", "X Y [SECONDS]", 2, 3, touchMove},
+      {"touch-up", "", 0, 0, touchUp},
+      {"drag", "X1 Y1 X2 Y2 [STEPS] [SECONDS]", 4, 6, drag},
+      {"dump", "[--json]", 0, 1, dump},
+  };
+  return steps;
+}
+
+}  // namespace vl::app

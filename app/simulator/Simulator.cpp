@@ -1,0 +1,383 @@
+#include "app/simulator/Simulator.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/driver/RowReport.h"
+#include "host/foundation/Clock.h"
+#include "host/foundation/FileSystem.h"
+#include "host/foundation/PlistFile.h"
+#include "host/foundation/RunLoop.h"
+#include "host/prefs/PSRootController.h"
+#include "host/prefs/PSTableCell.h"
+#include "host/prefs/TableView.h"
+#include "host/render/DialogGeometry.h"
+#include "host/render/Renderer.h"
+#include "host/render/ScreenRenderer.h"
+#include "host/ui/Application.h"
+#include "host/ui/Button.h"
+#include "host/ui/Screen.h"
+#include "host/ui/Slider.h"
+#include "host/ui/Switch.h"
+#include "host/ui/Toolbar.h"
+
+namespace vl::app {
+
+namespace {
+
+// How long after an event the picture keeps being offered anew: covers work
+// that finishes off the run loop (the colour map's images) and fades.
+constexpr std::int64_t kFollowMicros = 1'500'000;
+constexpr std::size_t kMaxNotes = 200, kMaxActivity = 50;
+// A press that moves less than this is a click.
+constexpr double kClickSlop = 8;
+// The back button's reach and the right bar button's, from the bar's ends.
+constexpr double kRightItemReach = 70;
+
+SimulatorReply refused(int status, std::string message) { return {status, std::move(message)}; }
+
+template <class T>
+T* ancestorOf(View* v) {
+  for (; v; v = v->superview())
+    if (auto* t = dynamic_cast<T*>(v)) return t;
+  return nullptr;
+}
+
+bool hasRecognizers(View* v) {
+  for (; v; v = v->superview())
+    if (!v->gestureRecognizers().empty()) return true;
+  return false;
+}
+
+ViewController* topPresented() {
+  Window* w = Application::shared().keyWindow();
+  ViewController* c = w ? w->rootViewController() : nullptr;
+  ViewController* top = nullptr;
+  // Pages push on the stack and may present too: look from the stack's top.
+  if (auto* nav = dynamic_cast<NavigationController*>(c))
+    if (ViewController* page = nav->topViewController(); page && page->presentedViewController()) c = page;
+  for (ViewController* p = c ? c->presentedViewController() : nullptr; p; p = p->presentedViewController()) top = p;
+  return top;
+}
+
+}  // namespace
+
+Simulator::Simulator(Session::Options options, std::string deviceName)
+    : options_(std::move(options)), deviceName_(std::move(deviceName)) {
+  options_.manualClock = false;
+}
+
+Simulator::~Simulator() {
+  if (observer_) NotifyCenter::darwin().removeObserver(observer_);
+}
+
+bool Simulator::start(std::string& error) {
+  session_ = Session::open(options_, error);
+  if (!session_) return false;
+  session_->openRoot();
+  baseline_ = readSettings();
+  observer_ = NotifyCenter::darwin().addObserver("", [this](const std::string& name) {
+    notes_.push_front({name, Clock::current().wallMicros()});
+    if (notes_.size() > kMaxNotes) notes_.pop_back();
+    changed();
+  });
+  return true;
+}
+
+void Simulator::changed() {
+  ++version_;
+  busyUntil_ = RunLoop::main().now() + kFollowMicros;
+}
+
+void Simulator::tick() {
+  if (RunLoop::main().pendingCount() > 0 || RunLoop::main().now() < busyUntil_) ++version_;
+}
+
+SimulatorReply Simulator::apply(const SimulatorEvent& event) {
+  SimulatorReply reply;
+  switch (event.kind) {
+    case SimulatorEvent::Kind::Down: reply = down(event.point); break;
+    case SimulatorEvent::Kind::Move: move(event.point); break;
+    case SimulatorEvent::Kind::Up: reply = up(event.point); break;
+    case SimulatorEvent::Kind::Text: reply = typeText(event.text); break;
+    case SimulatorEvent::Kind::Key: reply = key(event.text); break;
+    case SimulatorEvent::Kind::Back: reply = back(); break;
+    case SimulatorEvent::Kind::Button: reply = pressDialogButton(event.index); break;
+    case SimulatorEvent::Kind::Device:
+      if (std::find(std::begin(kDevices), std::end(kDevices), event.text) == std::end(kDevices))
+        return refused(400, "unknown device \"" + event.text + "\"; choose iphone, iphone6plus or ipad");
+      requestedDevice_ = event.text;
+      break;
+  }
+  changed();
+  return reply;
+}
+
+Point Simulator::inPage(Point screen) const {
+  PSListController* page = session_->top();
+  double x = page ? page->view().frame().x() : 0;
+  return {screen.x - x, screen.y - ScreenRenderer::contentTop()};
+}
+
+View* Simulator::viewAt(Point screen) const {
+  PSListController* page = session_->top();
+  if (!page || screen.y < ScreenRenderer::contentTop()) return nullptr;
+  // Touches land where things are drawn: lay out first, as drawing does.
+  Renderer::prepare(page->view());
+  return page->view().hitTest(inPage(screen));
+}
+
+SimulatorReply Simulator::down(Point p) {
+  touch_ = Touch::Click;
+  downAt_ = p;
+  touched_ = nullptr;
+  if (Application::shared().frontmostAlert() || topPresented()) return {};
+  View* hit = viewAt(p);
+  if (!hit) return {};
+  touched_ = hit;
+  if (hasRecognizers(hit)) {
+    if (finger_.touchDown(session_->top()->view(), inPage(p))) touch_ = Touch::Gesture;
+  } else if (ancestorOf<Slider>(hit)) {
+    touch_ = Touch::Slide;
+    slideTo(p);
+  }
+  return {};
+}
+
+void Simulator::move(Point p) {
+  // A rebuilt page has new views: the touch that began on the old ones ends.
+  if (touch_ != Touch::None && touch_ != Touch::Click && viewAt(downAt_) != touched_) {
+    if (touch_ == Touch::Gesture) finger_.touchUp();
+    touch_ = Touch::None;
+    return;
+  }
+  if (touch_ == Touch::Gesture) finger_.touchMove(inPage(p));
+  if (touch_ == Touch::Slide) slideTo(p);
+}
+
+SimulatorReply Simulator::up(Point p) {
+  Touch was = touch_;
+  move(p);
+  if (touch_ == Touch::Gesture) finger_.touchUp();
+  touch_ = Touch::None;
+  touched_ = nullptr;
+  if (was == Touch::Click && std::hypot(p.x - downAt_.x, p.y - downAt_.y) < kClickSlop) return click(p);
+  return {};
+}
+
+void Simulator::slideTo(Point screen) {
+  auto* slider = ancestorOf<Slider>(viewAt(downAt_));
+  if (!slider) return;
+  Point local = session_->top()->view().convertPoint(inPage(screen), slider);
+  double f = std::clamp(local.x / std::max(1.0, slider->bounds().width()), 0.0, 1.0);
+  float value = static_cast<float>(slider->minimumValue() + f * (slider->maximumValue() - slider->minimumValue()));
+  if (value != slider->value()) slider->slide(value);
+}
+
+SimulatorReply Simulator::click(Point p) {
+  Application& app = Application::shared();
+  const std::size_t urlsBefore = app.openedURLs().size();
+  const void* presentedBefore = topPresented();
+  SimulatorReply reply;
+  const double width = Screen::bounds().width();
+  const bool onBar = p.y < ScreenRenderer::contentTop();
+  if (AlertView* dialog = app.frontmostAlert()) {
+    DialogGeometry geometry(*dialog);
+    if (auto index = geometry.buttonAt(p)) return pressDialogButton(*index);
+    if (geometry.accessory() && geometry.accessoryFrame().contains(p)) {
+      // The bar above the keyboard: its titled items, spread across it.
+      std::vector<const BarButtonItem*> items;
+      if (auto* bar = dynamic_cast<Toolbar*>(geometry.accessory()))
+        for (const BarButtonItem& item : bar->items())
+          if (!item.title().empty()) items.push_back(&item);
+      if (!items.empty()) {
+        std::size_t i = static_cast<std::size_t>(p.x / width * items.size());
+        items[std::min(i, items.size() - 1)]->tap();
+      }
+    }
+    return {};
+  }
+  if (ViewController* shown = topPresented()) {
+    // Its bar's left item is "Cancel".
+    if (onBar && p.x < width / 3) {
+      activity_.push_front("Closed " + std::string(shown->className()));
+      shown->presentingViewController()->dismissViewController(true);
+    }
+    return {};
+  }
+  if (onBar) {
+    if (p.y < 20) return {};
+    if (p.x < width / 3) return back();
+    PSListController* page = session_->top();
+    if (BarButtonItem* item = page ? page->navigationItem().rightBarButtonItem() : nullptr;
+        item && p.x > width - kRightItemReach)
+      item->tap();
+  } else {
+    reply = clickPage(p);
+  }
+  noteWhatHappened(urlsBefore, presentedBefore);
+  return reply;
+}
+
+SimulatorReply Simulator::clickPage(Point p) {
+  PSListController* page = session_->top();
+  View* hit = viewAt(p);
+  if (!page || !hit) return {};
+  if (auto* sw = ancestorOf<Switch>(hit)) {
+    sw->toggle();
+  } else if (auto* button = ancestorOf<Button>(hit)) {
+    button->tap();
+  } else if (auto* cell = ancestorOf<PSTableCell>(hit); cell && cell->specifier()) {
+    PSSpecifier& row = *cell->specifier();
+    switch (row.cellType()) {
+      case PSCellType::Link:
+      case PSCellType::LinkList: session_->openRow(*page, row); break;
+      case PSCellType::Button: page->performActionForSpecifier(row); break;
+      default: break;
+    }
+  }
+  return {};
+}
+
+void Simulator::noteWhatHappened(std::size_t urlsBefore, const void* presentedBefore) {
+  Application& app = Application::shared();
+  for (std::size_t i = urlsBefore; i < app.openedURLs().size(); ++i)
+    activity_.push_front("Opened link " + app.openedURLs()[i]);
+  if (ViewController* shown = topPresented(); shown && shown != presentedBefore) {
+    std::string summary = shown->summary();
+    activity_.push_front("Presented " + std::string(shown->className()) + (summary.empty() ? "" : ": " + summary));
+  }
+  while (activity_.size() > kMaxActivity) activity_.pop_back();
+}
+
+SimulatorReply Simulator::typeText(const std::string& text) {
+  AlertView* dialog = Application::shared().frontmostAlert();
+  TextField* field = dialog ? dialog->textFieldAtIndex(0) : nullptr;
+  if (!field) return refused(409, "no dialog with a text field is shown");
+  if (!field->typeText(text)) return refused(409, "the field refused \"" + text + "\"");
+  return {};
+}
+
+SimulatorReply Simulator::key(const std::string& name) {
+  AlertView* dialog = Application::shared().frontmostAlert();
+  if (!dialog) return refused(409, "no dialog is shown");
+  if (name == "Backspace") {
+    if (TextField* field = dialog->textFieldAtIndex(0)) field->deleteBackward();
+    return {};
+  }
+  long count = static_cast<long>(dialog->buttonTitles().size());
+  if (name == "Escape") return dialog->cancelButtonIndex() >= 0 ? pressDialogButton(dialog->cancelButtonIndex()) : SimulatorReply{};
+  // Enter: the first button that is not the cancel button.
+  for (long i = 0; i < count; ++i)
+    if (i != dialog->cancelButtonIndex()) return pressDialogButton(i);
+  return count > 0 ? pressDialogButton(0) : SimulatorReply{};
+}
+
+SimulatorReply Simulator::pressDialogButton(long index) {
+  AlertView* dialog = Application::shared().frontmostAlert();
+  if (!dialog) return refused(409, "no dialog is shown");
+  if (index < 0 || index >= static_cast<long>(dialog->buttonTitles().size()))
+    return refused(400, "the dialog has no button " + std::to_string(index));
+  std::shared_ptr<AlertView> pressed = dialog->shared_from_this();
+  dialog->clickButton(index);
+  return {};
+}
+
+SimulatorReply Simulator::back() {
+  if (Application::shared().frontmostAlert()) return refused(409, "a dialog is shown: answer it first");
+  if (session_->navigation().viewControllers().size() < 2) return refused(409, "this is the first page");
+  session_->goBack();
+  return {};
+}
+
+Simulator::Settings Simulator::readSettings() {
+  Settings s;
+  for (const std::string& name : FileSystem::contentsOfDirectory(PSRootController::kPreferencesFolder)) {
+    if (name.size() < 7 || name.substr(name.size() - 6) != ".plist") continue;
+    PlistFile::ReadResult r = PlistFile::read(FileSystem::real(PSRootController::kPreferencesFolder + name));
+    if (r.ok()) s[name.substr(0, name.size() - 6)] = std::move(r.dictionary);
+  }
+  return s;
+}
+
+nlohmann::json Simulator::state() {
+  using nlohmann::json;
+  json j;
+  j["version"] = version_.load();
+  j["device"] = deviceName_;
+  j["devices"] = json::array();
+  for (const char* d : kDevices) j["devices"].push_back(d);
+  Rect screen = Screen::bounds();
+  j["screen"] = {{"width", screen.width()}, {"height", screen.height()}, {"scale", Screen::scale()}};
+  PSListController* page = session_->top();
+  j["page"] = "";
+  j["rows"] = json::array();
+  if (page) {
+    Renderer::prepare(page->view());
+    PageReport report = PageReport::of(*page);
+    j["page"] = report.page;
+    for (const RowReport& r : report.rows) {
+      json row{{"id", r.id}, {"label", r.label}, {"value", r.hasValue ? shownValue(r) : ""}};
+      // Where the row is drawn, so a script can point at it.
+      PSSpecifier* shownRow = page->specifierForID(r.id);
+      if (PSTableCell* cell = shownRow ? page->table().cellForRow(shownRow) : nullptr; cell && cell->rootView() == page->view().rootView()) {
+        Point o = cell->convertPoint({0, 0}, &page->view());
+        Point screenOrigin{o.x + page->view().frame().x(), o.y + ScreenRenderer::contentTop()};
+        row["frame"] = {screenOrigin.x, screenOrigin.y, cell->bounds().width(), cell->bounds().height()};
+      }
+      j["rows"].push_back(row);
+    }
+  }
+  j["title"] = page ? page->navigationItem().title() : "";
+  j["canGoBack"] = session_->navigation().viewControllers().size() > 1;
+  j["pending"] = RunLoop::main().pendingCount() > 0;
+  if (AlertView* dialog = Application::shared().frontmostAlert()) {
+    json d{{"title", dialog->title()}, {"message", dialog->message()}, {"buttons", json::array()}};
+    DialogGeometry geometry(*dialog);
+    for (const auto& b : geometry.buttons()) {
+      const Rect& f = b.frame;
+      d["buttons"].push_back({{"index", b.index},
+                              {"title", dialog->buttonTitles()[static_cast<std::size_t>(b.index)]},
+                              {"frame", {f.x(), f.y(), f.width(), f.height()}}});
+    }
+    if (TextField* field = dialog->textFieldAtIndex(0)) d["field"] = field->text();
+    j["dialog"] = d;
+  } else {
+    j["dialog"] = nullptr;
+  }
+  ViewController* shown = topPresented();
+  j["presented"] = shown ? std::string(shown->className()) : "";
+  j["settings"] = json::array();
+  for (const auto& [domain, entries] : readSettings()) {
+    auto base = baseline_.find(domain);
+    for (const auto& [key, value] : entries) {
+      bool same = false;
+      if (base != baseline_.end())
+        if (auto it = base->second.find(key); it != base->second.end()) same = it->second == value;
+      j["settings"].push_back({{"domain", domain}, {"key", key}, {"value", value.describe()}, {"changed", !same}});
+    }
+  }
+  j["notifications"] = json::array();
+  for (const Note& n : notes_) j["notifications"].push_back({{"name", n.name}, {"time", n.wallMicros / 1000}});
+  j["activity"] = activity_;
+  return j;
+}
+
+std::string Simulator::screenPng() {
+  Canvas picture = ScreenRenderer().render();
+  std::string bytes;
+  cairo_surface_t* surface = cairo_get_target(picture.cairo());
+  cairo_surface_flush(surface);
+  cairo_surface_write_to_png_stream(
+      surface,
+      [](void* closure, const unsigned char* data, unsigned int length) {
+        static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+        return CAIRO_STATUS_SUCCESS;
+      },
+      &bytes);
+  return bytes;
+}
+
+}  // namespace vl::app

@@ -1,0 +1,90 @@
+#pragma once
+// The session behind the simulator page: a settings app on the wall clock,
+// driven by pointer and keyboard events turned into touches, taps on bars and
+// dialog buttons, and typing. Everything here runs on the main thread.
+
+#include <atomic>
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/driver/Session.h"
+#include "app/simulator/SimulatorBackend.h"
+#include "host/foundation/NotifyCenter.h"
+#include "host/foundation/Value.h"
+#include "host/ui/EventGenerator.h"
+
+namespace vl {
+class Slider;
+class View;
+}  // namespace vl
+
+namespace vl::app {
+
+class Simulator final : public SimulatorBackend {
+ public:
+  static constexpr const char* kDevices[] = {"iphone", "iphone6plus", "ipad"};
+
+  Simulator(Session::Options options, std::string deviceName);
+  ~Simulator() override;
+
+  // Opens the session on the first page. On failure `error` says why.
+  bool start(std::string& error);
+
+  SimulatorReply apply(const SimulatorEvent& event) override;
+  nlohmann::json state() override;
+  std::string screenPng() override;
+  std::uint64_t version() const override { return version_.load(); }
+
+  // Called by the main loop between its turns: while delayed work is pending
+  // or an event is fresh, the picture may change on its own.
+  void tick();
+  // The device profile a user switched to: the session must restart on it.
+  const std::optional<std::string>& requestedDevice() const { return requestedDevice_; }
+
+ private:
+  enum class Touch { None, Gesture, Slide, Click };
+  using Settings = std::map<std::string, Dictionary>;  // domain -> entries
+
+  SimulatorReply down(Point p);
+  void move(Point p);
+  SimulatorReply up(Point p);
+  SimulatorReply click(Point p);
+  SimulatorReply clickPage(Point p);
+  SimulatorReply typeText(const std::string& text);
+  SimulatorReply key(const std::string& name);
+  SimulatorReply pressDialogButton(long index);
+  SimulatorReply back();
+
+  Point inPage(Point screen) const;
+  View* viewAt(Point screen) const;
+  void slideTo(Point screen);
+  void noteWhatHappened(std::size_t urlsBefore, const void* presentedBefore);
+  void changed();
+  static Settings readSettings();
+
+  Session::Options options_;
+  std::string deviceName_;
+  std::unique_ptr<Session> session_;
+  EventGenerator finger_;
+  Touch touch_ = Touch::None;
+  Point downAt_;
+  View* touched_ = nullptr;  // compared, never followed: the tree may have been rebuilt
+
+  std::atomic<std::uint64_t> version_{1};
+  std::int64_t busyUntil_ = 0;
+  NotifyCenter::ObserverId observer_ = 0;
+  struct Note {
+    std::string name;
+    std::int64_t wallMicros;
+  };
+  std::deque<Note> notes_;
+  std::deque<std::string> activity_;
+  Settings baseline_;
+  std::optional<std::string> requestedDevice_;
+};
+
+}  // namespace vl::app

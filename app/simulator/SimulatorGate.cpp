@@ -1,0 +1,256 @@
+#include "app/simulator/SimulatorGate.h"
+
+#include <cmath>
+#include <future>
+#include <random>
+
+#include "app/simulator/SimulatorPage.h"
+
+namespace vl::app {
+
+namespace {
+
+constexpr const char* kCookie = "vl_session";
+constexpr std::size_t kMaxText = 256;
+constexpr double kMaxCoordinate = 10000;
+
+HttpResponse error(int status, const std::string& message) {
+  return {status, "application/json", nlohmann::json{{"error", message}}.dump() + "\n", {}};
+}
+
+bool sameSecret(const std::string& a, const std::string& b) {
+  if (a.size() != b.size() || a.empty()) return false;
+  unsigned char diff = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+  return diff == 0;
+}
+
+std::string cookieValue(const std::string& cookies, const std::string& name) {
+  std::size_t pos = 0;
+  while (pos < cookies.size()) {
+    std::size_t end = cookies.find(';', pos);
+    if (end == std::string::npos) end = cookies.size();
+    std::string part = cookies.substr(pos, end - pos);
+    part.erase(0, part.find_first_not_of(' '));
+    if (part.rfind(name + "=", 0) == 0) return part.substr(name.size() + 1);
+    pos = end + 1;
+  }
+  return {};
+}
+
+bool isLoopback(const std::string& address) {
+  return address == "127.0.0.1" || address == "::1" || address == "localhost";
+}
+
+bool isWildcard(const std::string& address) { return address == "0.0.0.0" || address == "::"; }
+
+std::optional<double> coordinate(const nlohmann::json& j, const char* name) {
+  auto it = j.find(name);
+  if (it == j.end() || !it->is_number()) return std::nullopt;
+  double v = it->get<double>();
+  if (!std::isfinite(v) || std::fabs(v) > kMaxCoordinate) return std::nullopt;
+  return v;
+}
+
+}  // namespace
+
+SimulatorGate::SimulatorGate(Options options, SimulatorBackend& backend, Post post)
+    : options_(std::move(options)),
+      backend_(backend),
+      post_(std::move(post)),
+      allowance_(options_.burst),
+      lastRequest_(std::chrono::steady_clock::now()) {
+  if (options_.token.empty()) options_.token = randomToken();
+}
+
+std::string SimulatorGate::randomToken() {
+  std::random_device random;
+  std::string token;
+  static const char* digits = "0123456789abcdef";
+  for (int i = 0; i < 32; ++i) token += digits[random() % 16];
+  return token;
+}
+
+template <class F>
+auto SimulatorGate::onMain(F f) -> std::optional<decltype(f())> {
+  using R = decltype(f());
+  auto slot = std::make_shared<std::promise<R>>();
+  std::future<R> result = slot->get_future();
+  post_([slot, f]() mutable { slot->set_value(f()); });
+  if (result.wait_for(std::chrono::seconds(10)) != std::future_status::ready) return std::nullopt;
+  return result.get();
+}
+
+bool SimulatorGate::takeRequest() {
+  std::lock_guard lock(mutex_);
+  auto now = std::chrono::steady_clock::now();
+  double seconds = std::chrono::duration<double>(now - lastRequest_).count();
+  lastRequest_ = now;
+  allowance_ = std::min(options_.burst, allowance_ + seconds * options_.requestsPerSecond);
+  if (allowance_ < 1) return false;
+  allowance_ -= 1;
+  return true;
+}
+
+bool SimulatorGate::hostAllowed(const std::string& host) const {
+  if (isWildcard(options_.bindAddress)) return !host.empty();
+  const std::string port = ":" + std::to_string(options_.port);
+  auto named = [&](const std::string& address) {
+    return host == (address.find(':') != std::string::npos ? "[" + address + "]" : address) + port;
+  };
+  if (named(options_.bindAddress)) return true;
+  return isLoopback(options_.bindAddress) && (named("127.0.0.1") || named("localhost") || named("::1"));
+}
+
+HttpResponse SimulatorGate::handle(const HttpRequest& request) {
+  if (!takeRequest()) return error(429, "too many requests; slow down");
+  if (request.body.size() > options_.maxBody)
+    return error(413, "request body over " + std::to_string(options_.maxBody) + " bytes");
+  const std::string host = request.header("host");
+  if (!hostAllowed(host)) return error(421, "this server does not answer for host \"" + host + "\"");
+  // Browsers name the page a request comes from: only this server's own.
+  const std::string origin = request.header("origin");
+  if (!origin.empty() && origin != "http://" + host) return error(403, "requests from " + origin + " are refused");
+
+  const bool known = request.path == "/" || request.path == "/api/state" || request.path == "/api/screen.png" ||
+                     request.path == "/api/event";
+  if (!known) return error(404, "no such address: " + request.path + " (the simulator's page is at /)");
+  const std::string method = request.path == "/api/event" ? "POST" : "GET";
+  if (request.method != method) {
+    HttpResponse r = error(405, request.path + " takes " + method);
+    r.headers.emplace_back("Allow", method);
+    return r;
+  }
+  if (request.path == "/") return page(request);
+  if (!sameSecret(request.header("x-session-token"), options_.token))
+    return error(403, "missing or wrong session token: only the window that opened the session may drive it");
+  if (request.path == "/api/event") return event(request);
+  if (request.path == "/api/screen.png") return screen();
+  auto state = onMain([this] { return backend_.state().dump(); });
+  if (!state) return error(503, "the session is not answering");
+  return {200, "application/json", *state + "\n", {{"Cache-Control", "no-store"}}};
+}
+
+HttpResponse SimulatorGate::page(const HttpRequest& request) {
+  {
+    std::lock_guard lock(mutex_);
+    bool mine = sameSecret(cookieValue(request.header("cookie"), kCookie), options_.token);
+    if (options_.claimed && !mine)
+      return error(403, "another browser drives this session; stop the server and start it again to use it here");
+    options_.claimed = true;
+  }
+  HttpResponse r{200, "text/html; charset=utf-8", simulatorPage(options_.token), {}};
+  r.headers.emplace_back("Set-Cookie", std::string(kCookie) + "=" + options_.token + "; HttpOnly; SameSite=Strict; Path=/");
+  r.headers.emplace_back("Cache-Control", "no-store");
+  r.headers.emplace_back("Content-Security-Policy",
+                         "default-src 'none'; script-src 'unsafe-inline'; style-src 'unsafe-inline'; "
+                         "img-src blob:; connect-src 'self'; frame-ancestors 'none'");
+  r.headers.emplace_back("X-Frame-Options", "DENY");
+  return r;
+}
+
+std::optional<SimulatorEvent> SimulatorGate::parseEvent(const std::string& body, std::string& why) {
+  nlohmann::json j = nlohmann::json::parse(body, nullptr, false);
+  if (j.is_discarded() || !j.is_object()) {
+    why = "an event is a JSON object";
+    return std::nullopt;
+  }
+  auto type = j.find("type");
+  if (type == j.end() || !type->is_string()) {
+    why = "an event needs a \"type\": down, move, up, text, key, back, button or device";
+    return std::nullopt;
+  }
+  const std::string t = type->get<std::string>();
+  SimulatorEvent e;
+  if (t == "down" || t == "move" || t == "up") {
+    auto x = coordinate(j, "x"), y = coordinate(j, "y");
+    if (!x || !y) {
+      why = "a " + t + " event needs numbers \"x\" and \"y\" within the screen's reach";
+      return std::nullopt;
+    }
+    e.kind = t == "down" ? SimulatorEvent::Kind::Down : t == "move" ? SimulatorEvent::Kind::Move : SimulatorEvent::Kind::Up;
+    e.point = {*x, *y};
+    return e;
+  }
+  auto text = [&](const char* name) -> std::optional<std::string> {
+    auto it = j.find(name);
+    if (it == j.end() || !it->is_string() || it->get<std::string>().size() > kMaxText) return std::nullopt;
+    return it->get<std::string>();
+  };
+  if (t == "text") {
+    auto s = text("text");
+    if (!s || s->empty()) {
+      why = "a text event needs a \"text\" of 1 to " + std::to_string(kMaxText) + " bytes";
+      return std::nullopt;
+    }
+    e.kind = SimulatorEvent::Kind::Text;
+    e.text = *s;
+    return e;
+  }
+  if (t == "key") {
+    auto s = text("key");
+    if (!s || (*s != "Enter" && *s != "Backspace" && *s != "Escape")) {
+      why = "a key event names \"key\": Enter, Backspace or Escape";
+      return std::nullopt;
+    }
+    e.kind = SimulatorEvent::Kind::Key;
+    e.text = *s;
+    return e;
+  }
+  if (t == "back") {
+    e.kind = SimulatorEvent::Kind::Back;
+    return e;
+  }
+  if (t == "button") {
+    auto it = j.find("index");
+    if (it == j.end() || !it->is_number_integer() || it->get<long>() < 0 || it->get<long>() > 100) {
+      why = "a button event needs the button's \"index\"";
+      return std::nullopt;
+    }
+    e.kind = SimulatorEvent::Kind::Button;
+    e.index = it->get<long>();
+    return e;
+  }
+  if (t == "device") {
+    auto s = text("name");
+    if (!s) {
+      why = "a device event needs a \"name\": iphone, iphone6plus or ipad";
+      return std::nullopt;
+    }
+    e.kind = SimulatorEvent::Kind::Device;
+    e.text = *s;
+    return e;
+  }
+  why = "unknown event type \"" + t + "\"";
+  return std::nullopt;
+}
+
+HttpResponse SimulatorGate::event(const HttpRequest& request) {
+  std::string why;
+  auto e = parseEvent(request.body, why);
+  if (!e) return error(400, why);
+  auto reply = onMain([this, ev = *e] {
+    SimulatorReply r = backend_.apply(ev);
+    return std::make_pair(r, backend_.version());
+  });
+  if (!reply) return error(503, "the session is not answering");
+  if (reply->first.status != 200) return error(reply->first.status, reply->first.message);
+  return {200, "application/json", nlohmann::json{{"ok", true}, {"version", reply->second}}.dump() + "\n", {}};
+}
+
+HttpResponse SimulatorGate::screen() {
+  std::uint64_t version = backend_.version();
+  {
+    std::lock_guard lock(mutex_);
+    if (version == cachedVersion_ && !cachedPng_.empty())
+      return {200, "image/png", cachedPng_, {{"Cache-Control", "no-store"}}};
+  }
+  auto png = onMain([this] { return std::make_pair(backend_.version(), backend_.screenPng()); });
+  if (!png) return error(503, "the session is not answering");
+  std::lock_guard lock(mutex_);
+  cachedVersion_ = png->first;
+  cachedPng_ = png->second;
+  return {200, "image/png", cachedPng_, {{"Cache-Control", "no-store"}, {"X-Screen-Version", std::to_string(png->first)}}};
+}
+
+}  // namespace vl::app

@@ -1,0 +1,31 @@
+#pragma once
+// `velumine-prefs serve`: the simulator's HTTP server on a worker thread,
+// while the main thread runs the session's run loop on the wall clock. A
+// device switch restarts the program on the new profile, on the same port
+// and with the same session token, since the pane reads its device once.
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "app/driver/Session.h"
+
+namespace vl::app {
+
+class SimulatorServer {
+ public:
+  static constexpr int kDefaultPort = 8765;
+
+  struct Options {
+    std::string bind = "127.0.0.1";
+    int port = kDefaultPort;
+    std::string device = "iphone";
+    Session::Options session;
+    // The program's global options but the device, to start it again.
+    std::vector<std::string> relaunchArgs;
+  };
+
+  static int run(const Options& options, std::ostream& out, std::ostream& err);
+};
+
+}  // namespace vl::app

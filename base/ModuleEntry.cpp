@@ -1,8 +1,0 @@
-// The module's load-time initialiser: runs once, when the host loads the
-// bundle, before it creates any page.
-
-#include "base/PaneClasses.h"
-
-namespace {
-[[gnu::constructor]] void paneModuleLoaded() { vl::loadPane(); }
-}  // namespace

@@ -75,35 +75,35 @@ void readAsRowsDo(const vl::Value& v) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  vl::PlistCodec::Decoded decoded = vl::PlistCodec::decode(bytes);
-  if (!decoded.value) return 0;
-  readAsRowsDo(*decoded.value);
-  if (auto binary = vl::PlistCodec::encodeBinary(*decoded.value)) (void)vl::PlistCodec::decode(*binary);
+  vl::Result<vl::Value> decoded = vl::PlistCodec::decode(bytes);
+  if (!decoded.ok()) return 0;
+  readAsRowsDo(*decoded);
+  if (auto binary = vl::PlistCodec::encodeBinary(*decoded)) (void)vl::PlistCodec::decode(*binary);
   // A single setting read alone is the same as read with the whole file.
   // (Keys come from resource lists, whose strings hold no NUL.)
   std::string_view someKey = bytes.substr(0, bytes.size() % 17);
   someKey = someKey.substr(0, someKey.find('\0'));
   for (std::string_view key : {someKey, std::string_view("LSArtworkSize")}) {
     vl::PlistCodec::Entry entry = vl::PlistCodec::decodeEntry(bytes, key);
-    const vl::Dictionary* d = decoded.value->asDictionary();
+    const vl::Dictionary* d = decoded->asDictionary();
     if (entry.readable != (d != nullptr)) std::abort();
     if (!d) continue;
     auto it = d->find(key);
     if (it == d->end() ? entry.value.has_value() : !entry.value || !same(*entry.value, it->second)) std::abort();
   }
-  if (!decoded.value->asDictionary()) return 0;  // the store reads no other top level
+  if (!decoded.ok()->asDictionary()) return 0;  // the store reads no other top level
   // Storing one setting edits that entry alone: it reads as stored, every
   // other entry as it would after a write of the whole file.
   vl::PlistCodec::Edited edited = vl::PlistCodec::setEntry(bytes, someKey, vl::Value(7));
   if (!edited.readable || !edited.xml) std::abort();
-  vl::PlistCodec::Decoded stored = vl::PlistCodec::decode(*edited.xml);
-  if (!stored.value || !stored.value->asDictionary()) std::abort();
-  vl::Dictionary expected = *writable(*decoded.value).asDictionary();
+  vl::Result<vl::Value> stored = vl::PlistCodec::decode(*edited.xml);
+  if (!stored.ok() || !stored.ok()->asDictionary()) std::abort();
+  vl::Dictionary expected = *writable(*decoded).asDictionary();
   expected[std::string(someKey)] = vl::Value(7);
-  if (!same(*stored.value, vl::Value(expected))) std::abort();
-  auto again = vl::PlistCodec::encodeXml(*decoded.value);
+  if (!same(*stored, vl::Value(expected))) std::abort();
+  auto again = vl::PlistCodec::encodeXml(*decoded);
   if (!again) std::abort();  // read but cannot be written back
-  vl::PlistCodec::Decoded reread = vl::PlistCodec::decode(*again);
-  if (!reread.value || !same(*reread.value, writable(*decoded.value))) std::abort();  // changed by the round trip
+  vl::Result<vl::Value> reread = vl::PlistCodec::decode(*again);
+  if (!reread.ok() || !same(*reread, writable(*decoded))) std::abort();  // changed by the round trip
   return 0;
 }

@@ -172,100 +172,100 @@ struct BinaryReader {
   }
 
   // Reads a length that follows a marker with low nibble 0xF.
-  std::optional<std::string> readLength(uint64_t& at, uint64_t end, uint64_t& length) const {
-    if (at >= end) return "length marker out of range";
+  Status readLength(uint64_t& at, uint64_t end, uint64_t& length) const {
+    if (at >= end) return Failure{"length marker out of range"};
     uint8_t m = static_cast<uint8_t>(bytes[at]);
-    if ((m & 0xF0) != 0x10) return "bad length marker";
+    if ((m & 0xF0) != 0x10) return Failure{"bad length marker"};
     unsigned size = 1u << (m & 0x0F);
-    if (size > 8 || at + 1 + size > end) return "bad length size";
+    if (size > 8 || at + 1 + size > end) return Failure{"bad length size"};
     length = readBE(at + 1, size);
     at += 1 + size;
-    return std::nullopt;
+    return {};
   }
 
-  std::optional<std::string> objectOffset(uint64_t index, uint64_t& at) const {
-    if (index >= objectCount) return "object reference out of range";
+  Status objectOffset(uint64_t index, uint64_t& at) const {
+    if (index >= objectCount) return Failure{"object reference out of range"};
     at = readBE(tableOffset + index * offsetSize, offsetSize);
-    if (at < 8 || at >= tableOffset) return "object offset out of range";
-    return std::nullopt;
+    if (at < 8 || at >= tableOffset) return Failure{"object offset out of range"};
+    return {};
   }
 
-  std::optional<std::string> walk(uint64_t index, int depth) {
-    if (depth > PlistCodec::kMaxDepth) return "nesting too deep";
-    if (++nodes > PlistCodec::kMaxNodes) return "too many objects";
+  Status walk(uint64_t index, int depth) {
+    if (depth > PlistCodec::kMaxDepth) return Failure{"nesting too deep"};
+    if (++nodes > PlistCodec::kMaxNodes) return Failure{"too many objects"};
     uint64_t at = 0;
-    if (auto e = objectOffset(index, at)) return e;
+    if (Status e = objectOffset(index, at); !e.ok()) return e;
     const uint64_t end = tableOffset;
     uint8_t marker = static_cast<uint8_t>(bytes[at]);
     uint8_t high = marker >> 4, low = marker & 0x0F;
     uint64_t length = low;
     uint64_t body = at + 1;
-    auto withLength = [&]() -> std::optional<std::string> {
+    auto withLength = [&]() -> Status {
       if (low == 0x0F) return readLength(body, end, length);
-      return std::nullopt;
+      return {};
     };
     switch (high) {
       case 0x0:
         if (marker != 0x00 && marker != 0x08 && marker != 0x09 && marker != 0x0F)
-          return "unknown simple object";
-        return std::nullopt;
+          return Failure{"unknown simple object"};
+        return {};
       case 0x1:
-        if (low > 4 || body + (1u << low) > end) return "bad integer";
-        return std::nullopt;
+        if (low > 4 || body + (1u << low) > end) return Failure{"bad integer"};
+        return {};
       case 0x2:
-        if ((low != 2 && low != 3) || body + (1u << low) > end) return "bad real";
-        return std::nullopt;
+        if ((low != 2 && low != 3) || body + (1u << low) > end) return Failure{"bad real"};
+        return {};
       case 0x3:
-        if (marker != 0x33 || body + 8 > end) return "bad date";
-        return std::nullopt;
+        if (marker != 0x33 || body + 8 > end) return Failure{"bad date"};
+        return {};
       case 0x4:
       case 0x5:
       case 0x6: {
-        if (auto e = withLength()) return e;
+        if (Status e = withLength(); !e.ok()) return e;
         uint64_t unit = high == 0x6 ? 2 : 1;
-        if (length > end || length * unit > end - body) return "string or data out of range";
+        if (length > end || length * unit > end - body) return Failure{"string or data out of range"};
         // libplist keeps a NUL of a UTF-16 string inside the text it makes,
         // and then aborts on an assertion when the string is read.
         if (high == 0x6)
           for (uint64_t i = 0; i < length; ++i)
-            if (bytes[body + 2 * i] == '\0' && bytes[body + 2 * i + 1] == '\0') return "string holds a NUL character";
-        return std::nullopt;
+            if (bytes[body + 2 * i] == '\0' && bytes[body + 2 * i + 1] == '\0') return Failure{"string holds a NUL character"};
+        return {};
       }
       case 0x8:
-        if (body + low + 1 > end) return "bad uid";
-        return std::nullopt;
+        if (body + low + 1 > end) return Failure{"bad uid"};
+        return {};
       case 0xA:
       case 0xD: {
-        if (auto e = withLength()) return e;
+        if (Status e = withLength(); !e.ok()) return e;
         uint64_t refs = high == 0xD ? length * 2 : length;
-        if (length > end || refs > (end - body) / refSize) return "collection out of range";
-        if (onPath[index]) return "object refers to itself";
+        if (length > end || refs > (end - body) / refSize) return Failure{"collection out of range"};
+        if (onPath[index]) return Failure{"object refers to itself"};
         onPath[index] = 1;
         for (uint64_t i = 0; i < refs; ++i) {
           uint64_t child = readBE(body + i * refSize, refSize);
           if (high == 0xD && i < length) {
             // keys must be strings
             uint64_t keyAt = 0;
-            if (auto e = objectOffset(child, keyAt)) return e;
+            if (Status e = objectOffset(child, keyAt); !e.ok()) return e;
             uint8_t km = static_cast<uint8_t>(bytes[keyAt]) >> 4;
-            if (km != 0x5 && km != 0x6) return "dictionary key is not a string";
+            if (km != 0x5 && km != 0x6) return Failure{"dictionary key is not a string"};
           }
-          if (auto e = walk(child, depth + 1)) return e;
+          if (Status e = walk(child, depth + 1); !e.ok()) return e;
         }
         onPath[index] = 0;
-        return std::nullopt;
+        return {};
       }
-      default: return "unknown object type";
+      default: return Failure{"unknown object type"};
     }
   }
 };
 
 }  // namespace
 
-std::optional<std::string> PlistCodec::checkBinary(std::string_view bytes) {
-  if (bytes.size() < 8 + 32 + 1) return "binary property list too short";
-  if (bytes.substr(0, 8) != "bplist00") return "not a binary property list";
-  if (bytes.size() > kMaxBytes) return "property list too large";
+Status PlistCodec::checkBinary(std::string_view bytes) {
+  if (bytes.size() < 8 + 32 + 1) return Failure{"binary property list too short"};
+  if (bytes.substr(0, 8) != "bplist00") return Failure{"not a binary property list"};
+  if (bytes.size() > kMaxBytes) return Failure{"property list too large"};
   BinaryReader r{bytes};
   uint64_t trailer = bytes.size() - 32;
   r.offsetSize = static_cast<uint8_t>(bytes[trailer + 6]);
@@ -274,17 +274,17 @@ std::optional<std::string> PlistCodec::checkBinary(std::string_view bytes) {
   r.topObject = r.readBE(trailer + 16, 8);
   r.tableOffset = r.readBE(trailer + 24, 8);
   if (r.offsetSize < 1 || r.offsetSize > 8 || r.refSize < 1 || r.refSize > 8)
-    return "bad offset or reference size";
-  if (r.objectCount == 0 || r.topObject >= r.objectCount) return "bad object count";
-  if (r.tableOffset < 9 || r.tableOffset >= trailer) return "bad offset table position";
-  if (r.objectCount > (trailer - r.tableOffset) / r.offsetSize) return "offset table out of range";
+    return Failure{"bad offset or reference size"};
+  if (r.objectCount == 0 || r.topObject >= r.objectCount) return Failure{"bad object count"};
+  if (r.tableOffset < 9 || r.tableOffset >= trailer) return Failure{"bad offset table position"};
+  if (r.objectCount > (trailer - r.tableOffset) / r.offsetSize) return Failure{"offset table out of range"};
   r.onPath.assign(r.objectCount, 0);
   return r.walk(r.topObject, 0);
 }
 
-std::optional<std::string> PlistCodec::checkXml(std::string_view bytes) {
-  if (bytes.size() > kMaxBytes) return "property list too large";
-  if (bytes.find('\0') != std::string_view::npos) return "NUL byte in XML";
+Status PlistCodec::checkXml(std::string_view bytes) {
+  if (bytes.size() > kMaxBytes) return Failure{"property list too large"};
+  if (bytes.find('\0') != std::string_view::npos) return Failure{"NUL byte in XML"};
   // Count container nesting from the tags alone; libplist recurses per level.
   int depth = 0;
   for (std::size_t i = bytes.find('<'); i != std::string_view::npos; i = bytes.find('<', i + 1)) {
@@ -298,50 +298,43 @@ std::optional<std::string> PlistCodec::checkXml(std::string_view bytes) {
     if (closing) {
       if (depth > 0) --depth;
     } else if (!selfClosing) {
-      if (++depth > kMaxDepth) return "nesting too deep";
+      if (++depth > kMaxDepth) return Failure{"nesting too deep"};
     }
   }
-  return std::nullopt;
+  return {};
 }
 
 namespace {
 
 // Checks the bytes and hands them to libplist; no tree and a reason when refused.
-PlistPtr parseChecked(std::string_view bytes, std::string& error) {
-  if (bytes.size() > PlistCodec::kMaxBytes) {
-    error = "property list too large";
-    return nullptr;
-  }
+Result<PlistPtr> parseChecked(std::string_view bytes) {
+  if (bytes.size() > PlistCodec::kMaxBytes) return Failure{"property list too large"};
   bool binary = bytes.size() >= 8 && bytes.substr(0, 8) == "bplist00";
-  if (auto e = binary ? PlistCodec::checkBinary(bytes) : PlistCodec::checkXml(bytes)) {
-    error = *e;
-    return nullptr;
-  }
+  if (Status checked = binary ? PlistCodec::checkBinary(bytes) : PlistCodec::checkXml(bytes); !checked.ok())
+    return Failure{checked.reason()};
   CLocaleScope locale;
   plist_t raw = nullptr;
   if (binary)
     plist_from_bin(bytes.data(), static_cast<uint32_t>(bytes.size()), &raw);
   else if (bytes.find('<') != std::string_view::npos)
     plist_from_xml(bytes.data(), static_cast<uint32_t>(bytes.size()), &raw);
-  if (!raw) error = "not a property list";
+  if (!raw) return Failure{"not a property list"};
   return PlistPtr(raw);
 }
 
 }  // namespace
 
-PlistCodec::Decoded PlistCodec::decode(std::string_view bytes) {
-  std::string error;
-  PlistPtr root = parseChecked(bytes, error);
-  if (!root) return {std::nullopt, error};
-  return {toValue(root.get(), 0), {}};
+Result<Value> PlistCodec::decode(std::string_view bytes) {
+  Result<PlistPtr> root = parseChecked(bytes);
+  if (!root.ok()) return Failure{root.reason()};
+  return toValue(root->get(), 0);
 }
 
 PlistCodec::Entry PlistCodec::decodeEntry(std::string_view bytes, std::string_view key) {
-  std::string error;
-  PlistPtr root = parseChecked(bytes, error);
-  if (!root || plist_get_node_type(root.get()) != PLIST_DICT) return {};
+  Result<PlistPtr> root = parseChecked(bytes);
+  if (!root.ok() || plist_get_node_type(root->get()) != PLIST_DICT) return {};
   std::string k(key);
-  plist_t item = plist_dict_get_item(root.get(), k.c_str());
+  plist_t item = plist_dict_get_item(root->get(), k.c_str());
   if (!item) return {true, std::nullopt};
   return {true, toValue(item, 1)};
 }
@@ -365,20 +358,19 @@ PlistCodec::Edited PlistCodec::setEntry(std::string_view bytes, std::string_view
   if (bytes.starts_with("bplist00")) {
     // A binary list may hold a key twice, which reads as its first entry; its
     // tree written as it is would read as the last. Converted, the first stays.
-    Decoded decoded = decode(bytes);
-    Dictionary* d = decoded.value ? decoded.value->asDictionary() : nullptr;
+    Result<Value> decoded = decode(bytes);
+    Dictionary* d = decoded.ok() ? decoded->asDictionary() : nullptr;
     if (!d) return {};
     d->insert_or_assign(std::string(key), value);
-    return {true, encodeXml(*decoded.value)};
+    return {true, encodeXml(*decoded)};
   }
-  std::string error;
-  PlistPtr root = parseChecked(bytes, error);
-  if (!root || plist_get_node_type(root.get()) != PLIST_DICT) return {};
+  Result<PlistPtr> root = parseChecked(bytes);
+  if (!root.ok() || plist_get_node_type(root->get()) != PLIST_DICT) return {};
   plist_t item = fromValue(value, 1);
   if (!item) return {true, std::nullopt};
   // A key given twice has its first entry replaced: the one every read finds.
-  plist_dict_set_item(root.get(), std::string(key).c_str(), item);
-  return {true, toXml(root.get())};
+  plist_dict_set_item(root->get(), std::string(key).c_str(), item);
+  return {true, toXml(root->get())};
 }
 
 std::optional<std::string> PlistCodec::encodeXml(const Value& value) {

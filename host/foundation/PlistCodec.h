@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "host/foundation/Result.h"
 #include "host/foundation/Value.h"
 
 namespace vl {
@@ -20,13 +21,8 @@ class PlistCodec {
   static constexpr int kMaxDepth = 128;
   static constexpr std::size_t kMaxNodes = 1'000'000;
 
-  struct Decoded {
-    std::optional<Value> value;  // absent when the bytes are refused
-    std::string error;           // why, when refused
-  };
-
-  // XML or binary, told apart by the binary magic.
-  static Decoded decode(std::string_view bytes);
+  // XML or binary, told apart by the binary magic. A failure says why the bytes are refused.
+  static Result<Value> decode(std::string_view bytes);
   // One entry of a dictionary at the top: the same checks, but only that
   // entry is converted. `found` tells an absent entry from a refused file.
   struct Entry {
@@ -48,8 +44,8 @@ class PlistCodec {
   static std::optional<std::string> encodeBinary(const Value& value);
 
   // The checks alone, exposed for tests and fuzzing.
-  static std::optional<std::string> checkBinary(std::string_view bytes);
-  static std::optional<std::string> checkXml(std::string_view bytes);
+  static Status checkBinary(std::string_view bytes);
+  static Status checkXml(std::string_view bytes);
 };
 
 }  // namespace vl

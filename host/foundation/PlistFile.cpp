@@ -90,9 +90,9 @@ Bytes readBytes(const std::string& path, std::string buffer = {}) {
 }
 
 PlistFile::ReadResult parse(const std::string& bytes) {
-  PlistCodec::Decoded decoded = PlistCodec::decode(bytes);
-  if (!decoded.value) return {PlistFile::ReadStatus::Unreadable, {}, decoded.error};
-  if (Dictionary* d = decoded.value->asDictionary())
+  Result<Value> decoded = PlistCodec::decode(bytes);
+  if (!decoded.ok()) return {PlistFile::ReadStatus::Unreadable, {}, decoded.reason()};
+  if (Dictionary* d = decoded->asDictionary())
     return {PlistFile::ReadStatus::Ok, std::move(*d), {}};
   return {PlistFile::ReadStatus::Unreadable, {}, "top level is not a dictionary"};
 }

@@ -21,8 +21,8 @@ TEST(PlistCodec, RoundTripsEveryKindItStores) {
     auto bytes = binary ? PlistCodec::encodeBinary(Value(d)) : PlistCodec::encodeXml(Value(d));
     ASSERT_TRUE(bytes);
     auto decoded = PlistCodec::decode(*bytes);
-    ASSERT_TRUE(decoded.value) << decoded.error;
-    EXPECT_EQ(*decoded.value, Value(d));
+    ASSERT_TRUE(decoded.ok()) << decoded.reason();
+    EXPECT_EQ(*decoded, Value(d));
   }
 }
 
@@ -40,8 +40,8 @@ TEST(PlistCodec, RealsReadTheSameUnderACommaLocale) {
   auto decoded = PlistCodec::decode(xml("<dict><key>r</key><real>1.5</real></dict>"));
   auto encoded = PlistCodec::encodeXml(Value(Dictionary{{"r", Value(2.25)}}));
   std::setlocale(LC_ALL, saved.c_str());
-  ASSERT_TRUE(decoded.value);
-  EXPECT_EQ((*decoded.value)["r"], Value(1.5));
+  ASSERT_TRUE(decoded.ok());
+  EXPECT_EQ((*decoded)["r"], Value(1.5));
   ASSERT_TRUE(encoded);
   EXPECT_NE(encoded->find("2.25"), std::string::npos) << *encoded;
 }
@@ -100,8 +100,8 @@ TEST(PlistCodec, RefusesHostileInput) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto decoded = PlistCodec::decode(c.bytes);
-    EXPECT_FALSE(decoded.value) << decoded.value->describe();
-    EXPECT_FALSE(decoded.error.empty());
+    EXPECT_FALSE(decoded.ok()) << decoded->describe();
+    if (!decoded.ok()) EXPECT_FALSE(decoded.reason().empty());
   }
 }
 

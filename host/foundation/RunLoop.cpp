@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <chrono>
 
+#include <unistd.h>
+
+#include "host/foundation/Assert.h"
 #include "host/foundation/Clock.h"
 
 namespace vl {
@@ -61,6 +64,8 @@ bool RunLoop::popDue(std::int64_t now, Task& out) {
 }
 
 std::size_t RunLoop::runDue() {
+  // Other threads post to the main loop; running its tasks anywhere else would race the views they touch.
+  VL_ASSERT(this != &main() || gettid() == getpid(), "the main run loop runs its tasks on the main thread");
   std::size_t ran = 0;
   Task task;
   while (popDue(now(), task)) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "host/foundation/Assert.h"
 #include "host/foundation/Value.h"
 
 namespace vl {
@@ -27,20 +28,20 @@ class Selectors {
   template <class T>
   Selectors& setter(std::string selector, void (T::*member)(const Value&, PSSpecifier&)) {
     setters_[std::move(selector)] = [member](PSListController& self, const Value& v, PSSpecifier& s) {
-      (static_cast<T&>(self).*member)(v, s);
+      (as<T>(self).*member)(v, s);
     };
     return *this;
   }
   template <class T>
   Selectors& getter(std::string selector, Value (T::*member)(PSSpecifier&)) {
     getters_[std::move(selector)] = [member](PSListController& self, PSSpecifier& s) {
-      return (static_cast<T&>(self).*member)(s);
+      return (as<T>(self).*member)(s);
     };
     return *this;
   }
   template <class T>
   Selectors& action(std::string selector, void (T::*member)()) {
-    actions_[std::move(selector)] = [member](PSListController& self) { (static_cast<T&>(self).*member)(); };
+    actions_[std::move(selector)] = [member](PSListController& self) { (as<T>(self).*member)(); };
     return *this;
   }
 
@@ -49,6 +50,14 @@ class Selectors {
   const Action* findAction(std::string_view selector) const { return find(&Selectors::actions_, selector); }
 
  private:
+  // A table is chained only below its own class's table, so a handler always
+  // reaches a page of its class; a page of another class is a wiring mistake.
+  template <class T>
+  static T& as(PSListController& self) {
+    VL_ASSERT(dynamic_cast<T*>(&self), "a selector's handler called on a page of another class");
+    return static_cast<T&>(self);
+  }
+
   template <class Map>
   const typename Map::mapped_type* find(Map Selectors::*map, std::string_view selector) const {
     for (const Selectors* t = this; t; t = t->inherited_) {

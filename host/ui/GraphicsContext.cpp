@@ -4,6 +4,8 @@
 #include <cmath>
 #include <vector>
 
+#include "host/foundation/Assert.h"
+
 namespace vl {
 
 namespace {
@@ -110,6 +112,7 @@ GraphicsContext* GraphicsContext::current() {
 void GraphicsContext::push(GraphicsContext* context) { currentContexts.push_back(context); }
 
 void GraphicsContext::pop() {
+  VL_ASSERT(!currentContexts.empty(), "a graphics context popped that was never pushed on this thread");
   if (!currentContexts.empty()) currentContexts.pop_back();
 }
 

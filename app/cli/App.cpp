@@ -7,6 +7,7 @@
 #include "app/cli/Watch.h"
 #include "app/device/DeviceRoot.h"
 #include "app/driver/ColourEntry.h"
+#include "app/driver/ExitCodes.h"
 #include "app/driver/RowReport.h"
 #include "app/driver/Session.h"
 #include "app/driver/UserActions.h"
@@ -105,7 +106,7 @@ class Command {
     if (!p) return status_;
     session_->settle(0);
     actions_->printPage(*p, json);
-    return 0;
+    return kOk;
   }
 
   int set(const std::string& pageName, const std::string& rowId, const std::string& value, bool json) {
@@ -197,7 +198,7 @@ class Command {
   std::ostream& err_;
   std::unique_ptr<Session> session_;
   std::unique_ptr<UserActions> actions_;
-  int status_ = 0;
+  int status_ = kOk;
 };
 
 std::string stepsHelp() {

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <map>
 
+#include "app/driver/ExitCodes.h"
 #include "host/foundation/FileSystem.h"
 #include "host/foundation/NotifyCenter.h"
 #include "host/foundation/NotifyListener.h"
@@ -59,7 +60,7 @@ int watch(std::optional<int> count, std::optional<double> timeoutSeconds, std::o
   NotifyListener listener(FileSystem::real(NotifyCenter::kFolder));
   if (!listener.ok()) {
     out << "error: cannot listen in " << FileSystem::real(NotifyCenter::kFolder) << '\n';
-    return 1;
+    return kFailure;
   }
   Snapshot snapshot = readAll();
   out << "Watching " << FileSystem::root() << " for change notifications";
@@ -88,9 +89,9 @@ int watch(std::optional<int> count, std::optional<double> timeoutSeconds, std::o
   }
   if (count && seen < *count) {
     out << "timed out: " << seen << " of " << *count << " notifications arrived" << std::endl;
-    return 1;
+    return kFailure;
   }
-  return 0;
+  return kOk;
 }
 
 }  // namespace vl::app

@@ -7,13 +7,10 @@
 #include <ostream>
 #include <string>
 
+#include "app/driver/ExitCodes.h"
 #include "app/driver/Session.h"
 
 namespace vl::app {
-
-inline constexpr int kOk = 0;
-inline constexpr int kFailure = 1;
-inline constexpr int kBadRequest = 2;
 
 class UserActions {
  public:

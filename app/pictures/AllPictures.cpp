@@ -12,7 +12,7 @@
 #include <functional>
 #include <optional>
 
-#include "app/driver/UserActions.h"
+#include "app/driver/ExitCodes.h"
 #include "app/pictures/Snapshot.h"
 #include "host/render/ContactSheet.h"
 #include "host/render/ScreenRenderer.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "app/driver/UserActions.h"
+#include "app/driver/ExitCodes.h"
 #include "host/render/ScreenRenderer.h"
 
 namespace vl::app {

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <thread>
 
-#include "app/driver/UserActions.h"
+#include "app/driver/ExitCodes.h"
 #include "app/simulator/Simulator.h"
 #include "app/simulator/SimulatorGate.h"
 #include "host/foundation/RunLoop.h"

@@ -72,8 +72,8 @@ BENCHMARK(BM_FillScreen)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportA
 void BM_WritePagePng(benchmark::State& state) {
   Screenful screen;
   Canvas picture = ScreenRenderer().render();
-  std::string path = (std::filesystem::temp_directory_path() / "vl-bench-page.png").string(), error;
-  for (auto _ : state) benchmark::DoNotOptimize(picture.writePng(path, error));
+  std::string path = (std::filesystem::temp_directory_path() / "vl-bench-page.png").string();
+  for (auto _ : state) benchmark::DoNotOptimize(picture.writePng(path).ok());
   std::filesystem::remove(path);
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);

@@ -36,9 +36,8 @@ bool makeFolder(const std::string& folder, std::ostream& err) {
 
 int writeSheet(const ContactSheet& sheet, const std::string& path, std::ostream& out, std::ostream& err) {
   Canvas picture = sheet.render();
-  std::string error;
-  if (!picture.writePng(path, error)) {
-    err << "error: could not write " << error << '\n';
+  if (Status written = picture.writePng(path); !written.ok()) {
+    err << "error: could not write " << written.reason() << '\n';
     return kFailure;
   }
   out << "Wrote " << path << " (" << picture.pixelWidth() << " x " << picture.pixelHeight() << ")\n";
@@ -148,9 +147,9 @@ int AllPictures::ofDevice(Session& session, const std::string& device, const std
     }
     session.settle();
     Canvas picture = ScreenRenderer().render();
-    std::string path = folder + "/" + name + ".png", error;
-    if (!picture.writePng(path, error)) {
-      err << "error: could not write " << error << '\n';
+    std::string path = folder + "/" + name + ".png";
+    if (Status written = picture.writePng(path); !written.ok()) {
+      err << "error: could not write " << written.reason() << '\n';
       return kFailure;
     }
     out << "[" << i + 1 << "/" << pages.size() << "] " << device << " " << name << ": " << path << std::endl;

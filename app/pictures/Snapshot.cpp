@@ -25,9 +25,8 @@ std::string Snapshot::pageFileName(const std::string& listedName) {
 
 int Snapshot::writeScreen(const std::string& path, std::ostream& out, std::ostream& err, bool report) {
   Canvas picture = ScreenRenderer().render();
-  std::string error;
-  if (!picture.writePng(path, error)) {
-    err << "error: could not write " << error << '\n';
+  if (Status written = picture.writePng(path); !written.ok()) {
+    err << "error: could not write " << written.reason() << '\n';
     return kFailure;
   }
   if (report) out << "Wrote " << path << " (" << picture.pixelWidth() << " x " << picture.pixelHeight() << ")\n";

@@ -101,29 +101,25 @@ std::shared_ptr<const Image> Canvas::image() const {
   return std::make_shared<const Image>(pixelWidth_, pixelHeight_, scale_, std::move(pixels));
 }
 
-bool Canvas::writePng(const std::string& path, std::string& error) const {
+Status Canvas::writePng(const std::string& path) const {
   std::string temporary = temporaryPathFor(path);
   std::FILE* file = std::fopen(temporary.c_str(), "wb");
-  if (!file) {
-    error = path + ": " + std::strerror(errno);
-    return false;
-  }
+  if (!file) return Failure{path + ": " + std::strerror(errno)};
   cairo_surface_flush(surface_);
   PngSink sink{file};
   cairo_status_t status = cairo_surface_write_to_png_stream(surface_, writeChunk, &sink);
   int closeError = std::fclose(file) == 0 ? 0 : errno;
   if (status != CAIRO_STATUS_SUCCESS || closeError) {
     int why = sink.error ? sink.error : closeError;
-    error = path + ": " + (why ? std::strerror(why) : cairo_status_to_string(status));
     std::remove(temporary.c_str());
-    return false;
+    return Failure{path + ": " + (why ? std::strerror(why) : cairo_status_to_string(status))};
   }
   if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-    error = path + ": " + std::strerror(errno);
+    Failure failure{path + ": " + std::strerror(errno)};
     std::remove(temporary.c_str());
-    return false;
+    return failure;
   }
-  return true;
+  return {};
 }
 
 }  // namespace vl

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "host/foundation/Result.h"
 #include "host/ui/Colour.h"
 #include "host/ui/Geometry.h"
 #include "host/ui/Image.h"
@@ -39,8 +40,8 @@ class Canvas {
   std::shared_ptr<const Image> image() const;
 
   // Writes a PNG through a temporary file beside it, so a failed write leaves
-  // no half picture. On failure `error` names the path and the reason.
-  bool writePng(const std::string& path, std::string& error) const;
+  // no half picture. A failure names the path and the reason.
+  Status writePng(const std::string& path) const;
 
  private:
   void release();

@@ -21,8 +21,8 @@ TEST(Canvas, WrittenPicturesReadBackPixelForPixel) {
   PaintContext context(canvas.cairo(), 2, renderer);
   context.fillRect({0, 0, 5, 5}, Colour(1, 0, 0, 1));
   context.fillRect({5, 0, 5, 5}, Colour(0, 0, 1, 0.5));
-  std::string error;
-  ASSERT_TRUE(canvas.writePng(dir.file("p.png"), error)) << error;
+  Status written = canvas.writePng(dir.file("p.png"));
+  ASSERT_TRUE(written.ok()) << written.reason();
   auto back = Image::fromFile(dir.file("p.png"));
   ASSERT_TRUE(back);
   EXPECT_EQ(back->pixelWidth(), 20);
@@ -45,9 +45,9 @@ TEST(Canvas, AFailedWriteNamesThePathAndTheReasonAndLeavesNothing) {
   Canvas canvas({4, 4}, 1);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
-    std::string error;
-    EXPECT_FALSE(canvas.writePng(c.path, error));
-    EXPECT_EQ(error, c.path + ": " + c.reason);
+    Status written = canvas.writePng(c.path);
+    ASSERT_FALSE(written.ok());
+    EXPECT_EQ(written.reason(), c.path + ": " + c.reason);
   }
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }

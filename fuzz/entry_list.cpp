@@ -15,9 +15,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   device.write(path, std::string_view(reinterpret_cast<const char*>(data), size));
   for (const vl::BundleLoader::Entry& entry : vl::BundleLoader::entries()) {
     if (entry.bundle == "VeluminePrefs") continue;  // the real one would load the pane's module
-    std::string error;
-    if (vl::BundleLoader::load(entry, error)) std::abort();  // no such bundle exists on this device
-    if (error.empty()) std::abort();
+    auto loaded = vl::BundleLoader::load(entry);
+    if (loaded.ok()) std::abort();  // no such bundle exists on this device
+    if (loaded.reason().empty()) std::abort();
   }
   return 0;
 }

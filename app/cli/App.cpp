@@ -72,13 +72,13 @@ class Command {
   bool start() {
     auto profile = profileOrError();
     if (!profile) return false;
-    std::string error;
-    session_ = Session::open({g_.rootPath(), *profile, true}, error);
-    if (!session_) {
-      err_ << "error: " << error << '\n';
+    auto opened = Session::open({g_.rootPath(), *profile, true});
+    if (!opened.ok()) {
+      err_ << "error: " << opened.reason() << '\n';
       status_ = kFailure;
       return false;
     }
+    session_ = std::move(opened).value();
     Application::shared().setOpensWebLinksOnDesktop(g_.openLinks);
     actions_ = std::make_unique<UserActions>(*session_, out_, err_);
     return true;
@@ -317,11 +317,11 @@ int run(int argc, char** argv, std::ostream& out, std::ostream& err) {
 
   Command command(g, out, err);
   if (*init) {
-    std::string error;
     bool changed = false;
-    if (!DeviceRoot::prepare(g.rootPath(), error, &changed) ||
-        (demoThemes && !DeviceRoot::installDemoThemes(error, &changed))) {
-      err << "error: " << error << '\n';
+    Status prepared = DeviceRoot::prepare(g.rootPath(), &changed);
+    if (prepared.ok() && demoThemes) prepared = DeviceRoot::installDemoThemes(&changed);
+    if (!prepared.ok()) {
+      err << "error: " << prepared.reason() << '\n';
       return kFailure;
     }
     out << (changed ? "Prepared device root " : "Device root is up to date: ") << g.rootPath() << '\n';
@@ -343,9 +343,8 @@ int run(int argc, char** argv, std::ostream& out, std::ostream& err) {
     return AllPictures::ofEveryDevice(g.argsBesidesDevice(), output, out, err);
   }
   if (*watchCmd) {
-    std::string error;
-    if (!DeviceRoot::prepare(g.rootPath(), error)) {
-      err << "error: " << error << '\n';
+    if (Status prepared = DeviceRoot::prepare(g.rootPath()); !prepared.ok()) {
+      err << "error: " << prepared.reason() << '\n';
       return kFailure;
     }
     return watch(count, timeout, out);

@@ -44,32 +44,28 @@ bool sameContent(const std::string& a, const std::string& b) {
 
 // Copies when the content differs, through a temporary file and a rename, so a
 // process that has the old module mapped keeps a whole file.
-bool install(const std::string& from, const std::string& to, mode_t mode, std::string& error, bool& changed) {
-  if (!std::ifstream(from, std::ios::binary)) {
-    error = "cannot read " + from;
-    return false;
-  }
-  if (sameContent(from, to)) return true;
+Status install(const std::string& from, const std::string& to, mode_t mode, bool& changed) {
+  if (!std::ifstream(from, std::ios::binary)) return Failure{"cannot read " + from};
+  if (sameContent(from, to)) return {};
   std::string temp = to + ".installing";
   std::error_code failed;
   std::filesystem::copy_file(from, temp, std::filesystem::copy_options::overwrite_existing, failed);
   if (failed) {
-    error = "cannot write " + temp + ": " + failed.message();
     unlink(temp.c_str());
-    return false;
+    return Failure{"cannot write " + temp + ": " + failed.message()};
   }
   chmod(temp.c_str(), mode);
   if (rename(temp.c_str(), to.c_str()) != 0) {
-    error = "cannot install " + to + ": " + std::strerror(errno);
+    Failure failure{"cannot install " + to + ": " + std::strerror(errno)};
     unlink(temp.c_str());
-    return false;
+    return failure;
   }
   changed = true;
-  return true;
+  return {};
 }
 
 // A round artwork mask: opaque inside the circle, clear outside.
-bool writeMask(const std::string& path, std::string& error) {
+Status writeMask(const std::string& path) {
   const int side = 96;
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, side, side);
   cairo_t* cr = cairo_create(surface);
@@ -79,13 +75,13 @@ bool writeMask(const std::string& path, std::string& error) {
   cairo_destroy(cr);
   bool ok = cairo_surface_write_to_png(surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
   cairo_surface_destroy(surface);
-  if (!ok) error = "cannot write " + path;
-  return ok;
+  if (!ok) return Failure{"cannot write " + path};
+  return {};
 }
 
 }  // namespace
 
-bool DeviceRoot::installDemoThemes(std::string& error, bool* changedOut) {
+Status DeviceRoot::installDemoThemes(bool* changedOut) {
   struct Entry {
     const char* theme;
     const char* path;  // a folder, or a file when it ends in ".png"
@@ -102,15 +98,13 @@ bool DeviceRoot::installDemoThemes(std::string& error, bool* changedOut) {
     std::string folder = file ? real.substr(0, real.rfind('/')) : real;
     struct stat st {};
     if (stat(real.c_str(), &st) == 0) continue;
-    if (!FileSystem::makeDirectories(folder)) {
-      error = "cannot create " + folder + ": " + std::strerror(errno);
-      return false;
-    }
-    if (file && !writeMask(real, error)) return false;
+    if (!FileSystem::makeDirectories(folder)) return Failure{"cannot create " + folder + ": " + std::strerror(errno)};
+    if (file)
+      if (Status written = writeMask(real); !written.ok()) return written;
     changed = true;
   }
   if (changedOut) *changedOut = *changedOut || changed;
-  return true;
+  return {};
 }
 
 std::string DeviceRoot::defaultPath() {
@@ -121,7 +115,7 @@ std::string DeviceRoot::defaultPath() {
 
 std::string DeviceRoot::shareFolder() { return programFolder() + "/../share/velumine"; }
 
-bool DeviceRoot::prepare(const std::string& root, std::string& error, bool* changedOut) {
+Status DeviceRoot::prepare(const std::string& root, bool* changedOut) {
   bool changed = false;
   bool newThemesFolder = false;
   FileSystem::setRoot(root);
@@ -135,34 +129,32 @@ bool DeviceRoot::prepare(const std::string& root, std::string& error, bool* chan
     // Whatever stands where the themes folder goes (a file, a broken or
     // looping link) is the user's: the pane copes with it, so it is left alone.
     if (themes && lstat(real.c_str(), &st) == 0) continue;
-    if (!FileSystem::makeDirectories(real)) {
-      error = "cannot create " + real + ": " + std::strerror(errno);
-      return false;
-    }
+    if (!FileSystem::makeDirectories(real)) return Failure{"cannot create " + real + ": " + std::strerror(errno)};
     changed = true;
     if (themes) newThemesFolder = true;
   }
-  if (newThemesFolder && !installDemoThemes(error)) return false;
+  if (newThemesFolder)
+    if (Status themes = installDemoThemes(); !themes.ok()) return themes;
   const std::string share = shareFolder();
   const std::string bundle = share + "/VeluminePrefs.bundle";
   DIR* dir = opendir(bundle.c_str());
-  if (!dir) {
-    error = "the pane's bundle is not built: " + bundle + " is missing";
-    return false;
-  }
+  if (!dir) return Failure{"the pane's bundle is not built: " + bundle + " is missing"};
   std::vector<std::string> names;
   while (dirent* e = readdir(dir))
     if (e->d_name[0] != '.') names.push_back(e->d_name);
   closedir(dir);
   const std::string target = FileSystem::real("/Library/PreferenceBundles/VeluminePrefs.bundle");
   for (const std::string& name : names)
-    if (!install(bundle + "/" + name, target + "/" + name, name == "VeluminePrefs" ? 0755 : 0644, error, changed))
-      return false;
-  if (!install(share + "/entry/VeluminePrefs.plist",
-               FileSystem::real("/Library/PreferenceLoader/Preferences/VeluminePrefs.plist"), 0644, error, changed))
-    return false;
+    if (Status installed = install(bundle + "/" + name, target + "/" + name, name == "VeluminePrefs" ? 0755 : 0644, changed);
+        !installed.ok())
+      return installed;
+  if (Status installed = install(share + "/entry/VeluminePrefs.plist",
+                                 FileSystem::real("/Library/PreferenceLoader/Preferences/VeluminePrefs.plist"), 0644,
+                                 changed);
+      !installed.ok())
+    return installed;
   if (changedOut) *changedOut = changed;
-  return true;
+  return {};
 }
 
 }  // namespace vl::app

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "host/foundation/Result.h"
+
 namespace vl::app {
 
 class DeviceRoot {
@@ -15,14 +17,13 @@ class DeviceRoot {
 
   // Creates the folders and installs or refreshes the bundle and entry list.
   // Files already up to date are left alone. A themes folder made here gets
-  // the demo themes, so a new device shows something real. False, with
-  // `error`, on failure.
-  static bool prepare(const std::string& root, std::string& error, bool* changed = nullptr);
+  // the demo themes, so a new device shows something real.
+  static Status prepare(const std::string& root, bool* changed = nullptr);
 
   // Themes with an entry per device kind, under the device root set by
   // `prepare`: "Default" (all kinds), "Vinyl" (phones only), "Midnight"
   // (only "iPhone/Mask@3x.png"). Existing files are kept.
-  static bool installDemoThemes(std::string& error, bool* changed = nullptr);
+  static Status installDemoThemes(bool* changed = nullptr);
   static constexpr const char* kThemesFolder = "/Library/Application Support/Velumine/Themes";
 };
 

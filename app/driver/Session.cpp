@@ -13,8 +13,8 @@
 
 namespace vl::app {
 
-std::unique_ptr<Session> Session::open(const Options& options, std::string& error) {
-  if (!DeviceRoot::prepare(options.root, error)) return nullptr;
+Result<std::unique_ptr<Session>> Session::open(const Options& options) {
+  if (Status prepared = DeviceRoot::prepare(options.root); !prepared.ok()) return Failure{prepared.reason()};
   // The device must be set before the pane loads: it reads its flags once.
   Device::setCurrent(options.device);
   std::unique_ptr<Session> session(new Session);
@@ -35,12 +35,9 @@ std::unique_ptr<Session> Session::open(const Options& options, std::string& erro
   const BundleLoader::Entry* mine = nullptr;
   for (const auto& e : entries)
     if (e.bundle == "VeluminePrefs") mine = &e;
-  if (!mine) {
-    error = "no entry list for the pane in " + FileSystem::real(BundleLoader::kEntriesFolder);
-    return nullptr;
-  }
-  auto loaded = BundleLoader::load(*mine, error);
-  if (!loaded) return nullptr;
+  if (!mine) return Failure{"no entry list for the pane in " + FileSystem::real(BundleLoader::kEntriesFolder)};
+  auto loaded = BundleLoader::load(*mine);
+  if (!loaded.ok()) return Failure{loaded.reason()};
   session->bundle_ = *loaded;
   return session;
 }

@@ -10,6 +10,7 @@
 
 #include "host/foundation/Clock.h"
 #include "host/foundation/PlistFile.h"
+#include "host/foundation/Result.h"
 #include "host/prefs/BundleLoader.h"
 #include "host/prefs/PSListController.h"
 #include "host/ui/Colour.h"
@@ -29,8 +30,8 @@ class Session {
     bool manualClock = true;  // command-line steps move time exactly
   };
 
-  // Prepares the device, loads the pane. On failure `error` says why.
-  static std::unique_ptr<Session> open(const Options& options, std::string& error);
+  // Prepares the device, loads the pane.
+  static Result<std::unique_ptr<Session>> open(const Options& options);
   ~Session();
 
   NavigationController& navigation() { return *navigation_; }

@@ -2,7 +2,7 @@
 
 namespace vl::app {
 
-std::vector<std::string> splitScriptLine(const std::string& line, std::string& error) {
+Result<std::vector<std::string>> splitScriptLine(const std::string& line) {
   std::vector<std::string> words;
   std::string word;
   bool inWord = false, quoted = false;
@@ -26,7 +26,7 @@ std::vector<std::string> splitScriptLine(const std::string& line, std::string& e
       inWord = true;
     }
   }
-  if (quoted) error = "unterminated quote";
+  if (quoted) return Failure{"unterminated quote"};
   if (inWord) words.push_back(word);
   return words;
 }
@@ -44,13 +44,13 @@ int runScript(std::istream& in, const std::string& name, ScriptContext& context)
     ++number;
     std::size_t start = line.find_first_not_of(" \t\r");
     if (start == std::string::npos || line[start] == '#') continue;
-    std::string error;
-    std::vector<std::string> words = splitScriptLine(line, error);
+    auto split = splitScriptLine(line);
     auto fail = [&](const std::string& why) {
       context.err << name << ":" << number << ": " << why << '\n';
       return kFailure;
     };
-    if (!error.empty()) return fail(error);
+    if (!split.ok()) return fail(split.reason());
+    const std::vector<std::string>& words = *split;
     const ScriptStep* step = nullptr;
     for (const ScriptStep& s : scriptSteps())
       if (s.name == words[0]) step = &s;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/driver/UserActions.h"
+#include "host/foundation/Result.h"
 #include "host/ui/EventGenerator.h"
 
 namespace vl::app {
@@ -37,9 +38,9 @@ struct ScriptStep {
 const std::vector<ScriptStep>& scriptSteps();
 
 // Splits a line into words; "double quotes" keep spaces, \" and \\ escape.
-std::vector<std::string> splitScriptLine(const std::string& line, std::string& error);
+Result<std::vector<std::string>> splitScriptLine(const std::string& line);
 
-// Runs the script; returns 0, or 1 at the first failing step (named by its line).
+// Runs the script; returns kOk, or kFailure at the first failing step (named by its line).
 int runScript(std::istream& in, const std::string& name, ScriptContext& context);
 
 // The page on top, for steps that need one; prints an error when there is none.

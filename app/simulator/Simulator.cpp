@@ -73,9 +73,10 @@ Simulator::~Simulator() {
   if (observer_) NotifyCenter::darwin().removeObserver(observer_);
 }
 
-bool Simulator::start(std::string& error) {
-  session_ = Session::open(options_, error);
-  if (!session_) return false;
+Status Simulator::start() {
+  auto opened = Session::open(options_);
+  if (!opened.ok()) return Failure{opened.reason()};
+  session_ = std::move(opened).value();
   session_->openRoot();
   baseline_ = readSettings();
   observer_ = NotifyCenter::darwin().addObserver("", [this](const std::string& name) {
@@ -83,7 +84,7 @@ bool Simulator::start(std::string& error) {
     if (notes_.size() > kMaxNotes) notes_.pop_back();
     changed();
   });
-  return true;
+  return {};
 }
 
 void Simulator::changed() {

@@ -31,8 +31,8 @@ class Simulator final : public SimulatorBackend {
   Simulator(Session::Options options, std::string deviceName);
   ~Simulator() override;
 
-  // Opens the session on the first page. On failure `error` says why.
-  bool start(std::string& error);
+  // Opens the session on the first page.
+  Status start();
 
   SimulatorReply apply(const SimulatorEvent& event) override;
   nlohmann::json state() override;

@@ -149,24 +149,21 @@ HttpResponse SimulatorGate::page(const HttpRequest& request) {
   return r;
 }
 
-std::optional<SimulatorEvent> SimulatorGate::parseEvent(const std::string& body, std::string& why) {
+Result<SimulatorEvent> SimulatorGate::parseEvent(const std::string& body) {
   nlohmann::json j = nlohmann::json::parse(body, nullptr, false);
   if (j.is_discarded() || !j.is_object()) {
-    why = "an event is a JSON object";
-    return std::nullopt;
+    return Failure{"an event is a JSON object"};
   }
   auto type = j.find("type");
   if (type == j.end() || !type->is_string()) {
-    why = "an event needs a \"type\": down, move, up, text, key, back, button or device";
-    return std::nullopt;
+    return Failure{"an event needs a \"type\": down, move, up, text, key, back, button or device"};
   }
   const std::string t = type->get<std::string>();
   SimulatorEvent e;
   if (t == "down" || t == "move" || t == "up") {
     auto x = coordinate(j, "x"), y = coordinate(j, "y");
     if (!x || !y) {
-      why = "a " + t + " event needs numbers \"x\" and \"y\" within the screen's reach";
-      return std::nullopt;
+      return Failure{"a " + t + " event needs numbers \"x\" and \"y\" within the screen's reach"};
     }
     e.kind = t == "down" ? SimulatorEvent::Kind::Down : t == "move" ? SimulatorEvent::Kind::Move : SimulatorEvent::Kind::Up;
     e.point = {*x, *y};
@@ -180,8 +177,7 @@ std::optional<SimulatorEvent> SimulatorGate::parseEvent(const std::string& body,
   if (t == "text") {
     auto s = text("text");
     if (!s || s->empty()) {
-      why = "a text event needs a \"text\" of 1 to " + std::to_string(kMaxText) + " bytes";
-      return std::nullopt;
+      return Failure{"a text event needs a \"text\" of 1 to " + std::to_string(kMaxText) + " bytes"};
     }
     e.kind = SimulatorEvent::Kind::Text;
     e.text = *s;
@@ -190,8 +186,7 @@ std::optional<SimulatorEvent> SimulatorGate::parseEvent(const std::string& body,
   if (t == "key") {
     auto s = text("key");
     if (!s || (*s != "Enter" && *s != "Backspace" && *s != "Escape")) {
-      why = "a key event names \"key\": Enter, Backspace or Escape";
-      return std::nullopt;
+      return Failure{"a key event names \"key\": Enter, Backspace or Escape"};
     }
     e.kind = SimulatorEvent::Kind::Key;
     e.text = *s;
@@ -204,8 +199,7 @@ std::optional<SimulatorEvent> SimulatorGate::parseEvent(const std::string& body,
   if (t == "button") {
     auto it = j.find("index");
     if (it == j.end() || !it->is_number_integer() || it->get<long>() < 0 || it->get<long>() > 100) {
-      why = "a button event needs the button's \"index\"";
-      return std::nullopt;
+      return Failure{"a button event needs the button's \"index\""};
     }
     e.kind = SimulatorEvent::Kind::Button;
     e.index = it->get<long>();
@@ -214,21 +208,18 @@ std::optional<SimulatorEvent> SimulatorGate::parseEvent(const std::string& body,
   if (t == "device") {
     auto s = text("name");
     if (!s) {
-      why = "a device event needs a \"name\": iphone, iphone6plus or ipad";
-      return std::nullopt;
+      return Failure{"a device event needs a \"name\": iphone, iphone6plus or ipad"};
     }
     e.kind = SimulatorEvent::Kind::Device;
     e.text = *s;
     return e;
   }
-  why = "unknown event type \"" + t + "\"";
-  return std::nullopt;
+  return Failure{"unknown event type \"" + t + "\""};
 }
 
 HttpResponse SimulatorGate::event(const HttpRequest& request) {
-  std::string why;
-  auto e = parseEvent(request.body, why);
-  if (!e) return error(400, why);
+  auto e = parseEvent(request.body);
+  if (!e.ok()) return error(400, e.reason());
   auto reply = onMain([this, ev = *e] {
     SimulatorReply r = backend_.apply(ev);
     return std::make_pair(r, backend_.version());

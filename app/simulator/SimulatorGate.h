@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/simulator/SimulatorBackend.h"
+#include "host/foundation/Result.h"
 
 namespace vl::app {
 
@@ -56,8 +57,8 @@ class SimulatorGate {
   HttpResponse handle(const HttpRequest& request);
 
   const std::string& token() const { return options_.token; }
-  // Checks an event body's shape; `error` says what is wrong.
-  static std::optional<SimulatorEvent> parseEvent(const std::string& body, std::string& error);
+  // Checks an event body's shape; a failure says what is wrong.
+  static Result<SimulatorEvent> parseEvent(const std::string& body);
   static std::string randomToken();
 
  private:

@@ -41,9 +41,8 @@ std::string urlHost(const std::string& address) {
 
 int SimulatorServer::run(const Options& options, std::ostream& out, std::ostream& err) {
   Simulator simulator(options.session, options.device);
-  std::string error;
-  if (!simulator.start(error)) {
-    err << "error: " << error << '\n';
+  if (Status started = simulator.start(); !started.ok()) {
+    err << "error: " << started.reason() << '\n';
     return kFailure;
   }
 

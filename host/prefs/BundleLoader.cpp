@@ -45,13 +45,10 @@ std::vector<BundleLoader::Entry> BundleLoader::entries() {
   return out;
 }
 
-std::optional<BundleLoader::Loaded> BundleLoader::load(const Entry& entry, std::string& error) {
+Result<BundleLoader::Loaded> BundleLoader::load(const Entry& entry) {
   static std::map<std::string, std::string> loaded;  // module path -> bundle path
   // The entry list comes from the device: its bundle name must stay a name.
-  if (!plainName(entry.bundle)) {
-    error = "entry " + entry.file + " names no valid bundle";
-    return std::nullopt;
-  }
+  if (!plainName(entry.bundle)) return Failure{"entry " + entry.file + " names no valid bundle"};
   std::string bundlePath = FileSystem::real(std::string(kBundlesFolder) + "/" + entry.bundle + ".bundle");
   std::string module = bundlePath + "/" + entry.bundle;
   if (!loaded.count(module)) {
@@ -60,15 +57,12 @@ std::optional<BundleLoader::Loaded> BundleLoader::load(const Entry& entry, std::
     ClassRegistry::shared().setLoadingBundle({});
     if (!handle) {
       const char* why = dlerror();
-      error = "cannot load " + module + ": " + (why ? why : "unknown error");
-      return std::nullopt;
+      return Failure{"cannot load " + module + ": " + (why ? why : "unknown error")};
     }
     loaded[module] = bundlePath;  // never unloaded: its classes stay registered
   }
-  if (!ClassRegistry::shared().hasPage(entry.controller)) {
-    error = "bundle " + entry.bundle + " has no page class \"" + entry.controller + "\"";
-    return std::nullopt;
-  }
+  if (!ClassRegistry::shared().hasPage(entry.controller))
+    return Failure{"bundle " + entry.bundle + " has no page class \"" + entry.controller + "\""};
   return Loaded{entry, bundlePath};
 }
 

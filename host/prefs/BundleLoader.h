@@ -4,9 +4,10 @@
 // "/Library/PreferenceBundles/<name>.bundle/", whose module is loaded once; its
 // load-time initialiser registers its classes.
 
-#include <optional>
 #include <string>
 #include <vector>
+
+#include "host/foundation/Result.h"
 
 namespace vl {
 
@@ -28,8 +29,8 @@ class BundleLoader {
 
   // Every readable entry list, in name order.
   static std::vector<Entry> entries();
-  // Loads the entry's bundle (once per process). On failure, `error` says why.
-  static std::optional<Loaded> load(const Entry& entry, std::string& error);
+  // Loads the entry's bundle (once per process).
+  static Result<Loaded> load(const Entry& entry);
 };
 
 }  // namespace vl

@@ -479,9 +479,9 @@ TEST_F(BadInputs, EntryLists) {
     std::vector<BundleLoader::Entry> entries = BundleLoader::entries();
     EXPECT_EQ(entries.size(), c.listed ? 1u : 0u);
     for (const BundleLoader::Entry& e : entries) {
-      std::string error;
-      EXPECT_FALSE(BundleLoader::load(e, error));
-      EXPECT_FALSE(error.empty());
+      auto loaded = BundleLoader::load(e);
+      EXPECT_FALSE(loaded.ok());
+      if (!loaded.ok()) EXPECT_FALSE(loaded.reason().empty());
     }
     ++count;
   }

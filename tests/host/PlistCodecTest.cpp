@@ -101,7 +101,9 @@ TEST(PlistCodec, RefusesHostileInput) {
     SCOPED_TRACE(c.name);
     auto decoded = PlistCodec::decode(c.bytes);
     EXPECT_FALSE(decoded.ok()) << decoded->describe();
-    if (!decoded.ok()) EXPECT_FALSE(decoded.reason().empty());
+    if (!decoded.ok()) {
+      EXPECT_FALSE(decoded.reason().empty());
+    }
   }
 }
 

@@ -481,7 +481,9 @@ TEST_F(BadInputs, EntryLists) {
     for (const BundleLoader::Entry& e : entries) {
       auto loaded = BundleLoader::load(e);
       EXPECT_FALSE(loaded.ok());
-      if (!loaded.ok()) EXPECT_FALSE(loaded.reason().empty());
+      if (!loaded.ok()) {
+        EXPECT_FALSE(loaded.reason().empty());
+      }
     }
     ++count;
   }

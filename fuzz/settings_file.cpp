@@ -91,13 +91,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto it = d->find(key);
     if (it == d->end() ? entry.value.has_value() : !entry.value || !same(*entry.value, it->second)) std::abort();
   }
-  if (!decoded.ok()->asDictionary()) return 0;  // the store reads no other top level
+  if (!decoded->asDictionary()) return 0;  // the store reads no other top level
   // Storing one setting edits that entry alone: it reads as stored, every
   // other entry as it would after a write of the whole file.
   vl::PlistCodec::Edited edited = vl::PlistCodec::setEntry(bytes, someKey, vl::Value(7));
   if (!edited.readable || !edited.xml) std::abort();
   vl::Result<vl::Value> stored = vl::PlistCodec::decode(*edited.xml);
-  if (!stored.ok() || !stored.ok()->asDictionary()) std::abort();
+  if (!stored.ok() || !stored->asDictionary()) std::abort();
   vl::Dictionary expected = *writable(*decoded).asDictionary();
   expected[std::string(someKey)] = vl::Value(7);
   if (!same(*stored, vl::Value(expected))) std::abort();

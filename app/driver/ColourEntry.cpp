@@ -2,11 +2,10 @@
 
 #include <algorithm>
 
+#include "app/driver/DueWork.h"
 #include "app/driver/RowReport.h"
 #include "app/driver/ValueEntry.h"
 #include "app/driver/ViewDump.h"
-#include "host/foundation/NotifyCenter.h"
-#include "host/foundation/RunLoop.h"
 #include "host/prefs/TableView.h"
 #include "host/ui/Application.h"
 #include "host/ui/EventGenerator.h"
@@ -36,15 +35,11 @@ PSListController* ColourEntry::openColourPage(PSListController& page, PSSpecifie
     return nullptr;
   }
   actions_.out() << "Opened page " << PageReport::of(*opened).page << '\n';
-  RunLoop& loop = RunLoop::main();
-  const std::int64_t start = loop.now();
-  for (;;) {
+  const bool shown = DueWork(actions_.session()).runUntil(kAppearMicros, [&] {
     opened->view().layoutIfNeeded();
-    if (findView(opened->view(), kInfoViewClass)) return opened;
-    auto due = loop.nextDueMicros();
-    if (!due || *due > start + kAppearMicros) break;
-    actions_.session().settle(std::max<std::int64_t>(0, *due - loop.now()));
-  }
+    return findView(opened->view(), kInfoViewClass) != nullptr;
+  });
+  if (shown) return opened;
   actions_.err() << "error: the page that row \"" << row.identifier() << "\" opens shows no colour information view\n";
   return nullptr;
 }
@@ -82,7 +77,8 @@ int ColourEntry::enter(PSListController& page, const std::string& rowId, const s
   }
   actions_.out() << "Typed \"" << code << "\"\n";
 
-  const std::size_t seenBefore = NotifyCenter::darwin().postedNames().size();
+  // Notifications that "Enter" posts at once are reported too.
+  DueWork delayed(actions_.session(), actions_.out());
   std::shared_ptr<AlertView> entry = dialog->shared_from_this();
   if (!press("Enter")) return kFailure;
   if (app.frontmostAlert() && app.frontmostAlert() != entry.get()) {
@@ -93,23 +89,7 @@ int ColourEntry::enter(PSListController& page, const std::string& rowId, const s
   }
 
   // Delayed work runs in due order; each notification is printed with the time it went out.
-  RunLoop& loop = RunLoop::main();
-  const std::int64_t start = loop.now();
-  std::size_t seen = seenBefore;
-  auto printPosted = [&] {
-    std::vector<std::string> names = NotifyCenter::darwin().postedNames();
-    for (; seen < names.size(); ++seen)
-      actions_.out() << "After " << static_cast<double>(loop.now() - start) / 1e6 << " s: posted " << names[seen]
-                     << '\n';
-  };
-  printPosted();
-  for (;;) {
-    auto due = loop.nextDueMicros();
-    if (!due || *due > start + kFollowMicros) break;
-    actions_.session().settle(std::max<std::int64_t>(0, *due - loop.now()));
-    printPosted();
-  }
-  actions_.session().settle(std::max<std::int64_t>(0, start + kFollowMicros - loop.now()));
+  delayed.runFor(kFollowMicros);
   actions_.out() << actions_.storedReport(*row) << '\n';
   actions_.out() << swatchReport(page, *row) << '\n';
   return kOk;

@@ -88,51 +88,41 @@ bool matches(PSListController& page, const std::string& name) {
 }
 }  // namespace
 
-PSListController* Session::openPage(const std::string& name) {
+PSListController* Session::walkPages(const std::function<bool(PSListController&)>& visit) {
   PSListController& root = openRoot();
-  if (matches(root, name)) return &root;
-  std::set<std::string> visited{std::string(root.className())};
+  if (visit(root)) return &root;
+  std::set<std::string> seen{std::string(root.className())};
   // Depth first along link rows, as a user would tap through.
-  std::function<PSListController*(PSListController&, int)> search = [&](PSListController& page, int depth) -> PSListController* {
-    if (depth > 4) return nullptr;
+  std::function<PSListController*(PSListController&, int)> walk = [&](PSListController& page,
+                                                                       int depth) -> PSListController* {
     std::vector<PSSpecifier*> links;
     for (auto& row : page.specifiers())
       if (row->cellType() == PSCellType::Link && !row->detailControllerClass().empty()) links.push_back(row.get());
     for (PSSpecifier* row : links) {
-      if (visited.count(row->detailControllerClass()) && row->detailControllerClass() != name) continue;
-      visited.insert(row->detailControllerClass());
+      if (!seen.insert(row->detailControllerClass()).second) continue;
       PSListController* next = openRow(page, *row);
       if (!next) continue;
-      if (matches(*next, name)) return next;
-      if (PSListController* found = search(*next, depth + 1)) return found;
+      if (visit(*next)) return next;
+      if (depth + 1 < kMaxLinkDepth)
+        if (PSListController* found = walk(*next, depth + 1)) return found;
       goBack();
     }
     return nullptr;
   };
-  return search(root, 0);
+  return walk(root, 0);
+}
+
+PSListController* Session::openPage(const std::string& name) {
+  return walkPages([&](PSListController& page) { return matches(page, name); });
 }
 
 std::vector<std::string> Session::pageNames() {
   std::vector<std::string> names;
-  PSListController& root = openRoot();
-  std::set<std::string> visited;
-  std::function<void(PSListController&, int)> walk = [&](PSListController& page, int depth) {
-    std::string cls(page.className());
-    if (!visited.insert(cls).second || depth > 4) return;
-    std::string list = listNameOf(page);
+  walkPages([&](PSListController& page) {
+    std::string cls(page.className()), list = listNameOf(page);
     names.push_back(list.empty() ? cls : list + " (" + cls + ")");
-    std::vector<PSSpecifier*> links;
-    for (auto& row : page.specifiers())
-      if (row->cellType() == PSCellType::Link && !row->detailControllerClass().empty()) links.push_back(row.get());
-    for (PSSpecifier* row : links) {
-      if (visited.count(row->detailControllerClass())) continue;
-      if (PSListController* next = openRow(page, *row)) {
-        walk(*next, depth + 1);
-        goBack();
-      }
-    }
-  };
-  walk(root, 0);
+    return false;
+  });
   return names;
 }
 

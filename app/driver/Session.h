@@ -3,6 +3,7 @@
 // with a navigation stack, the pane loaded from the device root, and pages
 // opened the way a user reaches them, by tapping link rows from the first page.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -60,7 +61,14 @@ class Session {
   static std::string listNameOf(PSListController& page);
 
  private:
+  // How many link rows from the first page the walk follows at most.
+  static constexpr int kMaxLinkDepth = 4;
+
   Session() = default;
+  // Opens the pages reachable from the first one, depth first along link rows,
+  // each page class once, and shows each to `visit`, which returns true to stop
+  // there. The page it stopped on (left on top), if any; else the first page is on top.
+  PSListController* walkPages(const std::function<bool(PSListController&)>& visit);
   std::unique_ptr<ManualClock> manualClock_;
   NavigationController* navigation_ = nullptr;
   BundleLoader::Loaded bundle_;

@@ -2,8 +2,7 @@
 
 #include <algorithm>
 
-#include "host/foundation/NotifyCenter.h"
-#include "host/foundation/RunLoop.h"
+#include "app/driver/DueWork.h"
 #include "host/prefs/PSSliderTableCell.h"
 #include "host/prefs/TableView.h"
 #include "host/ui/Application.h"
@@ -155,19 +154,7 @@ int ValueEntry::enter(PSListController& page, const std::string& rowId, const st
   if (row) actions_.out() << actions_.storedReport(*row) << '\n';
 
   // Delayed work runs in due order; each notification is printed with the time it went out.
-  RunLoop& loop = RunLoop::main();
-  const std::int64_t start = loop.now();
-  std::size_t seen = NotifyCenter::darwin().postedNames().size();
-  for (;;) {
-    auto due = loop.nextDueMicros();
-    if (!due || *due > start + kFollowMicros) break;
-    actions_.session().settle(std::max<std::int64_t>(0, *due - loop.now()));
-    std::vector<std::string> names = NotifyCenter::darwin().postedNames();
-    for (; seen < names.size(); ++seen)
-      actions_.out() << "After " << static_cast<double>(loop.now() - start) / 1e6 << " s: posted " << names[seen]
-                     << '\n';
-  }
-  actions_.session().settle(std::max<std::int64_t>(0, start + kFollowMicros - loop.now()));
+  DueWork(actions_.session(), actions_.out()).runFor(kFollowMicros);
   return kOk;
 }
 

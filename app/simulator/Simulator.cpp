@@ -209,7 +209,7 @@ SimulatorReply Simulator::click(Point p) {
     return {};
   }
   if (onBar) {
-    if (p.y < 20) return {};
+    if (p.y < Screen::kStatusBarHeight) return {};
     if (p.x < width / 3) return back();
     PSListController* page = session_->top();
     if (BarButtonItem* item = page ? page->navigationItem().rightBarButtonItem() : nullptr;

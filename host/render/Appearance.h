@@ -3,6 +3,8 @@
 // sizes the host's controls, bars, table and dialogs are drawn with.
 
 #include "host/ui/Colour.h"
+#include "host/ui/NavigationBar.h"
+#include "host/ui/Screen.h"
 
 namespace vl::appearance {
 
@@ -26,8 +28,9 @@ inline constexpr Colour kKey{1, 1, 1, 1};
 inline constexpr Colour kSpecialKey{172 / 255.0, 179 / 255.0, 188 / 255.0, 1};
 inline constexpr Colour kKeyShadow{136 / 255.0, 138 / 255.0, 142 / 255.0, 1};
 
-inline constexpr double kStatusBarHeight = 20;
-inline constexpr double kNavigationBarHeight = 44;
+// The bars stand where the host lays them out.
+inline constexpr double kStatusBarHeight = Screen::kStatusBarHeight;
+inline constexpr double kNavigationBarHeight = NavigationBar::kHeight;
 inline constexpr double kSeparatorInset = 15;
 inline constexpr double kGroupTextSize = 13;
 

@@ -82,7 +82,7 @@ void button(const Button& view, PaintContext& context) {
 
 void toggle(const Switch& view, PaintContext& context) {
   // Always the platform's size, centred in the frame it was given.
-  constexpr double w = 51, h = 31, knob = 27;
+  constexpr double w = Switch::kWidth, h = Switch::kHeight, knob = 27;
   Rect b = view.bounds();
   Rect track(b.midX() - w / 2, b.midY() - h / 2, w, h);
   if (view.isOn()) {

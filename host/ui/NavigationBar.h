@@ -4,9 +4,11 @@
 
 namespace vl {
 
-// The bar at the top of a navigation stack; 44 points tall, below the status bar.
+// The bar at the top of a navigation stack, below the status bar.
 class NavigationBar : public View {
  public:
+  static constexpr double kHeight = 44;
+
   using View::View;
   std::string_view className() const override { return "NavigationBar"; }
 };

@@ -5,7 +5,7 @@
 namespace vl {
 
 NavigationController::NavigationController() {
-  bar_ = view().addSubview(std::make_unique<NavigationBar>(Rect(0, 20, Screen::bounds().width(), 44)));
+  bar_ = view().addSubview(std::make_unique<NavigationBar>(Rect(0, Screen::kStatusBarHeight, Screen::bounds().width(), NavigationBar::kHeight)));
   bar_->setAutoresizingMask(FlexibleWidth);
 }
 

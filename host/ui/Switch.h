@@ -4,10 +4,12 @@
 
 namespace vl {
 
-// An on/off switch, 51x31 points.
+// An on/off switch.
 class Switch : public Control {
  public:
-  explicit Switch(Rect frame = {0, 0, 51, 31}) : Control(frame) {}
+  static constexpr double kWidth = 51, kHeight = 31;
+
+  explicit Switch(Rect frame = {0, 0, kWidth, kHeight}) : Control(frame) {}
   std::string_view className() const override { return "Switch"; }
   bool isOn() const { return on_; }
   // Sends nothing: only a user's flip (toggle) reports a change.

@@ -134,10 +134,11 @@ TEST_F(ColourApp, ADragOnTheMapStoresTheColourWhereItEndedAndTheRowShowsIt) {
   const std::vector<double> expected{1, 0xe8 / 255.0, 0x1a / 255.0, 1};
   ASSERT_EQ(fill.size(), 4u);
   for (std::size_t i = 0; i < 4; ++i) EXPECT_NEAR(fill[i], expected[i], 1e-12) << i;
+  const nlohmann::json* primary = nullptr;
   for (const auto& row : objects[2]["rows"])
-    if (row["id"] == "LSPrimaryColour") {
-      EXPECT_EQ(row["value"], "#ffe81a");
-    }
+    if (row["id"] == "LSPrimaryColour") primary = &row;
+  ASSERT_NE(primary, nullptr) << r.out;
+  EXPECT_EQ((*primary)["value"], "#ffe81a");
 }
 
 TEST_F(ColourApp, DumpShowsThePickerFramesOnPhoneAndPad) {

@@ -48,10 +48,11 @@ TEST_F(HostProgram, SetChangesRowsAsAUserWould) {
                                     {"LSCustomOffsets", Value(true)},
                                     {"LSArtworkOffsetX", Value(-20.0)}}));
   auto page = nlohmann::json::parse(r.out);
+  const nlohmann::json* shadow = nullptr;
   for (auto& row : page["rows"])
-    if (row["id"] == "LSArtworkShadow") {
-      EXPECT_EQ(row["value"], 0);
-    }
+    if (row["id"] == "LSArtworkShadow") shadow = &row;
+  ASSERT_NE(shadow, nullptr) << r.out;
+  EXPECT_EQ((*shadow)["value"], 0);
 }
 
 TEST_F(HostProgram, BadRequestsNameTheChoicesAndChangeNothing) {
@@ -174,10 +175,11 @@ TEST_F(HostProgram, BadSettingsFilesNeverStopThePage) {
     ASSERT_EQ(r.status, 0) << r.err;
     // Held in a variable: a loop over a member of a temporary reads freed memory.
     nlohmann::json page = nlohmann::json::parse(r.out);
+    const nlohmann::json* size = nullptr;
     for (auto& row : page["rows"])
-      if (row["id"] == "LSArtworkSize") {
-        EXPECT_EQ(row.value("value", nlohmann::json()), c.size);
-      }
+      if (row["id"] == "LSArtworkSize") size = &row;
+    ASSERT_NE(size, nullptr) << r.out;
+    EXPECT_EQ(size->value("value", nlohmann::json()), c.size);
   }
 }
 

@@ -66,11 +66,11 @@ TEST_F(LockScreenApp, SetPrintsThePageAfterItsRebuild) {
                                                  "lsArtworkGroup", "colourFromArtwork", "ArtworkBG",
                                                  "LSBackgroundMode", "colGroup", "LSPrimaryColour",
                                                  "LSSecondaryColour", "LSControlBlending"}));
-  for (const auto& row : page["rows"]) {
-    if (row["id"] == "colourFromArtwork") {
-      EXPECT_EQ(row["value"], 0);
-    }
-  }
+  const nlohmann::json* fromArtwork = nullptr;
+  for (const auto& row : page["rows"])
+    if (row["id"] == "colourFromArtwork") fromArtwork = &row;
+  ASSERT_NE(fromArtwork, nullptr) << r.out;
+  EXPECT_EQ((*fromArtwork)["value"], 0);
   EXPECT_THAT(r.out, HasSubstr("+ LSBackgroundMode slides in"));
 }
 

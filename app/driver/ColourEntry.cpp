@@ -82,7 +82,7 @@ int ColourEntry::enter(PSListController& page, const std::string& rowId, const s
   }
   actions_.out() << "Typed \"" << code << "\"\n";
 
-  const std::size_t seenBefore = NotifyCenter::darwin().postedNames().size();
+  const std::uint64_t seenBefore = NotifyCenter::darwin().postedSequence();
   std::shared_ptr<AlertView> entry = dialog->shared_from_this();
   if (!press("Enter")) return kFailure;
   if (app.frontmostAlert() && app.frontmostAlert() != entry.get()) {
@@ -95,12 +95,10 @@ int ColourEntry::enter(PSListController& page, const std::string& rowId, const s
   // Delayed work runs in due order; each notification is printed with the time it went out.
   RunLoop& loop = RunLoop::main();
   const std::int64_t start = loop.now();
-  std::size_t seen = seenBefore;
+  std::uint64_t seen = seenBefore;
   auto printPosted = [&] {
-    std::vector<std::string> names = NotifyCenter::darwin().postedNames();
-    for (; seen < names.size(); ++seen)
-      actions_.out() << "After " << static_cast<double>(loop.now() - start) / 1e6 << " s: posted " << names[seen]
-                     << '\n';
+    for (const std::string& name : NotifyCenter::darwin().postedSince(seen))
+      actions_.out() << "After " << static_cast<double>(loop.now() - start) / 1e6 << " s: posted " << name << '\n';
   };
   printPosted();
   for (;;) {

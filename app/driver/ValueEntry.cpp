@@ -157,15 +157,13 @@ int ValueEntry::enter(PSListController& page, const std::string& rowId, const st
   // Delayed work runs in due order; each notification is printed with the time it went out.
   RunLoop& loop = RunLoop::main();
   const std::int64_t start = loop.now();
-  std::size_t seen = NotifyCenter::darwin().postedNames().size();
+  std::uint64_t seen = NotifyCenter::darwin().postedSequence();
   for (;;) {
     auto due = loop.nextDueMicros();
     if (!due || *due > start + kFollowMicros) break;
     actions_.session().settle(std::max<std::int64_t>(0, *due - loop.now()));
-    std::vector<std::string> names = NotifyCenter::darwin().postedNames();
-    for (; seen < names.size(); ++seen)
-      actions_.out() << "After " << static_cast<double>(loop.now() - start) / 1e6 << " s: posted " << names[seen]
-                     << '\n';
+    for (const std::string& name : NotifyCenter::darwin().postedSince(seen))
+      actions_.out() << "After " << static_cast<double>(loop.now() - start) / 1e6 << " s: posted " << name << '\n';
   }
   actions_.session().settle(std::max<std::int64_t>(0, start + kFollowMicros - loop.now()));
   return kOk;

@@ -15,7 +15,11 @@
 // the frame size, tile size and limit that the main thread keeps current,
 // and hands the layers over through the locked accessors; the main thread
 // attaches them. Destroying the map drops the creation if it has not
-// started, waits for it if it has, and drops the hand-off.
+// started, waits for it if it has, and drops the hand-off. The worker also
+// reads the device profile (the screen's scale, for the images) without a
+// lock: the device does not change while a map exists, since the host sets
+// it once before the pane loads, and tests set it before making a map and
+// restore it after the map is gone.
 
 #include <memory>
 #include <mutex>

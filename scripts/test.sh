@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: once as built, once under
-# AddressSanitizer and UndefinedBehaviorSanitizer, then each fuzz target for
-# a few seconds from its seed corpus (scripts/fuzz.sh runs them longer).
+# AddressSanitizer and UndefinedBehaviorSanitizer, the tests that start
+# threads under ThreadSanitizer, then each fuzz target for a few seconds from
+# its seed corpus (scripts/fuzz.sh runs them longer).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -12,6 +13,16 @@ if [ "${VL_SKIP_SANITIZERS:-0}" != 1 ]; then
   scripts/setup.sh build-sanitize -DVL_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
+fi
+if [ "${VL_SKIP_TSAN:-0}" != 1 ]; then
+  # The suites whose code starts threads, in this process or in the host
+  # program it runs: operation queues and the run loop, the notification
+  # centre, the colour map's worker (map, picker, colour page, its pictures
+  # and commands) and the load tests. The rest run on the main thread only.
+  thread_suites='OperationQueue|RunLoop|SettingsStore|ColorMap|ColorPicker[A-Za-z]*|ColourPage|ColourLinkCell|ColourPictures|KitPictures|ColourApp|HostProgram|Load|LoadHostProgram'
+  scripts/setup.sh build-tsan -DVL_TSAN=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+    ctest --test-dir build-tsan --output-on-failure -j "$jobs" -R "^([A-Za-z]+/)?($thread_suites)\."
 fi
 if [ "${VL_SKIP_FUZZ:-0}" != 1 ]; then
   scripts/fuzz.sh "${VL_FUZZ_SECONDS:-5}"

@@ -10,14 +10,13 @@
 namespace vl::app {
 
 DueWork::DueWork(Session& session, std::ostream& report)
-    : session_(session), report_(&report), seen_(NotifyCenter::darwin().postedNames().size()) {}
+    : session_(session), report_(&report), seen_(NotifyCenter::darwin().postedSequence()) {}
 
 void DueWork::reportPosted(std::int64_t start) {
   if (!report_) return;
-  std::vector<std::string> names = NotifyCenter::darwin().postedNames();
   const std::int64_t now = RunLoop::main().now();
-  for (; seen_ < names.size(); ++seen_)
-    *report_ << "After " << static_cast<double>(now - start) / 1e6 << " s: posted " << names[seen_] << '\n';
+  for (const std::string& name : NotifyCenter::darwin().postedSince(seen_))
+    *report_ << "After " << static_cast<double>(now - start) / 1e6 << " s: posted " << name << '\n';
 }
 
 bool DueWork::runUntil(std::int64_t micros, const std::function<bool()>& done) {

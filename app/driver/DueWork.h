@@ -31,7 +31,7 @@ class DueWork {
 
   Session& session_;
   std::ostream* report_ = nullptr;
-  std::size_t seen_ = 0;
+  std::uint64_t seen_ = 0;  // the notification centre's sequence number of the next name to report
 };
 
 }  // namespace vl::app

@@ -3,6 +3,7 @@
 // that stamps wall-clock time (a report throttle, say) reads the wall reading.
 // Tests and command-line scripts use a ManualClock and move it exactly.
 
+#include <atomic>
 #include <cstdint>
 
 namespace vl {
@@ -27,12 +28,14 @@ class SystemClock final : public Clock {
   std::int64_t wallMicros() const override;
 };
 
-// A clock that moves only when told; both readings move together.
+// A clock that moves only when told; both readings move together. The main
+// thread moves it while other threads read it (a worker posting its result
+// to the run loop, the notification listener), so the readings are atomic.
 class ManualClock final : public Clock {
  public:
   explicit ManualClock(std::int64_t wallMicros = 1'800'000'000'000'000) : wall_(wallMicros) {}
-  std::int64_t monotonicMicros() const override { return mono_; }
-  std::int64_t wallMicros() const override { return wall_; }
+  std::int64_t monotonicMicros() const override { return mono_.load(); }
+  std::int64_t wallMicros() const override { return wall_.load(); }
   void advance(std::int64_t micros) {
     mono_ += micros;
     wall_ += micros;
@@ -40,8 +43,8 @@ class ManualClock final : public Clock {
   void setWallMicros(std::int64_t micros) { wall_ = micros; }
 
  private:
-  std::int64_t mono_ = 0;
-  std::int64_t wall_;
+  std::atomic<std::int64_t> mono_{0};
+  std::atomic<std::int64_t> wall_;
 };
 
 }  // namespace vl

@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "host/foundation/FileSystem.h"
@@ -56,6 +57,8 @@ void NotifyCenter::post(std::string_view name) {
   {
     std::lock_guard lock(mutex_);
     posted_.emplace_back(name);
+    if (posted_.size() > kPostedWindow) posted_.pop_front();
+    ++postedCount_;
     if (listener_) own = listener_->socketName();
   }
   broadcast(FileSystem::real(kFolder), name, own);
@@ -105,12 +108,25 @@ void NotifyCenter::startListening() {
 
 std::vector<std::string> NotifyCenter::postedNames() const {
   std::lock_guard lock(mutex_);
-  return posted_;
+  return {posted_.begin(), posted_.end()};
 }
 
 void NotifyCenter::clearPostedNames() {
   std::lock_guard lock(mutex_);
   posted_.clear();
+}
+
+std::uint64_t NotifyCenter::postedSequence() const {
+  std::lock_guard lock(mutex_);
+  return postedCount_;
+}
+
+std::vector<std::string> NotifyCenter::postedSince(std::uint64_t& sequence) const {
+  std::lock_guard lock(mutex_);
+  const std::uint64_t first = postedCount_ - posted_.size();  // the window's oldest
+  const std::uint64_t from = std::clamp(sequence, first, postedCount_);
+  sequence = postedCount_;
+  return {posted_.begin() + static_cast<std::ptrdiff_t>(from - first), posted_.end()};
 }
 
 }  // namespace vl

@@ -5,6 +5,8 @@
 // device folder kFolder and posters send to all of them.
 
 #include <atomic>
+#include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -37,9 +39,21 @@ class NotifyCenter {
   ObserverId addObserver(std::string name, Callback callback);
   void removeObserver(ObserverId id);
 
-  // Every name this process posted, in order (the host program shows them).
+  // The names this process posted most recently, oldest first: at most
+  // kPostedWindow, so a long-running host (the simulator's `serve`) does not
+  // grow without end. Counting them to find new ones breaks once the window
+  // is full; use postedSequence and postedSince for that.
+  static constexpr std::size_t kPostedWindow = 1024;
   std::vector<std::string> postedNames() const;
+  // Empties the window; the sequence goes on.
   void clearPostedNames();
+  // How many names this process has ever posted: the sequence number the
+  // next post gets. Never goes back, not even when the window is cleared.
+  std::uint64_t postedSequence() const;
+  // The names posted from sequence number `sequence` on that the window still
+  // holds, oldest first, and moves `sequence` past the last post. Names that
+  // left the window in between are skipped.
+  std::vector<std::string> postedSince(std::uint64_t& sequence) const;
 
   // Sends `name` to every socket in `folder` (a real path) but `except`.
   static void broadcast(const std::string& folder, std::string_view name, std::string_view except = {});
@@ -55,7 +69,8 @@ class NotifyCenter {
 
   mutable std::mutex mutex_;
   std::vector<Observer> observers_;
-  std::vector<std::string> posted_;
+  std::deque<std::string> posted_;  // the window: sequence numbers postedCount_ - size() on
+  std::uint64_t postedCount_ = 0;
   ObserverId nextId_ = 1;
   std::unique_ptr<NotifyListener> listener_;
   std::thread thread_;

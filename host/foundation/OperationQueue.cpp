@@ -23,7 +23,8 @@ OperationQueue::OperationQueue() {
 void OperationQueue::waitUntilAllQueuesAreFinished() {
   std::vector<OperationQueue*> queues;
   {
-    // Not held while waiting: an operation may make or destroy a queue.
+    // Not held while waiting: an operation may make a queue, which takes the
+    // lock. None is destroyed meanwhile: that happens only on this thread.
     std::lock_guard lock(liveMutex);
     queues.assign(liveQueues().begin(), liveQueues().end());
   }

@@ -36,7 +36,9 @@ class OperationQueue {
   bool waitUntilAllOperationsAreFinished();
   // The same for every queue there is, for a host that must see background
   // work handed back before it looks (a picture of the screen). Call it from
-  // the main thread, which is where queues are made and destroyed.
+  // the main thread. A queue may be made on any thread, an operation
+  // included (the list of queues is locked), but is destroyed only on the
+  // main thread, so none goes while this waits on it.
   static void waitUntilAllQueuesAreFinished();
 
  private:

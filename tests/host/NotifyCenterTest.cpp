@@ -1,0 +1,79 @@
+// The names a centre remembers having posted: a bounded window, and a
+// sequence that finds new posts however many have been trimmed meanwhile.
+
+#include "host/foundation/NotifyCenter.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "host/foundation/FileSystem.h"
+#include "host/foundation/RunLoop.h"
+#include "tests/support/TempDir.h"
+
+namespace vl {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+class PostedNames : public ::testing::Test {
+ protected:
+  void SetUp() override { FileSystem::setRoot(root_.path()); }
+  void TearDown() override {
+    RunLoop::main().runDue();  // the local deliveries, dropped with the centre
+    FileSystem::setRoot("/");
+  }
+  void postNumbered(std::size_t from, std::size_t count) {
+    for (std::size_t i = from; i < from + count; ++i) centre_.post("n" + std::to_string(i));
+  }
+
+  test::TempDir root_;
+  NotifyCenter centre_;
+};
+
+TEST_F(PostedNames, TheWindowKeepsOnlyTheMostRecentNames) {
+  constexpr std::size_t kOver = 3;
+  postNumbered(0, NotifyCenter::kPostedWindow + kOver);
+  const std::vector<std::string> names = centre_.postedNames();
+  ASSERT_EQ(names.size(), NotifyCenter::kPostedWindow);
+  EXPECT_EQ(names.front(), "n" + std::to_string(kOver));
+  EXPECT_EQ(names.back(), "n" + std::to_string(NotifyCenter::kPostedWindow + kOver - 1));
+  EXPECT_EQ(centre_.postedSequence(), NotifyCenter::kPostedWindow + kOver);
+}
+
+TEST_F(PostedNames, ASequenceTakenEarlierFindsExactlyTheNewPostsOnceTheWindowIsFull) {
+  postNumbered(0, NotifyCenter::kPostedWindow);  // full: every post from now on trims one
+  std::uint64_t seen = centre_.postedSequence();
+  postNumbered(NotifyCenter::kPostedWindow, 2);
+  const std::string next = "n" + std::to_string(NotifyCenter::kPostedWindow);
+  const std::string nextButOne = "n" + std::to_string(NotifyCenter::kPostedWindow + 1);
+  EXPECT_THAT(centre_.postedSince(seen), ElementsAre(next, nextButOne));
+  EXPECT_EQ(seen, centre_.postedSequence());
+  EXPECT_THAT(centre_.postedSince(seen), IsEmpty());
+  centre_.post("last");
+  EXPECT_THAT(centre_.postedSince(seen), ElementsAre("last"));
+}
+
+TEST_F(PostedNames, ASequenceOlderThanTheWindowGetsWhatIsLeftAndCatchesUp) {
+  std::uint64_t seen = centre_.postedSequence();
+  postNumbered(0, NotifyCenter::kPostedWindow + 5);
+  const std::vector<std::string> names = centre_.postedSince(seen);
+  ASSERT_EQ(names.size(), NotifyCenter::kPostedWindow);
+  EXPECT_EQ(names.front(), "n5");
+  EXPECT_EQ(seen, NotifyCenter::kPostedWindow + 5);
+}
+
+TEST_F(PostedNames, ClearingEmptiesTheWindowButTheSequenceGoesOn) {
+  postNumbered(0, 3);
+  std::uint64_t seen = centre_.postedSequence();
+  centre_.post("before");
+  centre_.clearPostedNames();
+  EXPECT_THAT(centre_.postedNames(), IsEmpty());
+  EXPECT_EQ(centre_.postedSequence(), 4u);
+  centre_.post("after");
+  EXPECT_THAT(centre_.postedSince(seen), ElementsAre("after"));
+  EXPECT_THAT(centre_.postedNames(), ElementsAre("after"));
+}
+
+}  // namespace
+}  // namespace vl

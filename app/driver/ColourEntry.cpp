@@ -83,6 +83,7 @@ int ColourEntry::enter(PSListController& page, const std::string& rowId, const s
   actions_.out() << "Typed \"" << code << "\"\n";
 
   const std::size_t seenBefore = NotifyCenter::darwin().postedNames().size();
+  // Held so that a dialog the press brings up cannot take this one's address.
   std::shared_ptr<AlertView> entry = dialog->shared_from_this();
   if (!press("Enter")) return kFailure;
   if (app.frontmostAlert() && app.frontmostAlert() != entry.get()) {

@@ -11,8 +11,6 @@ class PSSpecifier;
 
 class SettingsStore {
  public:
-  static constexpr const char* kPreferencesFolder = "/User/Library/Preferences/";
-
   static Value read(const PSSpecifier& row);
   static void write(const Value& value, const PSSpecifier& row);
 };

@@ -16,6 +16,7 @@
 #include "app/pictures/Snapshot.h"
 #include "app/script/Script.h"
 #include "app/simulator/SimulatorServer.h"
+#include "host/foundation/Joined.h"
 #include "host/ui/Application.h"
 
 namespace vl::app {
@@ -41,12 +42,6 @@ struct Globals {
     return args;
   }
 };
-
-std::string joined(const std::vector<std::string>& items) {
-  std::string s;
-  for (const auto& i : items) s += (s.empty() ? "" : ", ") + i;
-  return s;
-}
 
 // One command's run: a session on the chosen device, and the user's actions on it.
 class Command {

@@ -8,6 +8,7 @@
 #include "host/foundation/NotifyCenter.h"
 #include "host/foundation/NotifyListener.h"
 #include "host/foundation/PlistFile.h"
+#include "host/foundation/PlistName.h"
 #include "host/prefs/PSRootController.h"
 
 namespace vl::app {
@@ -19,9 +20,10 @@ using Snapshot = std::map<std::string, Dictionary>;  // domain -> entries
 Snapshot readAll() {
   Snapshot s;
   for (const std::string& name : FileSystem::contentsOfDirectory(PSRootController::kPreferencesFolder)) {
-    if (name.size() < 7 || name.substr(name.size() - 6) != ".plist") continue;
+    std::string_view domain = plistStem(name);
+    if (domain.empty()) continue;
     PlistFile::ReadResult r = PlistFile::read(FileSystem::real(PSRootController::kPreferencesFolder + name));
-    if (r.ok()) s[name.substr(0, name.size() - 6)] = std::move(r.dictionary);
+    if (r.ok()) s[std::string(domain)] = std::move(r.dictionary);
   }
   return s;
 }

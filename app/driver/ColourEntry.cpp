@@ -79,6 +79,7 @@ int ColourEntry::enter(PSListController& page, const std::string& rowId, const s
 
   // Notifications that "Enter" posts at once are reported too.
   DueWork delayed(actions_.session(), actions_.out());
+  // Held so that a dialog the press brings up cannot take this one's address.
   std::shared_ptr<AlertView> entry = dialog->shared_from_this();
   if (!press("Enter")) return kFailure;
   if (app.frontmostAlert() && app.frontmostAlert() != entry.get()) {

@@ -1,10 +1,11 @@
 #include "app/driver/UserActions.h"
 
 #include <algorithm>
-#include <cmath>
-#include <sstream>
+#include <cctype>
 
 #include "app/driver/RowReport.h"
+#include "host/foundation/Joined.h"
+#include "host/foundation/ParseNumber.h"
 #include "host/foundation/PlistFile.h"
 #include "host/prefs/PSListItemsController.h"
 #include "host/prefs/PSRootController.h"
@@ -18,25 +19,11 @@ namespace vl::app {
 
 namespace {
 
-std::string joined(const std::vector<std::string>& items, const char* sep = ", ") {
-  std::string s;
-  for (const auto& i : items) s += (s.empty() ? "" : sep) + i;
-  return s;
-}
-
 std::optional<bool> parseSwitch(std::string v) {
   std::transform(v.begin(), v.end(), v.begin(), [](unsigned char c) { return std::tolower(c); });
   if (v == "on" || v == "true" || v == "1" || v == "yes") return true;
   if (v == "off" || v == "false" || v == "0" || v == "no") return false;
   return std::nullopt;
-}
-
-std::optional<double> parseNumber(const std::string& v) {
-  std::istringstream in(v);
-  in.imbue(std::locale::classic());
-  double d;
-  if (!(in >> d) || !in.eof() || !std::isfinite(d)) return std::nullopt;
-  return d;
 }
 
 std::string text(const Value& v) { return v.asString() ? *v.asString() : v.describe(); }

@@ -99,6 +99,7 @@ int ValueEntry::pressAlertButton(const std::string& title) {
     actions_.err() << "error: the dialog has no button \"" << title << "\". Buttons: " << buttonList(*alert) << '\n';
     return kBadRequest;
   }
+  // Held so that a dialog the press brings up cannot take this one's address.
   std::shared_ptr<AlertView> pressed = alert->shared_from_this();
   alert->clickButton(it - titles.begin());
   AlertView* next = Application::shared().frontmostAlert();
@@ -141,6 +142,7 @@ int ValueEntry::enter(PSListController& page, const std::string& rowId, const st
     return kFailure;
   }
   actions_.out() << "Pressed \"Enter\"\n";
+  // Held so that a dialog the press brings up cannot take this one's address.
   std::shared_ptr<AlertView> entry = dialog->shared_from_this();
   dialog->clickButton(enterButton - titles.begin());
   if (app.frontmostAlert() && app.frontmostAlert() != entry.get()) {

@@ -9,18 +9,14 @@
 #include "app/driver/ViewDump.h"
 #include "app/pictures/Snapshot.h"
 #include "app/script/Script.h"
+#include "host/foundation/Joined.h"
+#include "host/foundation/ParseNumber.h"
 #include "host/ui/Application.h"
 #include "host/ui/EventGenerator.h"
 
 namespace vl::app {
 
 namespace {
-
-std::string joined(const std::vector<std::string>& items) {
-  std::string s;
-  for (const auto& i : items) s += (s.empty() ? "" : " ") + i;
-  return s;
-}
 
 bool open(ScriptContext& c, const std::vector<std::string>& a) {
   if (c.session.openPage(a[0])) return true;
@@ -43,16 +39,8 @@ bool press(ScriptContext& c, const std::vector<std::string>& a) {
   return page && c.actions.pressRow(*page, a[0]) == kOk;
 }
 
-std::optional<double> number(const std::string& word) {
-  std::istringstream in(word);
-  in.imbue(std::locale::classic());
-  double d;
-  if (!(in >> d) || !in.eof() || !std::isfinite(d)) return std::nullopt;
-  return d;
-}
-
 std::optional<double> seconds(ScriptContext& c, const std::string& word) {
-  auto s = number(word);
+  auto s = parseNumber(word);
   if (!s || *s < 0 || *s > 1e6) {
     c.err << "\"" << word << "\" is not a number of seconds\n";
     return std::nullopt;
@@ -69,7 +57,7 @@ bool wait(ScriptContext& c, const std::vector<std::string>& a) {
 
 // A point in the current page's own view, whose top-left is the first point below the navigation bar.
 std::optional<Point> point(ScriptContext& c, const std::string& x, const std::string& y) {
-  auto px = number(x), py = number(y);
+  auto px = parseNumber(x), py = parseNumber(y);
   if (!px || !py) {
     c.err << "\"" << x << " " << y << "\" is not a point\n";
     return std::nullopt;
@@ -119,7 +107,7 @@ bool drag(ScriptContext& c, const std::vector<std::string>& a) {
   if (!view || !from || !to) return false;
   int steps = 10;
   if (a.size() > 4) {
-    auto n = number(a[4]);
+    auto n = parseNumber(a[4]);
     if (!n || *n < 1 || *n > 10'000 || *n != std::floor(*n)) {
       c.err << "\"" << a[4] << "\" is not a number of steps (1 to 10000)\n";
       return false;
@@ -229,7 +217,7 @@ bool expectRows(ScriptContext& c, const std::vector<std::string>& a) {
   std::vector<std::string> ids;
   for (auto& r : page->specifiers()) ids.push_back(r->identifier());
   if (ids == a) return true;
-  c.err << "expected rows: " << joined(a) << "\n  shown rows:  " << joined(ids) << '\n';
+  c.err << "expected rows: " << joined(a, " ") << "\n  shown rows:  " << joined(ids, " ") << '\n';
   return false;
 }
 

@@ -9,6 +9,7 @@
 #include "host/foundation/Clock.h"
 #include "host/foundation/FileSystem.h"
 #include "host/foundation/PlistFile.h"
+#include "host/foundation/PlistName.h"
 #include "host/foundation/RunLoop.h"
 #include "host/prefs/PSRootController.h"
 #include "host/prefs/PSTableCell.h"
@@ -281,7 +282,6 @@ SimulatorReply Simulator::pressDialogButton(long index) {
   if (!dialog) return refused(409, "no dialog is shown");
   if (index < 0 || index >= static_cast<long>(dialog->buttonTitles().size()))
     return refused(400, "the dialog has no button " + std::to_string(index));
-  std::shared_ptr<AlertView> pressed = dialog->shared_from_this();
   dialog->clickButton(index);
   return {};
 }
@@ -296,9 +296,10 @@ SimulatorReply Simulator::back() {
 Simulator::Settings Simulator::readSettings() {
   Settings s;
   for (const std::string& name : FileSystem::contentsOfDirectory(PSRootController::kPreferencesFolder)) {
-    if (name.size() < 7 || name.substr(name.size() - 6) != ".plist") continue;
+    std::string_view domain = plistStem(name);
+    if (domain.empty()) continue;
     PlistFile::ReadResult r = PlistFile::read(FileSystem::real(PSRootController::kPreferencesFolder + name));
-    if (r.ok()) s[name.substr(0, name.size() - 6)] = std::move(r.dictionary);
+    if (r.ok()) s[std::string(domain)] = std::move(r.dictionary);
   }
   return s;
 }

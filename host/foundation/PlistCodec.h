@@ -24,7 +24,7 @@ class PlistCodec {
   // XML or binary, told apart by the binary magic. A failure says why the bytes are refused.
   static Result<Value> decode(std::string_view bytes);
   // One entry of a dictionary at the top: the same checks, but only that
-  // entry is converted. `found` tells an absent entry from a refused file.
+  // entry is converted. A readable dictionary without the entry gives no value.
   struct Entry {
     bool readable = false;  // the bytes hold a dictionary
     std::optional<Value> value;

@@ -7,6 +7,7 @@
 
 #include "host/foundation/FileSystem.h"
 #include "host/foundation/PlistFile.h"
+#include "host/foundation/PlistName.h"
 #include "host/prefs/ClassRegistry.h"
 
 namespace vl {
@@ -31,7 +32,7 @@ std::vector<BundleLoader::Entry> BundleLoader::entries() {
   std::sort(names.begin(), names.end());
   std::vector<Entry> out;
   for (const std::string& name : names) {
-    if (name.size() < 7 || name.substr(name.size() - 6) != ".plist") continue;
+    if (!isPlistName(name)) continue;
     std::string file = std::string(kEntriesFolder) + "/" + name;
     PlistFile::ReadResult list = PlistFile::read(FileSystem::real(file));
     if (!list.ok()) continue;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "host/foundation/Joined.h"
 #include "host/render/Appearance.h"
 #include "host/render/StandardPainters.h"
 #include "host/ui/Device.h"
@@ -14,12 +15,6 @@ namespace {
 constexpr double kFieldRow = 44, kInset = 15;
 const Font kField{"DejaVu Sans", 15, false};
 const Font kCount{"DejaVu Sans", 15, false};
-
-std::string joined(const std::vector<std::string>& items) {
-  std::string s;
-  for (const auto& i : items) s += (s.empty() ? "" : ", ") + i;
-  return s;
-}
 
 void keyboardAtBottom(PaintContext& context, const Rect& screen) {
   double h = keyboardHeight();

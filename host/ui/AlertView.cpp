@@ -59,7 +59,6 @@ void AlertView::clickButton(long index) {
 
 void AlertView::dismiss() {
   if (!visible_) return;
-  std::shared_ptr<AlertView> self = shared_from_this();
   visible_ = false;
   for (auto& f : fields_) f->resignFirstResponder();
   Application::shared().alertDismissed(this);

@@ -24,7 +24,6 @@ Point GestureRecognizer::locationOfTouch(std::size_t index, const View* view) co
 Point GestureRecognizer::locationInView(const View* view) const { return convert(last_, view); }
 
 void GestureRecognizer::touchBegan(View* root, Point p) {
-  if (!enabled_) return;
   root_ = root;
   state_ = GestureRecognizerState::Possible;
   touches_ = {p};
@@ -33,13 +32,13 @@ void GestureRecognizer::touchBegan(View* root, Point p) {
 }
 
 void GestureRecognizer::touchMoved(Point p) {
-  if (!enabled_ || touches_.empty()) return;
+  if (touches_.empty()) return;
   touches_[0] = last_ = p;
   moved(p);
 }
 
 void GestureRecognizer::touchEnded() {
-  if (!enabled_ || touches_.empty()) return;
+  if (touches_.empty()) return;
   ended();
   touches_.clear();
 }

@@ -31,8 +31,6 @@ class GestureRecognizer {
 
   GestureRecognizerState state() const { return state_; }
   View* view() const { return view_; }
-  bool enabled() const { return enabled_; }
-  void setEnabled(bool e) { enabled_ = e; }
 
   // The touches the gesture is following now.
   std::size_t numberOfTouches() const { return touches_.size(); }
@@ -71,7 +69,6 @@ class GestureRecognizer {
   std::vector<Point> touches_;
   Point start_, last_;
   GestureRecognizerState state_ = GestureRecognizerState::Possible;
-  bool enabled_ = true;
 };
 
 }  // namespace vl

@@ -90,7 +90,6 @@ bool GraphicsContext::fillWholePixels(const Rect& r) {
 }
 
 void GraphicsContext::fillRect(const Rect& r) {
-  ++fills_;
   if (fillWholePixels(r)) return;
   settle();
   cairo_rectangle(cairo_, r.x(), r.y(), r.width(), r.height());
@@ -99,7 +98,6 @@ void GraphicsContext::fillRect(const Rect& r) {
 }
 
 void GraphicsContext::fillCurrentPath() {
-  ++fills_;
   settle();
   cairo_set_source_rgba(cairo_, fill_.red(), fill_.green(), fill_.blue(), fill_.alpha());
   cairo_fill(cairo_);

@@ -5,7 +5,6 @@
 
 #include <cairo.h>
 
-#include <cstddef>
 #include <cstdint>
 
 #include "host/ui/Colour.h"
@@ -29,8 +28,6 @@ class GraphicsContext {
   void fillRect(const Rect& r);
   // Fills the current cairo path (see BezierPath) and clears it.
   void fillCurrentPath();
-  // How many fills this context has made: drawing code promises a count.
-  std::size_t fillCount() const { return fills_; }
 
   // For drawing through cairo directly: the bitmap is settled first.
   cairo_t* cairo() {
@@ -58,7 +55,6 @@ class GraphicsContext {
 
   cairo_t* cairo_;
   Colour fill_ = Colour::black();
-  std::size_t fills_ = 0;
   PendingRows pending_;
 };
 

@@ -14,6 +14,7 @@
 #include "host/foundation/RunLoop.h"
 #include "host/ui/Colour.h"
 #include "host/ui/Device.h"
+#include "host/ui/HostEnvironment.h"
 #include "kit/PKColorMapView.h"
 #include "values/HSVColor.h"
 #include "values/HexColour.h"
@@ -30,7 +31,7 @@ struct MapCase {
 const MapCase kCases[] = {{"iphone", {320, 320}}, {"iphone6plus", {400, 496}}, {"ipad", {400, 496}}};
 constexpr double kTile = 16, kLimit = 1.0;
 
-void useDevice(const MapCase& c) { Device::setCurrent(*DeviceProfile::named(c.device)); }
+HostEnvironment::Options onDevice(const MapCase& c) { return {.device = *DeviceProfile::named(c.device)}; }
 
 std::size_t bytesOf(const MapCase& c) {
   double s = DeviceProfile::named(c.device)->scale;
@@ -39,7 +40,7 @@ std::size_t bytesOf(const MapCase& c) {
 
 void BM_MapImages(benchmark::State& state) {
   const MapCase& c = kCases[state.range(0)];
-  useDevice(c);
+  HostEnvironment host(onDevice(c));
   for (auto _ : state) {
     benchmark::DoNotOptimize(PKColorMapView::colorMapImageWithSize(c.mapSize, kTile, kLimit));
     benchmark::DoNotOptimize(PKColorMapView::backgroundImageWithSize(c.mapSize, kTile));
@@ -89,7 +90,7 @@ BENCHMARK(BM_MapImagesPerPixelHSV)->DenseRange(0, 2)->Unit(benchmark::kMicroseco
 
 // A brightness drag on a shown map costs a layer's opacity, whatever the map's size.
 void BM_BrightnessOnAShownMap(benchmark::State& state) {
-  useDevice(kCases[0]);
+  HostEnvironment host(onDevice(kCases[0]));
   auto map = PKColorMapView::colorMapWithFrame({0, 0, 320, 368});
   map->setTileSize(16);
   map->layoutIfNeeded();

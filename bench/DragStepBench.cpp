@@ -9,6 +9,7 @@
 #include "host/foundation/RunLoop.h"
 #include "host/ui/Device.h"
 #include "host/ui/EventGenerator.h"
+#include "host/ui/HostEnvironment.h"
 #include "kit/PKColorMapView.h"
 #include "kit/PKColorPickerView.h"
 
@@ -16,9 +17,8 @@ namespace vl::bench {
 namespace {
 
 void BM_DragStepOnTheMap(benchmark::State& state) {
-  Device::setCurrent(*DeviceProfile::named("iphone"));
   ManualClock clock;
-  Clock::install(&clock);
+  HostEnvironment host({.device = *DeviceProfile::named("iphone"), .clock = &clock});
   {
     View root(Rect(0, 0, 320, 504));
     auto* picker = root.addSubview(std::make_unique<PKColorPickerView>(Rect(0, 0, 320, 438)));
@@ -38,7 +38,6 @@ void BM_DragStepOnTheMap(benchmark::State& state) {
     finger.touchUp();
     RunLoop::main().advance(1'000'000);
   }
-  Clock::install(nullptr);
 }
 BENCHMARK(BM_DragStepOnTheMap)->Repetitions(5)->ReportAggregatesOnly(true);
 

@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 
 #include <filesystem>
+#include <optional>
 
 #include "bench/Goals.h"
 #include "host/foundation/FileSystem.h"
@@ -12,7 +13,7 @@
 #include "host/prefs/PSListController.h"
 #include "host/render/PaintContext.h"
 #include "host/render/ScreenRenderer.h"
-#include "host/ui/Application.h"
+#include "host/ui/HostEnvironment.h"
 #include "host/ui/NavigationController.h"
 #include "host/ui/Screen.h"
 #include "module/PaneClasses.h"
@@ -26,25 +27,21 @@ class Screenful {
   Screenful() {
     std::string pattern = (std::filesystem::temp_directory_path() / "vl-bench-render-XXXXXX").string();
     root_ = mkdtemp(pattern.data());
-    FileSystem::setRoot(root_);
-    FileSystem::makeDirectories(FileSystem::real("/User/Library/Preferences"));
-    Device::setCurrent(*DeviceProfile::named("iphone6plus"));
-    reloadPaneForTesting();
-    Window& window = Application::shared().makeKeyWindow();
-    auto navigation = std::make_unique<NavigationController>();
+    FileSystem::makeDirectories(root_ + "/User/Library/Preferences");
+    host_.emplace(HostEnvironment::Options{
+        .device = *DeviceProfile::named("iphone6plus"), .root = root_, .loadPane = reloadPaneForTesting});
     auto page = ClassRegistry::shared().makePage("OffsetSettingsController");
     page->setBundlePath(VL_BUNDLE_SOURCE);
-    navigation->pushViewController(std::move(page), false);
-    window.setRootViewController(std::move(navigation));
+    host_->navigation().pushViewController(std::move(page), false);
   }
   ~Screenful() {
-    Application::shared().reset();
-    FileSystem::setRoot("/");
+    host_.reset();
     std::filesystem::remove_all(root_);
   }
 
  private:
   std::string root_;
+  std::optional<HostEnvironment> host_;
 };
 
 void BM_RenderPageScreen(benchmark::State& state) {

@@ -15,8 +15,8 @@
 
 #include "base/PaneConstants.h"
 #include "bench/Goals.h"
-#include "host/foundation/FileSystem.h"
 #include "host/ui/Device.h"
+#include "host/ui/HostEnvironment.h"
 #include "module/PaneClasses.h"
 #include "root/VeluminePrefsListController.h"
 
@@ -58,9 +58,8 @@ class ThemesRoot {
 
 void BM_RootPageWithThemes(benchmark::State& state) {
   const ThemesRoot& root = ThemesRoot::withThemes(static_cast<int>(state.range(0)));
-  FileSystem::setRoot(root.path());
-  Device::setCurrent(*DeviceProfile::named("iphone"));
-  reloadPaneForTesting();
+  HostEnvironment host(
+      {.device = *DeviceProfile::named("iphone"), .root = root.path(), .loadPane = reloadPaneForTesting});
   for (auto _ : state) {
     VeluminePrefsListController page;
     page.setBundlePath(VL_BUNDLE_SOURCE);

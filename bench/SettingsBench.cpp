@@ -20,6 +20,7 @@
 #include "host/foundation/PlistCodec.h"
 #include "host/foundation/PlistFile.h"
 #include "host/prefs/ResourceList.h"
+#include "host/ui/HostEnvironment.h"
 
 namespace vl::bench {
 namespace {
@@ -31,9 +32,8 @@ class Fixture {
   Fixture() {
     std::string pattern = (std::filesystem::temp_directory_path() / "vl-bench-XXXXXX").string();
     root = mkdtemp(pattern.data());
-    FileSystem::setRoot(root);
-    FileSystem::makeDirectories(FileSystem::real("/User/Library/Preferences"));
-    path = FileSystem::real("/User/Library/Preferences/com.mirthwick.velumine.plist");
+    FileSystem::makeDirectories(root + "/User/Library/Preferences");
+    path = root + "/User/Library/Preferences/com.mirthwick.velumine.plist";
     Dictionary settings;
     for (const auto& entry : std::filesystem::directory_iterator(VL_BUNDLE_SOURCE)) {
       std::string name = entry.path().filename().string();
@@ -61,13 +61,13 @@ class Fixture {
   std::unique_ptr<PSSpecifier> row;
 };
 
-// The fixture's device root is made current on every use: benchmarks run in
-// any order, and others set their own roots.
 Fixture& fixture() {
   static Fixture f;
-  FileSystem::setRoot(f.root);
   return f;
 }
+
+// The fixture's device root, made current by each benchmark for its run.
+HostEnvironment::Options onFixtureRoot() { return {.root = fixture().root}; }
 
 // The same system calls without the flushes, for the measurements that leave them out.
 class NoFlush : public FileOps {
@@ -106,6 +106,7 @@ void parseInMemory(const Fixture& f) {
 
 void BM_ReadVsParseInMemory(benchmark::State& state) {
   Fixture& f = fixture();
+  HostEnvironment host(onFixtureRoot());
   DMVLPSListController page;
   inTurns(
       state, [&] { benchmark::DoNotOptimize(page.readPreferenceValue(*f.row)); }, [&] { parseInMemory(f); });
@@ -153,6 +154,7 @@ void directWrite(const Fixture& f, int value) {
 // The page's store, flushes turned off through the file layer, and the direct write in turns.
 void BM_WriteVsDirectNoFlush(benchmark::State& state) {
   Fixture& f = fixture();
+  HostEnvironment host(onFixtureRoot());
   NoFlush ops;
   FileOps::install(&ops);
   DMVLPSListController page;
@@ -166,6 +168,7 @@ BENCHMARK(BM_WriteVsDirectNoFlush)->UseManualTime()->Repetitions(5)->ReportAggre
 
 void BM_SetPreferenceValueWithFlush(benchmark::State& state) {
   Fixture& f = fixture();
+  HostEnvironment host(onFixtureRoot());
   DMVLPSListController page;
   int i = 0;
   for (auto _ : state) page.setPreferenceValue(Value(100 + (++i % 200)), *f.row);

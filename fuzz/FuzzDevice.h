@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,7 @@
 #include "host/foundation/RunLoop.h"
 #include "host/ui/Application.h"
 #include "host/ui/Device.h"
+#include "host/ui/HostEnvironment.h"
 #include "host/ui/NavigationController.h"
 #include "module/PaneClasses.h"
 #include "tests/support/PaneTour.h"
@@ -67,23 +69,19 @@ class FuzzDevice {
     std::string pattern = base + "/vl-fuzz-XXXXXX";
     root_ = mkdtemp(pattern.data()) ? pattern : base + "/vl-fuzz";
     std::atexit([] { std::error_code ec; std::filesystem::remove_all(shared().root_, ec); });
-    Clock::install(&clock_);
-    FileSystem::setRoot(root_);
-    FileSystem::makeDirectories(FileSystem::real("/User/Library/Preferences"));
-    bundle_ = FileSystem::real("/Library/PreferenceBundles/VeluminePrefs.bundle");
+    FileSystem::makeDirectories(root_ + "/User/Library/Preferences");
+    bundle_ = root_ + "/Library/PreferenceBundles/VeluminePrefs.bundle";
     FileSystem::makeDirectories(bundle_);
     restoreBundle();
     firstPage_ = test::PaneTour::firstPageClass(std::string(VL_BUNDLE_SOURCE) + "/VeluminePrefsEntry.plist");
-    Device::setCurrent(*DeviceProfile::named("iphone"));
-    reloadPaneForTesting();
-    Window& window = Application::shared().makeKeyWindow();
-    auto navigation = std::make_unique<NavigationController>();
-    navigation_ = navigation.get();
-    window.setRootViewController(std::move(navigation));
+    host_.emplace(HostEnvironment::Options{
+        .device = *DeviceProfile::named("iphone"), .root = root_, .clock = &clock_, .loadPane = reloadPaneForTesting});
+    navigation_ = &host_->navigation();
   }
 
   std::string root_, bundle_, firstPage_;
   ManualClock clock_;
+  std::optional<HostEnvironment> host_;
   NavigationController* navigation_ = nullptr;
 };
 

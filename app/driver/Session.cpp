@@ -9,52 +9,64 @@
 #include "host/foundation/RunLoop.h"
 #include "host/prefs/ClassRegistry.h"
 #include "host/prefs/PSListItemsController.h"
-#include "host/ui/Application.h"
 
 namespace vl::app {
 
-Result<std::unique_ptr<Session>> Session::open(const Options& options) {
-  if (Status prepared = DeviceRoot::prepare(options.root); !prepared.ok()) return Failure{prepared.reason()};
-  // The device must be set before the pane loads: it reads its flags once.
-  Device::setCurrent(options.device);
-  std::unique_ptr<Session> session(new Session);
-  if (options.manualClock) {
-    session->manualClock_ = std::make_unique<ManualClock>();
-    Clock::install(session->manualClock_.get());
-  }
-  Session* raw = session.get();
-  PlistFile::setFailureObserver([raw](const PlistFile::WriteResult& r) { raw->failures_.push_back(r); });
+namespace {
 
-  Window& window = Application::shared().makeKeyWindow();
-  window.setTintColor(kHostTint);
-  auto navigation = std::make_unique<NavigationController>();
-  session->navigation_ = navigation.get();
-  window.setRootViewController(std::move(navigation));
-
+// Installs the pane's bundle in the device root and loads it, as the settings
+// app finds it: through the pane's entry list.
+Result<BundleLoader::Loaded> installAndLoadPane(const std::string& root) {
+  if (Status prepared = DeviceRoot::prepare(root); !prepared.ok()) return Failure{prepared.reason()};
   std::vector<BundleLoader::Entry> entries = BundleLoader::entries();
   const BundleLoader::Entry* mine = nullptr;
   for (const auto& e : entries)
     if (e.bundle == "VeluminePrefs") mine = &e;
   if (!mine) return Failure{"no entry list for the pane in " + FileSystem::real(BundleLoader::kEntriesFolder)};
-  auto loaded = BundleLoader::load(*mine);
-  if (!loaded.ok()) return Failure{loaded.reason()};
-  session->bundle_ = *loaded;
+  return BundleLoader::load(*mine);
+}
+
+}  // namespace
+
+Result<std::unique_ptr<Session>> Session::open(const Options& options) {
+  std::unique_ptr<Session> session(new Session);
+  if (options.manualClock) session->manualClock_ = std::make_unique<ManualClock>();
+  Session* raw = session.get();
+  // The scope may load the pane again later (a scope inside this one ends), so
+  // what the loader finds is kept in the session, not in this call's locals.
+  session->host_.emplace(HostEnvironment::Options{
+      .device = options.device,
+      .root = options.root,
+      .clock = session->manualClock_.get(),
+      .loadPane =
+          [raw, root = options.root] {
+            auto loaded = installAndLoadPane(root);
+            if (loaded.ok()) {
+              raw->bundle_ = *loaded;
+            } else {
+              raw->bundle_.reset();
+              raw->loadError_ = loaded.reason();
+            }
+          },
+      .windowTint = kHostTint});
+  if (!session->bundle_) return Failure{session->loadError_};
+  session->navigation_ = &session->host_->navigation();
+  PlistFile::setFailureObserver([raw](const PlistFile::WriteResult& r) { raw->failures_.push_back(r); });
   return session;
 }
 
 Session::~Session() {
   PlistFile::setFailureObserver(nullptr);
-  if (Window* w = Application::shared().keyWindow()) w->setRootViewController(nullptr);
-  if (manualClock_) Clock::install(nullptr);
+  host_.reset();
 }
 
 PSListController* Session::top() { return dynamic_cast<PSListController*>(navigation_->topViewController()); }
 
 PSListController& Session::openRoot() {
   while (navigation_->topViewController()) navigation_->popViewController(false);
-  auto page = ClassRegistry::shared().makePage(bundle_.entry.controller);
+  auto page = ClassRegistry::shared().makePage(bundle_->entry.controller);
   PSListController* raw = page.get();
-  raw->setTitle(bundle_.entry.label);
+  raw->setTitle(bundle_->entry.label);
   navigation_->pushViewController(std::move(page), false);
   return *raw;
 }

@@ -16,6 +16,7 @@
 #include "host/prefs/PSListController.h"
 #include "host/ui/Colour.h"
 #include "host/ui/Device.h"
+#include "host/ui/HostEnvironment.h"
 #include "host/ui/NavigationController.h"
 
 namespace vl::app {
@@ -38,7 +39,7 @@ class Session {
   NavigationController& navigation() { return *navigation_; }
   PSListController* top();
   ManualClock* clock() { return manualClock_.get(); }
-  const BundleLoader::Loaded& bundle() const { return bundle_; }
+  const BundleLoader::Loaded& bundle() const { return *bundle_; }
 
   // Opens the pane's first page (emptying the stack first).
   PSListController& openRoot();
@@ -69,9 +70,11 @@ class Session {
   // each page class once, and shows each to `visit`, which returns true to stop
   // there. The page it stopped on (left on top), if any; else the first page is on top.
   PSListController* walkPages(const std::function<bool(PSListController&)>& visit);
-  std::unique_ptr<ManualClock> manualClock_;
+  std::unique_ptr<ManualClock> manualClock_;  // outlives the scope that installs it
+  std::optional<HostEnvironment> host_;
   NavigationController* navigation_ = nullptr;
-  BundleLoader::Loaded bundle_;
+  std::optional<BundleLoader::Loaded> bundle_;
+  std::string loadError_;
   std::vector<PlistFile::WriteResult> failures_;
 };
 

@@ -39,6 +39,25 @@ void Application::reset() {
   webLinksOnDesktop_ = false;
 }
 
+Application::State Application::takeState() {
+  State state{std::move(keyWindow_), std::move(opened_), std::move(handOffs_), webLinksOnDesktop_, std::move(alerts_)};
+  keyWindow_.reset();
+  opened_.clear();
+  handOffs_.clear();
+  webLinksOnDesktop_ = false;
+  alerts_.clear();
+  return state;
+}
+
+void Application::restoreState(State state) {
+  reset();
+  keyWindow_ = std::move(state.keyWindow);
+  opened_ = std::move(state.opened);
+  handOffs_ = std::move(state.handOffs);
+  webLinksOnDesktop_ = state.webLinksOnDesktop;
+  alerts_ = std::move(state.alerts);
+}
+
 bool Application::canOpenURL(const std::string& url) const {
   auto colon = url.find(':');
   if (colon == std::string::npos) return false;

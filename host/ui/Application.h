@@ -40,6 +40,20 @@ class Application {
   // Drops every window and dialog (between sessions and tests).
   void reset();
 
+  // Everything the application holds, set aside while a host environment
+  // starts afresh and put back when it ends.
+  struct State {
+    std::unique_ptr<Window> keyWindow;
+    std::vector<std::string> opened;
+    std::vector<DesktopHandOff> handOffs;
+    bool webLinksOnDesktop = false;
+    std::vector<std::shared_ptr<AlertView>> alerts;
+  };
+  // Moves everything out, leaving the application as `reset` does.
+  State takeState();
+  // Drops what the application holds now and puts `state` back.
+  void restoreState(State state);
+
  private:
   std::unique_ptr<Window> keyWindow_;
   std::vector<std::string> opened_;

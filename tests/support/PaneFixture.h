@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 #include "host/foundation/Clock.h"
 #include "host/foundation/FileSystem.h"
@@ -15,6 +16,7 @@
 #include "host/prefs/PSListController.h"
 #include "host/ui/Application.h"
 #include "host/ui/Device.h"
+#include "host/ui/HostEnvironment.h"
 #include "host/ui/NavigationController.h"
 #include "module/PaneClasses.h"
 #include "tests/support/TempDir.h"
@@ -25,29 +27,23 @@ class PaneFixture : public ::testing::Test {
  protected:
   void SetUp() override { useDevice("iphone"); }
 
-  void TearDown() override {
-    RunLoop::main().advance(10'000'000);  // let nothing scheduled leak into the next test
-    Application::shared().reset();
-    Clock::install(nullptr);
-    FileSystem::setRoot("/");
-  }
+  void TearDown() override { host_.reset(); }
 
   // Sets the device and loads the pane again, as a fresh start would.
   void useDevice(const std::string& name, const std::string& version = "8.1.2") {
-    Clock::install(&clock_);
-    FileSystem::setRoot(root_.path());
-    FileSystem::makeDirectories(FileSystem::real("/User/Library/Preferences"));
+    FileSystem::makeDirectories(root_.file("User/Library/Preferences"));
     auto profile = DeviceProfile::named(name);
     ASSERT_TRUE(profile);
     profile->systemVersion = version;
-    Device::setCurrent(*profile);
-    reloadPaneForTesting();
-    Application::shared().reset();
-    Window& window = Application::shared().makeKeyWindow();
-    window.setTintColor(Colour(0, 122 / 255.0, 1, 1));
-    auto nav = std::make_unique<NavigationController>();
-    navigation_ = nav.get();
-    window.setRootViewController(std::move(nav));
+    if (host_)
+      host_->restart(*profile);
+    else
+      host_.emplace(HostEnvironment::Options{.device = *profile,
+                                             .root = root_.path(),
+                                             .clock = &clock_,
+                                             .loadPane = reloadPaneForTesting,
+                                             .windowTint = Colour(0, 122 / 255.0, 1, 1)});
+    navigation_ = &host_->navigation();
     NotifyCenter::darwin().clearPostedNames();
   }
 
@@ -68,6 +64,7 @@ class PaneFixture : public ::testing::Test {
 
   TempDir root_;
   ManualClock clock_;
+  std::optional<HostEnvironment> host_;
   NavigationController* navigation_ = nullptr;
 };
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "base/DeviceEnvironment.h"
@@ -16,6 +17,7 @@
 #include "host/ui/Application.h"
 #include "host/ui/Colour.h"
 #include "host/ui/Device.h"
+#include "host/ui/HostEnvironment.h"
 #include "host/ui/NavigationController.h"
 #include "module/PaneClasses.h"
 #include "tests/support/TempRoot.h"
@@ -27,30 +29,23 @@ class PaneTest : public ::testing::Test {
   static constexpr Colour kHostTint{0, 122 / 255.0, 1, 1};
 
   PaneTest() {
-    Clock::install(&clock_);
-    useDevice(*DeviceProfile::named("iphone"));
+    host_.emplace(HostEnvironment::Options{.device = *DeviceProfile::named("iphone"),
+                                           .root = root_.path(),
+                                           .clock = &clock_,
+                                           .loadPane = reloadPaneForTesting,
+                                           .windowTint = kHostTint,
+                                           .barTint = kHostTint});
+    navigation_ = &host_->navigation();
   }
   ~PaneTest() override {
-    Application::shared().reset();
-    // Whatever the pages left scheduled runs now (dropped, as its page is
-    // gone), so the next test starts with an empty run loop.
-    RunLoop::main().advance(3'600'000'000);
-    Clock::install(nullptr);
+    host_.reset();
     savedHostTint().reset();
-    Device::setCurrent(DeviceProfile());
   }
 
   // Sets the device and loads the pane for it, as the host does before the first page.
   void useDevice(DeviceProfile profile) {
-    Device::setCurrent(std::move(profile));
-    reloadPaneForTesting();
-    Application::shared().reset();
-    Window& window = Application::shared().makeKeyWindow();
-    window.setTintColor(kHostTint);
-    auto nav = std::make_unique<NavigationController>();
-    nav->navigationBar().setTintColor(kHostTint);
-    navigation_ = nav.get();
-    window.setRootViewController(std::move(nav));
+    host_->restart(std::move(profile));
+    navigation_ = &host_->navigation();
   }
 
   // A page reading its resource lists from the source tree, pushed on the stack.
@@ -68,6 +63,7 @@ class PaneTest : public ::testing::Test {
 
   TempRoot root_;
   ManualClock clock_;
+  std::optional<HostEnvironment> host_;
   NavigationController* navigation_ = nullptr;
 };
 

@@ -225,10 +225,16 @@ int run(int argc, char** argv, std::ostream& out, std::ostream& err) {
   cli.add_flag("--open-links", g.openLinks, "Hand web links the pane opens to the desktop's opener (xdg-open)");
   cli.require_subcommand(0, 1);
 
-  auto* init = cli.add_subcommand("init", "Create or refresh the device root and install the pane's bundle");
-  bool demoThemes = false;
-  init->add_flag("--demo-themes", demoThemes,
+  auto* init = cli.add_subcommand(
+      "init", "Create or refresh the device root: install the pane's bundle where it is missing or from another "
+              "build, and say what changed. Files you changed in the root are kept and named");
+  DeviceRoot::Request initRequest;
+  initRequest.listEdits = true;
+  init->add_flag("--demo-themes", initRequest.demoThemes,
                  "Also install the demo themes (a new device root gets them anyway); existing files are kept");
+  init->add_flag("--reset", initRequest.reset,
+                 "Reinstall the bundle and the entry list over your changes and restore the demo themes (themes "
+                 "you added and your settings stay)");
 
   std::string pageName, rowId, value, file;
   bool json = false;
@@ -314,16 +320,28 @@ int run(int argc, char** argv, std::ostream& out, std::ostream& err) {
     return kBadRequest;
   }
 
+  if (cli.get_option("--root")->count() > 0) {
+    std::string error;
+    if (!DeviceRoot::acceptableRoot(g.root, error)) {
+      err << "error: --root: " << error << '\n';
+      return kBadRequest;
+    }
+  }
+
   Command command(g, out, err);
   if (*init) {
     std::string error;
-    bool changed = false;
-    if (!DeviceRoot::prepare(g.rootPath(), error, &changed) ||
-        (demoThemes && !DeviceRoot::installDemoThemes(error, &changed))) {
+    DeviceRoot::Report report;
+    if (!DeviceRoot::prepare(g.rootPath(), initRequest, error, &report)) {
       err << "error: " << error << '\n';
       return kFailure;
     }
-    out << (changed ? "Prepared device root " : "Device root is up to date: ") << g.rootPath() << '\n';
+    if (report.changes.empty())
+      out << "Device root is up to date: " << g.rootPath() << '\n';
+    else
+      out << "Prepared device root " << g.rootPath() << ":\n";
+    for (const std::string& line : report.changes) out << "  " << line << '\n';
+    for (const std::string& line : report.kept) out << "  " << line << '\n';
     return kOk;
   }
   if (*serve) return command.serve(bind, port);

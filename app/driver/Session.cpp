@@ -14,7 +14,8 @@
 namespace vl::app {
 
 std::unique_ptr<Session> Session::open(const Options& options, std::string& error) {
-  if (!DeviceRoot::prepare(options.root, error)) return nullptr;
+  DeviceRoot::Report prepared;
+  if (!DeviceRoot::prepare(options.root, {}, error, &prepared)) return nullptr;
   // The device must be set before the pane loads: it reads its flags once.
   Device::setCurrent(options.device);
   std::unique_ptr<Session> session(new Session);
@@ -39,7 +40,9 @@ std::unique_ptr<Session> Session::open(const Options& options, std::string& erro
     error = "no entry list for the pane in " + FileSystem::real(BundleLoader::kEntriesFolder);
     return nullptr;
   }
-  auto loaded = BundleLoader::load(*mine, error);
+  auto loaded = BundleLoader::load(*mine, error, [&](int fd, const std::string& path, std::string& why) {
+    return DeviceRoot::isInstalledModule(fd, prepared.moduleHash, path, why);
+  });
   if (!loaded) return nullptr;
   session->bundle_ = *loaded;
   return session;

@@ -1,8 +1,13 @@
 #include "host/prefs/BundleLoader.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <map>
 
 #include "host/foundation/FileSystem.h"
@@ -22,6 +27,31 @@ std::string stringAt(const Dictionary& d, const char* key) {
   auto it = d.find(key);
   if (it == d.end() || !it->second.asString()) return {};
   return *it->second.asString();
+}
+
+// The module opened for loading: a regular file, reached without following a
+// link in the bundle folder or at the module's name, never blocking on a FIFO.
+int openModule(const std::string& bundlePath, const std::string& name, std::string& error) {
+  int folder = ::open(bundlePath.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (folder < 0) {
+    error = "cannot open " + bundlePath + ": " + std::strerror(errno);
+    return -1;
+  }
+  const std::string module = bundlePath + "/" + name;
+  int fd = ::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  int why = errno;
+  ::close(folder);
+  struct stat st {};
+  if (fd < 0) {
+    error = "cannot load " + module + ": " + std::strerror(why);
+    return -1;
+  }
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    error = "refusing " + module + ": not a regular file";
+    ::close(fd);
+    return -1;
+  }
+  return fd;
 }
 
 }  // namespace
@@ -45,7 +75,8 @@ std::vector<BundleLoader::Entry> BundleLoader::entries() {
   return out;
 }
 
-std::optional<BundleLoader::Loaded> BundleLoader::load(const Entry& entry, std::string& error) {
+std::optional<BundleLoader::Loaded> BundleLoader::load(const Entry& entry, std::string& error,
+                                                        const ModuleCheck& check) {
   static std::map<std::string, std::string> loaded;  // module path -> bundle path
   // The entry list comes from the device: its bundle name must stay a name.
   if (!plainName(entry.bundle)) {
@@ -55,9 +86,16 @@ std::optional<BundleLoader::Loaded> BundleLoader::load(const Entry& entry, std::
   std::string bundlePath = FileSystem::real(std::string(kBundlesFolder) + "/" + entry.bundle + ".bundle");
   std::string module = bundlePath + "/" + entry.bundle;
   if (!loaded.count(module)) {
+    int fd = openModule(bundlePath, entry.bundle, error);
+    if (fd < 0) return std::nullopt;
+    if (check && !check(fd, module, error)) {
+      ::close(fd);
+      return std::nullopt;
+    }
     ClassRegistry::shared().setLoadingBundle(bundlePath);
-    void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* handle = dlopen(("/proc/self/fd/" + std::to_string(fd)).c_str(), RTLD_NOW | RTLD_LOCAL);
     ClassRegistry::shared().setLoadingBundle({});
+    ::close(fd);
     if (!handle) {
       const char* why = dlerror();
       error = "cannot load " + module + ": " + (why ? why : "unknown error");

@@ -4,6 +4,7 @@
 // "/Library/PreferenceBundles/<name>.bundle/", whose module is loaded once; its
 // load-time initialiser registers its classes.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,8 +29,12 @@ class BundleLoader {
 
   // Every readable entry list, in name order.
   static std::vector<Entry> entries();
-  // Loads the entry's bundle (once per process). On failure, `error` says why.
-  static std::optional<Loaded> load(const Entry& entry, std::string& error);
+  // Checks a module before it is loaded, given it open: false, with `error`, refuses it.
+  using ModuleCheck = std::function<bool(int fd, const std::string& path, std::string& error)>;
+  // Loads the entry's bundle (once per process). The module is opened once,
+  // never through a link, checked, and loaded from that open file, so what
+  // was checked is what runs. On failure, `error` says why.
+  static std::optional<Loaded> load(const Entry& entry, std::string& error, const ModuleCheck& check = {});
 };
 
 }  // namespace vl

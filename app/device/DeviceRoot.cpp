@@ -305,7 +305,11 @@ std::string DeviceRoot::defaultPath() {
   return std::string(home && *home ? home : ".") + "/.local/share/velumine-prefs/device";
 }
 
-std::string DeviceRoot::shareFolder() { return programFolder() + "/../share/velumine"; }
+std::string DeviceRoot::shareFolder() {
+  // Written without "..", so messages name the bundle's files plainly.
+  std::string folder = programFolder();
+  return folder.substr(0, folder.rfind('/')) + "/share/velumine";
+}
 
 bool DeviceRoot::acceptableRoot(const std::string& root, std::string& error) {
   if (root.empty()) {
@@ -439,7 +443,7 @@ bool DeviceRoot::prepare(const std::string& rootPath, const Request& request, st
   // removed until a reset; whatever else stands there is the user's.
   const std::string themesPath = std::string(kThemesFolder).substr(1);
   const bool themesStand = ::fstatat(root->fd(), themesPath.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
-  if ((!themesStand && (!recorded || request.reset)) || (themesStand && (request.reset || request.demoThemes))) {
+  if (request.reset || request.demoThemes || (!themesStand && !recorded)) {
     if (themesStand && !S_ISDIR(st.st_mode)) {
       out.kept.push_back("kept " + std::string(kThemesFolder) + ": it is " + Folder::kindName(st.st_mode) +
                          ", not a folder");

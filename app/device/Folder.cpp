@@ -152,7 +152,7 @@ int Folder::createTemporary(const std::string& name, mode_t mode, std::string& t
     if (fd >= 0) return fd;
     if (errno != EEXIST) break;
   }
-  error = "cannot write " + pathOf(temp) + ": " + reason(errno);
+  error = "cannot write " + pathOf(name) + ": " + reason(errno);
   return -1;
 }
 

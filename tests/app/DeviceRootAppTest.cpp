@@ -110,8 +110,8 @@ TEST_F(DeviceRootApp, InitSaysWhatItChanged) {
   test::ProgramResult again = vp({"init"});
   ASSERT_EQ(again.status, 0) << again.err;
   EXPECT_EQ(again.out, "Prepared device root " + device_ +
-                           ":\n  installed /Library/PreferenceBundles/VeluminePrefs.bundle/VeluminePrefs\n"
-                           "  installed /" + kList + "\n");
+                           ":\n  installed /" + kList +
+                           "\n  installed /Library/PreferenceBundles/VeluminePrefs.bundle/VeluminePrefs\n");
 }
 
 // A new build replaces what the last one installed, the user's edits with it.

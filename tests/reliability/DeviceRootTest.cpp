@@ -87,10 +87,14 @@ TEST(DeviceRootProcesses, ManyProcessesOnOneRootInstallOnceAndLoadAWholeModule) 
 // A root planted with things that lead out of it or block whoever reads them.
 class HostileRoot : public ::testing::Test {
  public:  // the rows below plant through it
-  HostileRoot() {
+  HostileRoot() { resetOutside(); }
+  // Outside the root: one private file, nothing else.
+  void resetOutside() {
+    fs::remove_all(outside_);
     fs::create_directories(outside_);
     std::ofstream(victim_) << "precious";
     fs::permissions(victim_, fs::perms::owner_read | fs::perms::owner_write);
+    expectedOutside_ = {"victim"};
   }
   test::ProgramResult vp(std::vector<std::string> args) {
     args.insert(args.begin(), {"--root", device_});
@@ -187,7 +191,7 @@ TEST_F(HostileRoot, PlantedThingsAreRefusedOrLeftAloneAndNothingOutsideChanges) 
     for (const char* command : {"show", "init"}) {
       SCOPED_TRACE(std::string(c.name) + ", " + command);
       fs::remove_all(device_);
-      expectedOutside_ = {"victim"};
+      resetOutside();
       if (c.prepared) {
         ASSERT_EQ(vp({"init"}).status, 0);
       }

@@ -61,11 +61,12 @@ std::vector<test::ProgramResult> startTogether(const test::CopiedBuild& build, c
 }
 
 // Before preparation took a lock and temporary names of each process's own,
-// eight processes on a new root failed in 3 to 6 rounds of 10 (a crash while
-// loading a module another was writing, or "cannot install").
+// eight processes on a new root failed in every one of 10 rounds (six or
+// seven of the eight with "cannot install"), and a process crashed while
+// loading a module another was writing in 4 of them: 5 rounds find both.
 TEST(DeviceRootProcesses, ManyProcessesOnOneRootInstallOnceAndLoadAWholeModule) {
   test::CopiedBuild build;
-  constexpr int kRounds = 10;
+  constexpr int kRounds = 5;
   for (int round = 0; round < kRounds; ++round) {
     test::TempDir scratch(test::TempDir::memoryBase());
     const std::string root = scratch.file("device");

@@ -221,10 +221,16 @@ int run(int argc, char** argv, std::ostream& out, std::ostream& err) {
   cli.add_flag("--open-links", g.openLinks, "Hand web links the pane opens to the desktop's opener (xdg-open)");
   cli.require_subcommand(0, 1);
 
-  auto* init = cli.add_subcommand("init", "Create or refresh the device root and install the pane's bundle");
-  bool demoThemes = false;
-  init->add_flag("--demo-themes", demoThemes,
+  auto* init = cli.add_subcommand(
+      "init", "Create or refresh the device root: install the pane's bundle where it is missing or from another "
+              "build, and say what changed. Files you changed in the root are kept and named");
+  DeviceRoot::Request initRequest;
+  initRequest.listEdits = true;
+  init->add_flag("--demo-themes", initRequest.demoThemes,
                  "Also install the demo themes (a new device root gets them anyway); existing files are kept");
+  init->add_flag("--reset", initRequest.reset,
+                 "Reinstall the bundle and the entry list over your changes and restore the demo themes (themes "
+                 "you added and your settings stay)");
 
   std::string pageName, rowId, value, file;
   bool json = false;
@@ -310,16 +316,27 @@ int run(int argc, char** argv, std::ostream& out, std::ostream& err) {
     return kBadRequest;
   }
 
+  if (cli.get_option("--root")->count() > 0) {
+    if (Status acceptable = DeviceRoot::acceptableRoot(g.root); !acceptable.ok()) {
+      err << "error: --root: " << acceptable.reason() << '\n';
+      return kBadRequest;
+    }
+  }
+
   Command command(g, out, err);
   if (*init) {
-    bool changed = false;
-    Status prepared = DeviceRoot::prepare(g.rootPath(), &changed);
-    if (prepared.ok() && demoThemes) prepared = DeviceRoot::installDemoThemes(&changed);
-    if (!prepared.ok()) {
-      err << "error: " << prepared.reason() << '\n';
+    DeviceRoot::Report report;
+    if (Status prepared = DeviceRoot::prepare(g.rootPath(), initRequest, &report); !prepared.ok()) {
+      err << "error: " << prepared.reason() << '
+';
       return kFailure;
     }
-    out << (changed ? "Prepared device root " : "Device root is up to date: ") << g.rootPath() << '\n';
+    if (report.changes.empty())
+      out << "Device root is up to date: " << g.rootPath() << '\n';
+    else
+      out << "Prepared device root " << g.rootPath() << ":\n";
+    for (const std::string& line : report.changes) out << "  " << line << '\n';
+    for (const std::string& line : report.kept) out << "  " << line << '\n';
     return kOk;
   }
   if (*serve) return command.serve(bind, port);

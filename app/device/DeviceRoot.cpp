@@ -1,8 +1,8 @@
 #include "app/device/DeviceRoot.h"
 
 #include <cairo.h>
-#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,14 +10,20 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
+#include <optional>
 #include <vector>
 
+#include "app/device/Folder.h"
 #include "host/foundation/FileSystem.h"
 
 namespace vl::app {
 
 namespace {
+
+constexpr const char* kBundleFolder = "Library/PreferenceBundles/VeluminePrefs.bundle";
+constexpr const char* kEntriesFolder = "Library/PreferenceLoader/Preferences";
+constexpr const char* kModuleName = "VeluminePrefs";
+constexpr std::size_t kBlock = 1 << 16;
 
 std::string programFolder() {
   std::vector<char> buf(4096);
@@ -27,45 +33,180 @@ std::string programFolder() {
   return path.substr(0, path.rfind('/'));
 }
 
-// Whether two files hold the same bytes, read a block at a time: the module
-// is megabytes, and the program checks it on every start.
-bool sameContent(const std::string& a, const std::string& b) {
-  std::ifstream x(a, std::ios::binary), y(b, std::ios::binary);
-  if (!x || !y) return false;
-  std::vector<char> p(1 << 16), q(1 << 16);
-  for (;;) {
-    x.read(p.data(), static_cast<std::streamsize>(p.size()));
-    y.read(q.data(), static_cast<std::streamsize>(q.size()));
-    if (x.gcount() != y.gcount() || std::memcmp(p.data(), q.data(), static_cast<std::size_t>(x.gcount())) != 0)
-      return false;
-    if (x.gcount() == 0 || !x || !y) return !x && !y && x.eof() && y.eof();
+std::string reason(int error) { return std::strerror(error); }
+
+// A fast 64-bit hash of a file's bytes, a word at a time. It tells builds and
+// edits apart; it is no defence against someone who owns the root already.
+class Hasher {
+ public:
+  void add(const unsigned char* p, std::size_t n) {
+    length_ += n;
+    while (n > 0 && tailLength_ > 0) {
+      tail_[tailLength_++] = *p++;
+      --n;
+      if (tailLength_ == 8) mixTail();
+    }
+    for (; n >= 8; p += 8, n -= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, p, 8);
+      mix(word);
+    }
+    while (n-- > 0) tail_[tailLength_++] = *p++;
   }
+  std::uint64_t value() {
+    std::uint64_t word = 0;
+    std::memcpy(&word, tail_, tailLength_);
+    mix(word);
+    mix(length_);
+    return h_;
+  }
+
+ private:
+  void mix(std::uint64_t word) {
+    h_ ^= word;
+    h_ *= 0xff51afd7ed558ccdULL;
+    h_ ^= h_ >> 33;
+  }
+  void mixTail() {
+    std::uint64_t word;
+    std::memcpy(&word, tail_, 8);
+    mix(word);
+    tailLength_ = 0;
+  }
+  std::uint64_t h_ = 0x9e3779b97f4a7c15ULL, length_ = 0;
+  unsigned char tail_[8] = {};
+  std::size_t tailLength_ = 0;
+};
+
+// Hashes what `fd` holds from its start; optionally copies it to `to` as it goes.
+bool hashFile(int fd, std::uint64_t& hash, const std::string& path, std::string& error, int to = -1) {
+  std::vector<unsigned char> buf(kBlock);
+  Hasher hasher;
+  off_t offset = 0;
+  for (;;) {
+    ssize_t n = ::pread(fd, buf.data(), buf.size(), offset);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error = "cannot read " + path + ": " + reason(errno);
+      return false;
+    }
+    if (n == 0) break;
+    hasher.add(buf.data(), static_cast<std::size_t>(n));
+    offset += n;
+    for (ssize_t done = 0; to >= 0 && done < n;) {
+      ssize_t w = ::write(to, buf.data() + done, static_cast<std::size_t>(n - done));
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) {
+        error = "cannot write " + path + ": " + reason(errno);
+        return false;
+      }
+      done += w;
+    }
+  }
+  hash = hasher.value();
+  return true;
 }
 
-// Copies when the content differs, through a temporary file and a rename, so a
-// process that has the old module mapped keeps a whole file.
-Status install(const std::string& from, const std::string& to, mode_t mode, bool& changed) {
-  if (!std::ifstream(from, std::ios::binary)) return Failure{"cannot read " + from};
-  if (sameContent(from, to)) return {};
-  std::string temp = to + ".installing";
-  std::error_code failed;
-  std::filesystem::copy_file(from, temp, std::filesystem::copy_options::overwrite_existing, failed);
-  if (failed) {
-    unlink(temp.c_str());
-    return Failure{"cannot write " + temp + ": " + failed.message()};
+std::string hex(std::uint64_t v) {
+  char buf[17];
+  std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(v));
+  return buf;
+}
+
+// The exclusive lock every preparing process takes in the root. A root on a
+// read-only file system gets none: nobody can change it anyway.
+class RootLock {
+ public:
+  ~RootLock() {
+    if (fd_ >= 0) ::close(fd_);  // closing releases the lock
   }
-  chmod(temp.c_str(), mode);
-  if (rename(temp.c_str(), to.c_str()) != 0) {
-    Failure failure{"cannot install " + to + ": " + std::strerror(errno)};
-    unlink(temp.c_str());
-    return failure;
+  bool take(const Folder& root, std::string& error) {
+    const int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    fd_ = ::openat(root.fd(), DeviceRoot::kLockName, O_RDWR | O_CREAT | flags, 0644);
+    if (fd_ < 0 && (errno == EROFS || errno == EACCES)) {
+      fd_ = ::openat(root.fd(), DeviceRoot::kLockName, O_RDONLY | flags);
+      if (fd_ < 0 && errno == ENOENT) return true;
+    }
+    struct stat st {};
+    if (fd_ < 0 && errno == ELOOP && root.stat(DeviceRoot::kLockName, st)) {
+      error = "refusing " + root.pathOf(DeviceRoot::kLockName) + ": it is a link, not a regular file";
+      return false;
+    }
+    if (fd_ < 0) {
+      error = "cannot lock " + root.pathOf(DeviceRoot::kLockName) + ": " + reason(errno);
+      return false;
+    }
+    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+      error = "refusing " + root.pathOf(DeviceRoot::kLockName) + ": it is " + Folder::kindName(st.st_mode) +
+              ", not a regular file";
+      return false;
+    }
+    int r;
+    while ((r = ::flock(fd_, LOCK_EX)) != 0 && errno == EINTR) {
+    }
+    if (r != 0) {
+      error = "cannot lock " + root.pathOf(DeviceRoot::kLockName) + ": " + reason(errno);
+      return false;
+    }
+    return true;
   }
-  changed = true;
-  return {};
+
+ private:
+  int fd_ = -1;
+};
+
+// Writes `bytes` to `name` in `folder` whole: a temporary file of this
+// process's own, renamed into place.
+bool writeWhole(const Folder& folder, const std::string& name, const std::string& bytes, std::string& error) {
+  std::string temp;
+  int fd = folder.createTemporary(name, 0644, temp, error);
+  if (fd < 0) return false;
+  bool ok = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+  int why = errno;
+  ok = (::close(fd) == 0) && ok;
+  if (ok && ::renameat(folder.fd(), temp.c_str(), folder.fd(), name.c_str()) != 0) {
+    ok = false;
+    why = errno;
+  }
+  if (!ok) {
+    ::unlinkat(folder.fd(), temp.c_str(), 0);
+    error = "cannot write " + folder.pathOf(name) + ": " + reason(why);
+  }
+  return ok;
+}
+
+// The build installed last, as the record in the root names it.
+std::optional<std::uint64_t> recordedBuild(const Folder& root) {
+  std::string ignored;
+  int fd = root.openFile(DeviceRoot::kRecordName, ignored);
+  if (fd < 0) return std::nullopt;
+  char buf[64] = {};
+  ssize_t n = ::read(fd, buf, sizeof buf - 1);
+  ::close(fd);
+  if (n <= 0 || std::strncmp(buf, "build ", 6) != 0) return std::nullopt;
+  char* end = nullptr;
+  std::uint64_t build = std::strtoull(buf + 6, &end, 16);
+  if (end != buf + 22) return std::nullopt;
+  return build;
+}
+
+cairo_status_t writeToFd(void* closure, const unsigned char* data, unsigned int length) {
+  int fd = *static_cast<int*>(closure);
+  while (length > 0) {
+    ssize_t n = ::write(fd, data, length);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return CAIRO_STATUS_WRITE_ERROR;
+    data += n;
+    length -= static_cast<unsigned int>(n);
+  }
+  return CAIRO_STATUS_SUCCESS;
 }
 
 // A round artwork mask: opaque inside the circle, clear outside.
-Status writeMask(const std::string& path) {
+bool writeMask(const Folder& folder, const std::string& name, std::string& error) {
+  std::string temp;
+  int fd = folder.createTemporary(name, 0644, temp, error);
+  if (fd < 0) return false;
   const int side = 96;
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, side, side);
   cairo_t* cr = cairo_create(surface);
@@ -73,39 +214,90 @@ Status writeMask(const std::string& path) {
   cairo_set_source_rgb(cr, 0, 0, 0);
   cairo_fill(cr);
   cairo_destroy(cr);
-  bool ok = cairo_surface_write_to_png(surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
+  bool ok = cairo_surface_write_to_png_stream(surface, writeToFd, &fd) == CAIRO_STATUS_SUCCESS;
   cairo_surface_destroy(surface);
-  if (!ok) return Failure{"cannot write " + path};
-  return {};
+  ok = (::close(fd) == 0) && ok;
+  ok = ok && ::renameat(folder.fd(), temp.c_str(), folder.fd(), name.c_str()) == 0;
+  if (!ok) {
+    ::unlinkat(folder.fd(), temp.c_str(), 0);
+    error = "cannot write " + folder.pathOf(name);
+  }
+  return ok;
+}
+
+// Themes with an entry per device kind: "Default" (all kinds), "Vinyl"
+// (phones only), "Midnight" (only "iPhone/Mask@3x.png"). Existing files are kept.
+bool installDemoThemes(const Folder& themes, std::string& error, bool& changed) {
+  struct Entry {
+    const char* folder;
+    const char* mask;  // a file in the folder, or none
+  };
+  static constexpr Entry kEntries[] = {
+      {"Default/iPhone", nullptr}, {"Default/iPhone6+", nullptr}, {"Default/iPad", nullptr},
+      {"Vinyl/iPhone", nullptr},   {"Vinyl/iPhone6+", nullptr},   {"Midnight/iPhone", "Mask@3x.png"},
+  };
+  for (const Entry& e : kEntries) {
+    std::vector<std::string> created;
+    auto folder = themes.openBelow(e.folder, true, error, &created);
+    if (!folder) return false;
+    changed = changed || !created.empty();
+    struct stat st {};
+    if (!e.mask || folder->stat(e.mask, st)) continue;
+    if (!writeMask(*folder, e.mask, error)) return false;
+    changed = true;
+  }
+  return true;
+}
+
+// One file of the build's bundle and where it goes in the root.
+struct Item {
+  const Folder* from;
+  const Folder* to;
+  std::string name;
+  mode_t mode;
+  std::uint64_t hash = 0;
+  off_t size = 0;
+  bool install = false;
+  std::string temp;
+};
+
+void removeTemporaries(const std::vector<Item>& items) {
+  for (const Item& item : items)
+    if (!item.temp.empty()) ::unlinkat(item.to->fd(), item.temp.c_str(), 0);
+}
+
+// Copies the item to a temporary file of its own beside its place.
+bool stage(Item& item, std::string& error) {
+  int from = item.from->openFile(item.name, error);
+  if (from < 0) return false;
+  int to = item.to->createTemporary(item.name, item.mode, item.temp, error);
+  if (to < 0) {
+    ::close(from);
+    return false;
+  }
+  std::uint64_t hash = 0;
+  bool ok = hashFile(from, hash, item.from->pathOf(item.name), error, to);
+  ::close(from);
+  if (ok && ::fchmod(to, item.mode) != 0) {
+    error = "cannot write " + item.to->pathOf(item.temp) + ": " + reason(errno);
+    ok = false;
+  }
+  if (::close(to) != 0 && ok) {
+    error = "cannot write " + item.to->pathOf(item.temp) + ": " + reason(errno);
+    ok = false;
+  }
+  if (ok && hash != item.hash) {
+    error = "the build's " + item.from->pathOf(item.name) + " changed while it was installed";
+    ok = false;
+  }
+  return ok;
+}
+
+std::string devicePath(const Folder& root, const Folder& folder, const std::string& name) {
+  return folder.pathOf(name).substr(root.path().size());
 }
 
 }  // namespace
-
-Status DeviceRoot::installDemoThemes(bool* changedOut) {
-  struct Entry {
-    const char* theme;
-    const char* path;  // a folder, or a file when it ends in ".png"
-  };
-  static constexpr Entry kEntries[] = {
-      {"Default", "iPhone"}, {"Default", "iPhone6+"}, {"Default", "iPad"},
-      {"Vinyl", "iPhone"},  {"Vinyl", "iPhone6+"},  {"Midnight", "iPhone/Mask@3x.png"},
-  };
-  bool changed = false;
-  for (const Entry& e : kEntries) {
-    std::string real = FileSystem::real(std::string(kThemesFolder) + "/" + e.theme + "/" + e.path);
-    std::string_view path = e.path;
-    bool file = path.size() > 4 && path.substr(path.size() - 4) == ".png";
-    std::string folder = file ? real.substr(0, real.rfind('/')) : real;
-    struct stat st {};
-    if (stat(real.c_str(), &st) == 0) continue;
-    if (!FileSystem::makeDirectories(folder)) return Failure{"cannot create " + folder + ": " + std::strerror(errno)};
-    if (file)
-      if (Status written = writeMask(real); !written.ok()) return written;
-    changed = true;
-  }
-  if (changedOut) *changedOut = *changedOut || changed;
-  return {};
-}
 
 std::string DeviceRoot::defaultPath() {
   if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::string(xdg) + "/velumine-prefs/device";
@@ -113,48 +305,160 @@ std::string DeviceRoot::defaultPath() {
   return std::string(home && *home ? home : ".") + "/.local/share/velumine-prefs/device";
 }
 
-std::string DeviceRoot::shareFolder() { return programFolder() + "/../share/velumine"; }
+std::string DeviceRoot::shareFolder() {
+  // Written without "..", so messages name the bundle's files plainly.
+  std::string folder = programFolder();
+  return folder.substr(0, folder.rfind('/')) + "/share/velumine";
+}
 
-Status DeviceRoot::prepare(const std::string& root, bool* changedOut) {
-  bool changed = false;
-  bool newThemesFolder = false;
-  FileSystem::setRoot(root);
-  for (const char* folder : {"/User/Library/Preferences", "/Library/PreferenceBundles/VeluminePrefs.bundle",
-                             "/Library/PreferenceLoader/Preferences", kThemesFolder,
-                             "/private/var/run/notifications"}) {
-    std::string real = FileSystem::real(folder);
-    const bool themes = std::string_view(folder) == kThemesFolder;
-    struct stat st {};
-    if (stat(real.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
-    // Whatever stands where the themes folder goes (a file, a broken or
-    // looping link) is the user's: the pane copes with it, so it is left alone.
-    if (themes && lstat(real.c_str(), &st) == 0) continue;
-    if (!FileSystem::makeDirectories(real)) return Failure{"cannot create " + real + ": " + std::strerror(errno)};
-    changed = true;
-    if (themes) newThemesFolder = true;
-  }
-  if (newThemesFolder)
-    if (Status themes = installDemoThemes(); !themes.ok()) return themes;
-  const std::string share = shareFolder();
-  const std::string bundle = share + "/VeluminePrefs.bundle";
-  DIR* dir = opendir(bundle.c_str());
-  if (!dir) return Failure{"the pane's bundle is not built: " + bundle + " is missing"};
-  std::vector<std::string> names;
-  while (dirent* e = readdir(dir))
-    if (e->d_name[0] != '.') names.push_back(e->d_name);
-  closedir(dir);
-  const std::string target = FileSystem::real("/Library/PreferenceBundles/VeluminePrefs.bundle");
-  for (const std::string& name : names)
-    if (Status installed = install(bundle + "/" + name, target + "/" + name, name == "VeluminePrefs" ? 0755 : 0644, changed);
-        !installed.ok())
-      return installed;
-  if (Status installed = install(share + "/entry/VeluminePrefs.plist",
-                                 FileSystem::real("/Library/PreferenceLoader/Preferences/VeluminePrefs.plist"), 0644,
-                                 changed);
-      !installed.ok())
-    return installed;
-  if (changedOut) *changedOut = changed;
+Status DeviceRoot::acceptableRoot(const std::string& root) {
+  if (root.empty()) return Failure{"the device root is empty: name a folder"};
+  std::error_code failed;
+  std::filesystem::path resolved = std::filesystem::weakly_canonical(root, failed);
+  if (!failed && resolved == "/")
+    return Failure{"the device root cannot be the machine's root (" + root + "): name a folder of its own"};
   return {};
+}
+
+Status DeviceRoot::isInstalledModule(int fd, std::uint64_t hash, const std::string& path) {
+  std::string error;
+  std::uint64_t found = 0;
+  if (!hashFile(fd, found, path, error)) return Failure{error};
+  if (found == hash) return {};
+  return Failure{path + " is not the module this build installed: run velumine-prefs init to install it again"};
+}
+
+Status DeviceRoot::prepare(const std::string& rootPath, const Request& request, Report* report) {
+  std::string error;
+  if (prepareInto(rootPath, request, error, report)) return {};
+  return Failure{error};
+}
+
+bool DeviceRoot::prepareInto(const std::string& rootPath, const Request& request, std::string& error, Report* report) {
+  Report local;
+  Report& out = report ? *report : local;
+  if (Status acceptable = acceptableRoot(rootPath); !acceptable.ok()) {
+    error = acceptable.reason();
+    return false;
+  }
+  std::string path = rootPath;
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  FileSystem::setRoot(path);
+  struct stat st {};
+  const bool existed = ::stat(path.c_str(), &st) == 0;
+  auto root = Folder::openPath(path, true, error);
+  if (!root) return false;
+  if (!existed) out.changes.push_back("created " + path);
+  RootLock lock;
+  if (!lock.take(*root, error)) return false;
+
+  // The folders a device has, made without following a link on the way.
+  std::optional<Folder> bundle, entries;
+  for (const char* folder : {"User/Library/Preferences", kBundleFolder, kEntriesFolder, "private/var/run/notifications"}) {
+    std::vector<std::string> created;
+    auto opened = root->openBelow(folder, true, error, &created);
+    if (!opened) return false;
+    if (!created.empty()) out.changes.push_back("created /" + std::string(folder));
+    if (folder == kBundleFolder) bundle = std::move(opened);
+    if (folder == kEntriesFolder) entries = std::move(opened);
+  }
+
+  // The build's files, each hashed; together they name the build.
+  const std::string share = shareFolder();
+  auto buildBundle = Folder::openPath(share + "/VeluminePrefs.bundle", false, error);
+  if (!buildBundle) {
+    error = "the pane's bundle is not built: " + error;
+    return false;
+  }
+  auto buildEntry = Folder::openPath(share + "/entry", false, error);
+  if (!buildEntry) return false;
+  std::vector<std::string> names;
+  if (!buildBundle->list(names, error)) return false;
+  std::vector<Item> items;
+  for (const std::string& name : names)
+    items.push_back({&*buildBundle, &*bundle, name, static_cast<mode_t>(name == kModuleName ? 0755 : 0644)});
+  items.push_back({&*buildEntry, &*entries, "VeluminePrefs.plist", 0644});
+  Hasher build;
+  for (Item& item : items) {
+    int fd = item.from->openFile(item.name, error);
+    if (fd < 0) return false;
+    bool ok = hashFile(fd, item.hash, item.from->pathOf(item.name), error) && ::fstat(fd, &st) == 0;
+    ::close(fd);
+    if (!ok) return false;
+    item.size = st.st_size;
+    build.add(reinterpret_cast<const unsigned char*>(item.name.c_str()), item.name.size() + 1);
+    build.add(reinterpret_cast<const unsigned char*>(&item.hash), sizeof item.hash);
+    if (item.name == kModuleName && item.from == &*buildBundle) out.moduleHash = item.hash;
+  }
+  const std::uint64_t buildHash = build.value();
+
+  // Installed whole into a root that has none or another build's, or on
+  // reset; otherwise only what is missing. The module is this build's code,
+  // never the user's: one that differs is replaced.
+  const std::optional<std::uint64_t> recorded = recordedBuild(*root);
+  const bool whole = request.reset || recorded != buildHash;
+  for (Item& item : items) {
+    const bool module = item.name == kModuleName && item.to == &*bundle;
+    if (!item.to->stat(item.name, st)) {
+      item.install = true;
+      continue;
+    }
+    if (!S_ISREG(st.st_mode)) {
+      error = "refusing " + item.to->pathOf(item.name) + ": it is " + Folder::kindName(st.st_mode) +
+              ", not a regular file; remove it and run velumine-prefs init";
+      return false;
+    }
+    if (whole || (module && st.st_size != item.size)) {
+      item.install = true;
+    } else if (request.listEdits) {
+      int fd = item.to->openFile(item.name, error);
+      if (fd < 0) return false;
+      std::uint64_t hash = 0;
+      bool ok = hashFile(fd, hash, item.to->pathOf(item.name), error);
+      ::close(fd);
+      if (!ok) return false;
+      if (hash != item.hash && module) item.install = true;
+      if (hash != item.hash && !module)
+        out.kept.push_back("kept your changes to " + devicePath(*root, *item.to, item.name) +
+                           " (init --reset installs it again)");
+    }
+  }
+  // Every file is staged before any is renamed, so a failure (a full disk,
+  // an unreadable file) leaves the root as it was.
+  for (Item& item : items) {
+    if (item.install && !stage(item, error)) {
+      removeTemporaries(items);
+      return false;
+    }
+  }
+  for (Item& item : items) {
+    if (!item.install) continue;
+    if (::renameat(item.to->fd(), item.temp.c_str(), item.to->fd(), item.name.c_str()) != 0) {
+      error = "cannot install " + item.to->pathOf(item.name) + ": " + reason(errno);
+      removeTemporaries(items);
+      return false;
+    }
+    item.temp.clear();
+    out.changes.push_back("installed " + devicePath(*root, *item.to, item.name));
+  }
+  if (recorded != buildHash && !writeWhole(*root, kRecordName, "build " + hex(buildHash) + "\n", error)) return false;
+
+  // A new root gets the demo themes; a themes folder its user removed stays
+  // removed until a reset; whatever else stands there is the user's.
+  const std::string themesPath = std::string(kThemesFolder).substr(1);
+  const bool themesStand = ::fstatat(root->fd(), themesPath.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+  if (request.reset || request.demoThemes || (!themesStand && !recorded)) {
+    if (themesStand && !S_ISDIR(st.st_mode)) {
+      out.kept.push_back("kept " + std::string(kThemesFolder) + ": it is " + Folder::kindName(st.st_mode) +
+                         ", not a folder");
+    } else {
+      auto themes = root->openBelow(themesPath, true, error);
+      bool changed = false;
+      if (!themes || !installDemoThemes(*themes, error, changed)) return false;
+      if (changed) out.changes.push_back("added the demo themes to " + std::string(kThemesFolder));
+    }
+  }
+  return true;
 }
 
 }  // namespace vl::app

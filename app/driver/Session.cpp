@@ -16,14 +16,18 @@ namespace {
 
 // Installs the pane's bundle in the device root and loads it, as the settings
 // app finds it: through the pane's entry list.
+// The module loaded is the file checked against what preparing installed.
 Result<BundleLoader::Loaded> installAndLoadPane(const std::string& root) {
-  if (Status prepared = DeviceRoot::prepare(root); !prepared.ok()) return Failure{prepared.reason()};
+  DeviceRoot::Report prepared;
+  if (Status ready = DeviceRoot::prepare(root, {}, &prepared); !ready.ok()) return Failure{ready.reason()};
   std::vector<BundleLoader::Entry> entries = BundleLoader::entries();
   const BundleLoader::Entry* mine = nullptr;
   for (const auto& e : entries)
     if (e.bundle == "VeluminePrefs") mine = &e;
   if (!mine) return Failure{"no entry list for the pane in " + FileSystem::real(BundleLoader::kEntriesFolder)};
-  return BundleLoader::load(*mine);
+  return BundleLoader::load(*mine, [&](int fd, const std::string& path) {
+    return DeviceRoot::isInstalledModule(fd, prepared.moduleHash, path);
+  });
 }
 
 }  // namespace

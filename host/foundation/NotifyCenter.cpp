@@ -1,6 +1,8 @@
 #include "host/foundation/NotifyCenter.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -28,22 +30,35 @@ NotifyCenter::~NotifyCenter() {
 }
 
 void NotifyCenter::broadcast(const std::string& folder, std::string_view name, std::string_view except) {
-  DIR* dir = opendir(folder.c_str());
-  if (!dir) return;
+  // The folder is opened without following a link, and each socket is
+  // reached through that open folder: only sockets really in it are sent to.
+  int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (dirFd < 0) return;
+  DIR* dir = ::fdopendir(dirFd);
+  if (!dir) {
+    ::close(dirFd);
+    return;
+  }
   int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   if (fd < 0) {
     closedir(dir);
     return;
   }
+  const std::string through = "/proc/self/fd/" + std::to_string(dirFd);
   while (dirent* e = readdir(dir)) {
     std::string entry = e->d_name;
     if (entry.size() < 6 || entry.substr(entry.size() - 5) != ".sock" || entry == except) continue;
-    SocketAddress address(folder, entry);
+    struct stat st {};
+    if (::fstatat(dirFd, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISSOCK(st.st_mode)) continue;
+    SocketAddress address(through, entry);
     if (!address.valid()) continue;
     ssize_t n = ::sendto(fd, name.data(), name.size(), MSG_DONTWAIT | MSG_NOSIGNAL,
                          address.sockaddr(), address.length());
-    // Nobody behind the socket any more: its process died without cleaning up.
-    if (n < 0 && errno == ECONNREFUSED) ::unlink(address.path().c_str());
+    // Nobody behind the socket any more: its process died without cleaning
+    // up. Only a socket is removed, never what may have replaced it.
+    if (n < 0 && errno == ECONNREFUSED && ::fstatat(dirFd, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISSOCK(st.st_mode))
+      ::unlinkat(dirFd, entry.c_str(), 0);
     // A full queue (EAGAIN) means a listener that does not read: it misses this
     // post rather than blocking the poster.
   }

@@ -4,6 +4,7 @@
 // "/Library/PreferenceBundles/<name>.bundle/", whose module is loaded once; its
 // load-time initialiser registers its classes.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,8 +30,12 @@ class BundleLoader {
 
   // Every readable entry list, in name order.
   static std::vector<Entry> entries();
-  // Loads the entry's bundle (once per process).
-  static Result<Loaded> load(const Entry& entry);
+  // Checks a module before it is loaded, given it open; a failure refuses it.
+  using ModuleCheck = std::function<Status(int fd, const std::string& path)>;
+  // Loads the entry's bundle (once per process). The module is opened once,
+  // never through a link, checked, and loaded from that open file, so what
+  // was checked is what runs.
+  static Result<Loaded> load(const Entry& entry, const ModuleCheck& check = {});
 };
 
 }  // namespace vl

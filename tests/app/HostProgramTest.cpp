@@ -92,19 +92,23 @@ TEST_F(HostProgram, InitIsIdempotent) {
   EXPECT_NE(vp({"init"}).out.find("up to date"), std::string::npos);
   EXPECT_TRUE(std::filesystem::exists(root_.file("Library/PreferenceBundles/VeluminePrefs.bundle/VeluminePrefs")));
   EXPECT_TRUE(std::filesystem::exists(root_.file("Library/PreferenceLoader/Preferences/VeluminePrefs.plist")));
-  // An installed file that differs, even by its last byte or its length, is installed again.
-  const std::string entry = root_.file("Library/PreferenceLoader/Preferences/VeluminePrefs.plist");
+  // An installed file that differs, even by its last byte or its length, is
+  // named as the user's change by init and installed again by init --reset.
+  const std::string entry = "Library/PreferenceLoader/Preferences/VeluminePrefs.plist";
+  const std::string installed = root_.read(entry);
   for (bool sameLength : {true, false}) {
-    std::string bytes = root_.read("Library/PreferenceLoader/Preferences/VeluminePrefs.plist");
+    std::string bytes = installed;
     if (sameLength)
       bytes.back() = bytes.back() == 'x' ? 'y' : 'x';
     else
       bytes += "\n";
-    root_.write("Library/PreferenceLoader/Preferences/VeluminePrefs.plist", bytes);
-    EXPECT_EQ(vp({"init"}).out.find("up to date"), std::string::npos);
+    root_.write(entry, bytes);
+    EXPECT_NE(vp({"init"}).out.find("kept your changes to /" + entry), std::string::npos);
+    EXPECT_EQ(root_.read(entry), bytes);
+    EXPECT_NE(vp({"init", "--reset"}).out.find("installed /" + entry), std::string::npos);
+    EXPECT_EQ(root_.read(entry), installed);
     EXPECT_NE(vp({"init"}).out.find("up to date"), std::string::npos);
   }
-  EXPECT_FALSE(std::filesystem::exists(entry + ".installing"));
 }
 
 // What the extension sees: another process wakes on the notification and

@@ -3,10 +3,13 @@
 // output and exit status.
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -15,6 +18,7 @@ namespace vl::test {
 struct ProgramResult {
   int status = -1;
   std::string out, err;
+  bool timedOut = false;  // killed at the deadline of finishWithin
 };
 
 class Program {
@@ -67,6 +71,44 @@ class Program {
 
   void kill(int signal) {
     if (pid_ > 0 && !done_) ::kill(pid_, signal);
+  }
+
+  // As finish, but a program still running after `seconds` is killed: a
+  // test that starts it is bounded even when the program hangs.
+  ProgramResult finishWithin(double seconds) {
+    ProgramResult r;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    std::string err;
+    bool outOpen = true, errOpen = true;
+    while (outOpen || errOpen) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) {
+        ::kill(pid_, SIGKILL);
+        r.timedOut = true;
+        break;
+      }
+      pollfd fds[2] = {{outOpen ? out_ : -1, POLLIN, 0}, {errOpen ? err_ : -1, POLLIN, 0}};
+      if (::poll(fds, 2, static_cast<int>(left.count())) < 0 && errno != EINTR) break;
+      char buf[4096];
+      for (int i = 0; i < 2; ++i) {
+        if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+        ssize_t n = read(fds[i].fd, buf, sizeof buf);
+        if (n > 0) {
+          (i == 0 ? collected_ : err).append(buf, static_cast<std::size_t>(n));
+        } else {
+          (i == 0 ? outOpen : errOpen) = false;
+        }
+      }
+    }
+    close(out_);
+    close(err_);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    done_ = true;
+    r.out = collected_;
+    r.err = err;
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return r;
   }
 
   ProgramResult finish() {

@@ -1,0 +1,58 @@
+#pragma once
+// A folder held open by descriptor. Names in it are looked up relative to the
+// descriptor and never through a link, so whatever a device root's user
+// planted there (links, FIFOs, device nodes) cannot lead a write or a read
+// outside the root, nor block a read.
+
+#include <sys/stat.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vl::app {
+
+class Folder {
+ public:
+  Folder() = default;
+  ~Folder();
+  Folder(Folder&& other) noexcept;
+  Folder& operator=(Folder&& other) noexcept;
+  Folder(const Folder&) = delete;
+  Folder& operator=(const Folder&) = delete;
+
+  // A folder named by the user or the build: links on the way are followed.
+  // With `create`, missing folders are made. None, with `error`, otherwise.
+  static std::optional<Folder> openPath(const std::string& path, bool create, std::string& error);
+  // `relative` ("a/b/c") below this folder, one component at a time, never
+  // through a link; missing ones are made with `create` (and, if `created` is
+  // given, added to it as paths relative to this folder).
+  std::optional<Folder> openBelow(const std::string& relative, bool create, std::string& error,
+                                  std::vector<std::string>* created = nullptr) const;
+
+  int fd() const { return fd_; }
+  const std::string& path() const { return path_; }
+  std::string pathOf(const std::string& name) const { return path_ + "/" + name; }
+
+  // What stands at `name`, without following a link: false when nothing does.
+  bool stat(const std::string& name, struct stat& st) const;
+  // Opens a regular file for reading. A link, FIFO, device node, socket or
+  // folder is refused with a message naming it, and never opened in a way
+  // that could block. -1 with `error` on failure.
+  int openFile(const std::string& name, std::string& error) const;
+  // Names in the folder, sorted, but those starting with a dot.
+  bool list(std::vector<std::string>& names, std::string& error) const;
+  // A new file with a name of its own (".<name>.<pid>.<n>.installing"),
+  // created exclusively, never through a link. -1 with `error` on failure.
+  int createTemporary(const std::string& name, mode_t mode, std::string& temp, std::string& error) const;
+
+  // "a link", "a FIFO", ... for messages about what stands where a file goes.
+  static const char* kindName(mode_t mode);
+
+ private:
+  Folder(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  int fd_ = -1;
+  std::string path_;
+};
+
+}  // namespace vl::app

@@ -1,0 +1,177 @@
+// The device root belongs to its user: the program installs the bundle once,
+// keeps the user's edits and removals, and says what init changed.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "tests/support/CopiedBuild.h"
+#include "tests/support/RunProgram.h"
+#include "tests/support/TempDir.h"
+
+namespace vl {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+constexpr double kDeadline = 120;
+const std::string kList = "Library/PreferenceBundles/VeluminePrefs.bundle/OffsetPrefs.plist";
+const std::string kThemes = "Library/Application Support/Velumine/Themes";
+
+class DeviceRootApp : public ::testing::Test {
+ protected:
+  test::ProgramResult vp(std::vector<std::string> args, const std::string& input = {}) {
+    args.insert(args.begin(), {"--root", device_});
+    return test::Program(args, input, {}, program_).finishWithin(kDeadline);
+  }
+  std::string file(const std::string& devicePath) const { return device_ + "/" + devicePath; }
+  std::string read(const std::string& devicePath) const {
+    std::ifstream in(file(devicePath), std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+  void write(const std::string& devicePath, const std::string& bytes) const {
+    std::ofstream(file(devicePath), std::ios::binary) << bytes;
+  }
+  // Renames the "Custom position" row in the root's copy of the offsets list.
+  void editTheList() const {
+    std::string list = read(kList);
+    auto at = list.find("Custom position");
+    ASSERT_NE(at, std::string::npos);
+    write(kList, list.replace(at, 15, "Where I want it"));
+  }
+
+  test::TempDir scratch_;
+  std::string device_ = scratch_.file("device");
+  std::string program_ = VL_APP_PATH;
+};
+
+TEST_F(DeviceRootApp, AnEditToAResourceListSurvivesCommandsUntilReset) {
+  ASSERT_EQ(vp({"init"}).status, 0);
+  editTheList();
+  const std::string edited = read(kList);
+  for (const std::vector<std::string>& command :
+       {std::vector<std::string>{"show", "OffsetPrefs"}, {"set", "OffsetPrefs", "LSCustomOffsets", "on"}}) {
+    SCOPED_TRACE(command[0]);
+    test::ProgramResult r = vp(command);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_THAT(r.out, HasSubstr("Where I want it"));
+    EXPECT_EQ(read(kList), edited);
+  }
+  test::ProgramResult script = vp({"run", "-"}, "open OffsetPrefs\nshow\n");
+  ASSERT_EQ(script.status, 0) << script.err;
+  EXPECT_THAT(script.out, HasSubstr("Where I want it"));
+
+  test::ProgramResult init = vp({"init"});
+  ASSERT_EQ(init.status, 0) << init.err;
+  EXPECT_THAT(init.out, HasSubstr("Device root is up to date"));
+  EXPECT_THAT(init.out, HasSubstr("kept your changes to /" + kList));
+  EXPECT_EQ(read(kList), edited);
+
+  test::ProgramResult reset = vp({"init", "--reset"});
+  ASSERT_EQ(reset.status, 0) << reset.err;
+  EXPECT_THAT(reset.out, HasSubstr("installed /" + kList));
+  EXPECT_THAT(vp({"show", "OffsetPrefs"}).out, HasSubstr("Custom position"));
+  EXPECT_THAT(vp({"init"}).out, HasSubstr("Device root is up to date"));
+}
+
+TEST_F(DeviceRootApp, ARemovedThemesFolderStaysRemovedUntilReset) {
+  ASSERT_EQ(vp({"init"}).status, 0);
+  fs::remove_all(file(kThemes));
+  test::ProgramResult r = vp({"show"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_THAT(r.out, HasSubstr("choices: (none)"));
+  EXPECT_THAT(r.out, Not(HasSubstr("Midnight")));
+  ASSERT_EQ(vp({"init"}).status, 0);
+  EXPECT_FALSE(fs::exists(file(kThemes)));
+
+  test::ProgramResult reset = vp({"init", "--reset"});
+  ASSERT_EQ(reset.status, 0) << reset.err;
+  EXPECT_THAT(reset.out, HasSubstr("added the demo themes"));
+  EXPECT_THAT(vp({"show"}).out, HasSubstr("choices: Default, Midnight, Vinyl"));
+}
+
+TEST_F(DeviceRootApp, InitSaysWhatItChanged) {
+  test::ProgramResult first = vp({"init"});
+  ASSERT_EQ(first.status, 0) << first.err;
+  EXPECT_THAT(first.out, HasSubstr("Prepared device root " + device_ + ":\n  created " + device_));
+  EXPECT_THAT(first.out, HasSubstr("installed /Library/PreferenceBundles/VeluminePrefs.bundle/VeluminePrefs\n"));
+  EXPECT_THAT(first.out, HasSubstr("installed /Library/PreferenceLoader/Preferences/VeluminePrefs.plist\n"));
+  EXPECT_THAT(first.out, HasSubstr("added the demo themes"));
+  EXPECT_EQ(vp({"init"}).out, "Device root is up to date: " + device_ + "\n");
+
+  // A missing file is installed again, alone; the module is never the
+  // user's: one that differs is replaced.
+  fs::remove(file(kList));
+  std::ofstream(file("Library/PreferenceBundles/VeluminePrefs.bundle/VeluminePrefs"), std::ios::app) << "x";
+  test::ProgramResult again = vp({"init"});
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(again.out, "Prepared device root " + device_ +
+                           ":\n  installed /" + kList +
+                           "\n  installed /Library/PreferenceBundles/VeluminePrefs.bundle/VeluminePrefs\n");
+}
+
+// A new build replaces what the last one installed, the user's edits with it.
+TEST_F(DeviceRootApp, ANewBuildIsInstalledOverEdits) {
+  test::CopiedBuild build;
+  program_ = build.program();
+  ASSERT_EQ(vp({"init"}).status, 0);
+  editTheList();
+  build.makeNewBuild(1);
+  test::ProgramResult r = vp({"show", "OffsetPrefs"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_THAT(r.out, HasSubstr("Custom position"));
+}
+
+TEST_F(DeviceRootApp, BadRootsAndBundlesFailWithThePathAndNothingHalfInstalled) {
+  test::CopiedBuild build;
+  program_ = build.program();
+  struct Case {
+    const char* name;
+    std::function<void()> spoil;
+    std::string message;
+  } cases[] = {
+      {"a root that is a file", [&] { std::ofstream(device_) << "not a folder"; }, device_ + " is not a folder"},
+      {"a root inside a file",
+       [&] {
+         std::ofstream(scratch_.file("file")) << "";
+         device_ = scratch_.file("file/device");
+       },
+       "cannot create " + scratch_.file("file/device") + ": Not a directory"},
+      {"a FIFO in the build's bundle",
+       [&] {
+         fs::rename(build.bundleFile("OffsetPrefs.plist"), build.bundleFile("OffsetPrefs.plist.kept"));
+         ASSERT_EQ(mkfifo(build.bundleFile("OffsetPrefs.plist").c_str(), 0644), 0);
+       },
+       "refusing " + build.bundleFile("OffsetPrefs.plist") + ": it is a FIFO, not a regular file"},
+      {"a folder in the build's bundle",
+       [&] {
+         fs::remove(build.bundleFile("OffsetPrefs.plist"));
+         fs::create_directory(build.bundleFile("OffsetPrefs.plist"));
+       },
+       "refusing " + build.bundleFile("OffsetPrefs.plist") + ": it is a folder, not a regular file"},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    device_ = scratch_.file("device");
+    c.spoil();
+    test::ProgramResult r = vp({"show"});
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_THAT(r.err, HasSubstr(c.message));
+    // Nothing half-installed: no bundle file, no record, no temporary file.
+    std::error_code ignored;
+    if (fs::is_directory(device_, ignored)) {
+      for (const auto& e : fs::recursive_directory_iterator(device_))
+        EXPECT_FALSE(e.is_regular_file() && e.path().filename() != ".velumine-prefs.lock") << e.path();
+    }
+    fs::remove_all(scratch_.file("device"));
+    fs::remove_all(scratch_.file("file"));
+  }
+}
+
+}  // namespace
+}  // namespace vl

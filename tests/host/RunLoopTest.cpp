@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 #include "host/foundation/Clock.h"
@@ -51,6 +52,25 @@ TEST(RunLoop, TasksPostedFromAnotherThreadRunOnTheLoop) {
   poster.join();
   EXPECT_TRUE(loop.runUntil([&] { return ranOn != std::thread::id(); }, 5'000'000));
   EXPECT_EQ(ranOn, std::this_thread::get_id());
+}
+
+// A worker hands its result back while the main thread moves a manual clock
+// (the colour map does this): every task runs, and under ThreadSanitizer the
+// clock's reading in post must not race with its advance.
+TEST(RunLoop, TasksPostedFromAnotherThreadWhileAManualClockMovesAllRun) {
+  constexpr int kTasks = 2000;
+  ManualClock clock;
+  RunLoop loop(&clock);
+  int ran = 0;
+  std::atomic<bool> posted{false};
+  std::thread poster([&] {
+    for (int i = 0; i < kTasks; ++i) loop.post([&] { ++ran; }, 1);
+    posted = true;
+  });
+  while (!posted) loop.advance(1);
+  poster.join();
+  loop.advance(1);
+  EXPECT_EQ(ran, kTasks);
 }
 
 }  // namespace

@@ -327,8 +327,7 @@ int run(int argc, char** argv, std::ostream& out, std::ostream& err) {
   if (*init) {
     DeviceRoot::Report report;
     if (Status prepared = DeviceRoot::prepare(g.rootPath(), initRequest, &report); !prepared.ok()) {
-      err << "error: " << prepared.reason() << '
-';
+      err << "error: " << prepared.reason() << '\n';
       return kFailure;
     }
     if (report.changes.empty())

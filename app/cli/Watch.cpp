@@ -4,6 +4,7 @@
 #include <map>
 
 #include "app/driver/ExitCodes.h"
+#include "app/driver/SettingsFiles.h"
 #include "host/foundation/FileSystem.h"
 #include "host/foundation/NotifyCenter.h"
 #include "host/foundation/NotifyListener.h"
@@ -15,18 +16,7 @@ namespace vl::app {
 
 namespace {
 
-using Snapshot = std::map<std::string, Dictionary>;  // domain -> entries
-
-Snapshot readAll() {
-  Snapshot s;
-  for (const std::string& name : FileSystem::contentsOfDirectory(PSRootController::kPreferencesFolder)) {
-    std::string_view domain = plistStem(name);
-    if (domain.empty()) continue;
-    PlistFile::ReadResult r = PlistFile::read(FileSystem::real(PSRootController::kPreferencesFolder + name));
-    if (r.ok()) s[std::string(domain)] = std::move(r.dictionary);
-  }
-  return s;
-}
+using Snapshot = SettingsFiles;
 
 void printChanges(const Snapshot& before, const Snapshot& after, std::ostream& out) {
   static const Dictionary empty;
@@ -64,7 +54,7 @@ int watch(std::optional<int> count, std::optional<double> timeoutSeconds, std::o
     out << "error: cannot listen in " << FileSystem::real(NotifyCenter::kFolder) << '\n';
     return kFailure;
   }
-  Snapshot snapshot = readAll();
+  Snapshot snapshot = readSettingsFiles();
   out << "Watching " << FileSystem::root() << " for change notifications";
   if (count) out << " (" << *count << ")";
   out << std::endl;
@@ -83,7 +73,7 @@ int watch(std::optional<int> count, std::optional<double> timeoutSeconds, std::o
     auto name = listener.receive(wait);
     if (!name) continue;
     ++seen;
-    Snapshot now = readAll();
+    Snapshot now = readSettingsFiles();
     out << *name << '\n';
     printChanges(snapshot, now, out);
     out.flush();

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "app/driver/RowReport.h"
+#include "app/driver/SettingsFiles.h"
 #include "host/foundation/Clock.h"
 #include "host/foundation/FileSystem.h"
 #include "host/foundation/PlistFile.h"
@@ -293,16 +294,7 @@ SimulatorReply Simulator::back() {
   return {};
 }
 
-Simulator::Settings Simulator::readSettings() {
-  Settings s;
-  for (const std::string& name : FileSystem::contentsOfDirectory(PSRootController::kPreferencesFolder)) {
-    std::string_view domain = plistStem(name);
-    if (domain.empty()) continue;
-    PlistFile::ReadResult r = PlistFile::read(FileSystem::real(PSRootController::kPreferencesFolder + name));
-    if (r.ok()) s[std::string(domain)] = std::move(r.dictionary);
-  }
-  return s;
-}
+Simulator::Settings Simulator::readSettings() { return readSettingsFiles(); }
 
 nlohmann::json Simulator::state() {
   using nlohmann::json;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/driver/Session.h"
+#include "app/driver/SettingsFiles.h"
 #include "app/simulator/SimulatorBackend.h"
 #include "host/foundation/NotifyCenter.h"
 #include "host/foundation/Value.h"
@@ -47,7 +48,7 @@ class Simulator final : public SimulatorBackend {
 
  private:
   enum class Touch { None, Gesture, Slide, Click };
-  using Settings = std::map<std::string, Dictionary>;  // domain -> entries
+  using Settings = SettingsFiles;
 
   SimulatorReply down(Point p);
   void move(Point p);

@@ -41,7 +41,7 @@ void SettingsStore::write(const Value& value, const PSSpecifier& row) {
   // empty entry the extension cannot read. Both are left untouched.
   if (key && !path.empty() && !value.isNone()) {
     Value stored = row.propertyForKey("negate").boolValue() ? negated(value) : value;
-    PlistFile::setEntry(path, *key, stored);
+    (void)PlistFile::setEntry(path, *key, stored);
   }
   // The write's outcome is not the pane's concern: the extension is told either way.
   if (const std::string* name = row.propertyForKey("PostNotification").asString())

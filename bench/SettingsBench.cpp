@@ -49,7 +49,7 @@ class Fixture {
         if (*key == "LSArtworkSize") this->row = row->clone();
       }
     }
-    PlistFile::write(path, settings);
+    (void)PlistFile::write(path, settings);
     std::ifstream in(path);
     std::stringstream ss;
     ss << in.rdbuf();

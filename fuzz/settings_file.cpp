@@ -1,9 +1,7 @@
 // The settings file's bytes, XML or binary, as the codec meets them. Whatever
-// it accepts must read as every row reads values; a dictionary must survive
-// being written back as XML (an update rewrites every entry, storing one
-// setting rewrites the others as read) and read again unchanged, as far as
-// the XML form holds it. The binary form is only written
-// by tests: it must not crash.
+// it accepts must read as every row reads values; storing one setting must
+// leave every other entry reading as before; a dictionary must survive being
+// written anew and read again unchanged, as far as XML holds it.
 
 #include <algorithm>
 #include <climits>
@@ -17,9 +15,8 @@
 
 namespace {
 
-// What writing keeps of a value read: entries of kinds a settings file does
-// not hold (archive references) are left out, and dates are whole seconds in
-// 32 bits.
+// What writing anew keeps of a value read: entries of kinds a settings file
+// does not hold (archive references) are left out.
 vl::Value writable(const vl::Value& v) {
   if (const vl::Dictionary* d = v.asDictionary()) {
     vl::Dictionary out;
@@ -33,15 +30,15 @@ vl::Value writable(const vl::Value& v) {
       if (!item.isNone()) out.push_back(writable(item));
     return vl::Value(std::move(out));
   }
-  if (const vl::Date* date = v.asDate())
-    return vl::Value(vl::Date{std::trunc(std::clamp(date->seconds, double{INT32_MIN}, double{INT32_MAX}))});
   return v;
 }
 
-// Equal, with NaN equal to itself and dates to the second.
+// Equal, with NaN equal to itself and dates to the second (XML holds whole seconds).
 bool same(const vl::Value& a, const vl::Value& b) {
   if (a.asReal() && b.asReal() && std::isnan(*a.asReal()) && std::isnan(*b.asReal())) return true;
-  if (a.asDate() && b.asDate()) return std::fabs(a.asDate()->seconds - b.asDate()->seconds) < 1;
+  if (a.asDate() && b.asDate())
+    return std::fabs(a.asDate()->seconds - b.asDate()->seconds) < 1 ||
+           (std::isnan(a.asDate()->seconds) && std::isnan(b.asDate()->seconds));
   if (a.type() != b.type()) return false;
   if (const vl::Array* x = a.asArray()) {
     const vl::Array& y = *b.asArray();
@@ -78,11 +75,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vl::Result<vl::Value> decoded = vl::PlistCodec::decode(bytes);
   if (!decoded.ok()) return 0;
   readAsRowsDo(*decoded);
-  if (auto binary = vl::PlistCodec::encodeBinary(*decoded)) (void)vl::PlistCodec::decode(*binary);
+  (void)vl::PlistCodec::decode(vl::PlistCodec::encodeBinary(*decoded));
   // A single setting read alone is the same as read with the whole file.
   // (Keys come from resource lists, whose strings hold no NUL.)
   std::string_view someKey = bytes.substr(0, bytes.size() % 17);
   someKey = someKey.substr(0, someKey.find('\0'));
+  // (Nor text that is not UTF-8: the binary form holds text, not bytes.)
+  for (std::size_t i = 0; i < someKey.size(); ++i)
+    if (static_cast<unsigned char>(someKey[i]) >= 0x80) someKey = someKey.substr(0, i);
   for (std::string_view key : {someKey, std::string_view("LSArtworkSize")}) {
     vl::PlistCodec::Entry entry = vl::PlistCodec::decodeEntry(bytes, key);
     const vl::Dictionary* d = decoded->asDictionary();
@@ -93,17 +93,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (!decoded->asDictionary()) return 0;  // the store reads no other top level
   // Storing one setting edits that entry alone: it reads as stored, every
-  // other entry as it would after a write of the whole file.
-  vl::PlistCodec::Edited edited = vl::PlistCodec::setEntry(bytes, someKey, vl::Value(7));
-  if (!edited.readable || !edited.xml) std::abort();
-  vl::Result<vl::Value> stored = vl::PlistCodec::decode(*edited.xml);
+  // other entry as it did.
+  vl::PlistCodec::Edited edited = vl::PlistCodec::edit(bytes, {{std::string(someKey), vl::Value(7)}});
+  // The form is kept, unless XML cannot hold the key; then the file goes
+  // binary, or the write is refused if binary cannot hold every entry.
+  const bool xmlHoldsKey = vl::PlistCodec::encodeXml(vl::Value(vl::Dictionary{{std::string(someKey), vl::Value(7)}})).has_value();
+  if (edited.refusal != vl::PlistCodec::Refusal::None) std::abort();
+  if (!edited.bytes) {
+    if (xmlHoldsKey || vl::PlistCodec::formOf(bytes) != vl::PlistCodec::Form::Xml || edited.reason.empty()) std::abort();
+    return 0;
+  }
+  if (vl::PlistCodec::formOf(*edited.bytes) != vl::PlistCodec::formOf(bytes) && xmlHoldsKey) std::abort();
+  vl::Result<vl::Value> stored = vl::PlistCodec::decode(*edited.bytes);
   if (!stored.ok() || !stored->asDictionary()) std::abort();
-  vl::Dictionary expected = *writable(*decoded).asDictionary();
+  vl::Dictionary expected = *decoded->asDictionary();
   expected[std::string(someKey)] = vl::Value(7);
   if (!same(*stored, vl::Value(expected))) std::abort();
-  auto again = vl::PlistCodec::encodeXml(*decoded);
-  if (!again) std::abort();  // read but cannot be written back
-  vl::Result<vl::Value> reread = vl::PlistCodec::decode(*again);
-  if (!reread.ok() || !same(*reread, writable(*decoded))) std::abort();  // changed by the round trip
+  // Written anew (XML where it can hold the text), it reads the same.
+  if (auto again = vl::PlistCodec::encodeXml(*decoded)) {
+    vl::Result<vl::Value> reread = vl::PlistCodec::decode(*again);
+    if (!reread.ok() || !same(*reread, writable(*decoded))) std::abort();  // changed by the round trip
+  }
   return 0;
 }

@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (vl::PSSpecifier* row = page->specifierForID("LSCustomOffsets")) {
     page->setValueForSpecifier(vl::Value(true), *row);
     auto after = vl::PlistFile::read(path);
-    if (!after.ok() || after.dictionary["LSCustomOffsets"] != vl::Value(true)) std::abort();  // the save was lost
+    if (!after.ok() || after.value()["LSCustomOffsets"] != vl::Value(true)) std::abort();  // the save was lost
   }
   device.settle();
   return 0;

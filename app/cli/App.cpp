@@ -91,7 +91,7 @@ class Command {
   // Failed saves seen so far, reported with their path and reason.
   int saveStatus(int status) {
     auto failures = session_->takeWriteFailures();
-    for (const auto& f : failures) err_ << "error: could not save " << f.path << ": " << f.error << '\n';
+    for (const auto& f : failures) err_ << "error: could not save " << f.path << ": " << f.reason << '\n';
     return failures.empty() ? status : kFailure;
   }
 

@@ -55,7 +55,7 @@ Result<std::unique_ptr<Session>> Session::open(const Options& options) {
       .windowTint = kHostTint});
   if (!session->bundle_) return Failure{session->loadError_};
   session->navigation_ = &session->host_->navigation();
-  PlistFile::setFailureObserver([raw](const PlistFile::WriteResult& r) { raw->failures_.push_back(r); });
+  PlistFile::setFailureObserver([raw](const Failure& f) { raw->failures_.push_back(f); });
   return session;
 }
 
@@ -152,6 +152,6 @@ void Session::settle(std::int64_t micros) {
   RunLoop::main().runDue();
 }
 
-std::vector<PlistFile::WriteResult> Session::takeWriteFailures() { return std::exchange(failures_, {}); }
+std::vector<Failure> Session::takeWriteFailures() { return std::exchange(failures_, {}); }
 
 }  // namespace vl::app

@@ -56,7 +56,7 @@ class Session {
   // then lays out the page on top and lets background work hand its results back.
   void settle(std::int64_t micros = 1'000'000);
   // Write failures seen since the last call.
-  std::vector<PlistFile::WriteResult> takeWriteFailures();
+  std::vector<Failure> takeWriteFailures();
 
   // The resource list a page loaded its rows from (empty for host pages).
   static std::string listNameOf(PSListController& page);
@@ -75,7 +75,7 @@ class Session {
   NavigationController* navigation_ = nullptr;
   std::optional<BundleLoader::Loaded> bundle_;
   std::string loadError_;
-  std::vector<PlistFile::WriteResult> failures_;
+  std::vector<Failure> failures_;
 };
 
 }  // namespace vl::app

@@ -14,8 +14,8 @@ SettingsFiles readSettingsFiles() {
   for (const std::string& name : FileSystem::contentsOfDirectory(PSRootController::kPreferencesFolder)) {
     std::string_view domain = plistStem(name);
     if (domain.empty()) continue;
-    PlistFile::ReadResult r = PlistFile::read(FileSystem::real(PSRootController::kPreferencesFolder + name));
-    if (r.ok()) s[std::string(domain)] = std::move(r.dictionary);
+    Result<Dictionary> r = PlistFile::read(FileSystem::real(PSRootController::kPreferencesFolder + name));
+    if (r.ok()) s[std::string(domain)] = std::move(*r);
   }
   return s;
 }

@@ -205,9 +205,9 @@ std::string UserActions::storedReport(PSSpecifier& row) {
   const std::string* key = row.propertyForKey("key").asString();
   const std::string* domain = row.propertyForKey("defaults").asString();
   if (!key || !domain) return "Stored nowhere: the row names no key and domain";
-  PlistFile::ReadResult file = PlistFile::read(PSRootController::settingsPath(*domain));
-  auto it = file.dictionary.find(*key);
-  if (it == file.dictionary.end()) return "Nothing stored for " + *key + " in " + *domain;
+  Result<Dictionary> file = PlistFile::read(PSRootController::settingsPath(*domain));
+  auto it = file.ok() ? file->find(*key) : Dictionary::iterator();
+  if (!file.ok() || it == file->end()) return "Nothing stored for " + *key + " in " + *domain;
   return "Stored " + *key + " = " + it->second.describe() + " in " + *domain;
 }
 

@@ -28,6 +28,7 @@ int FileOps::fsync(int fd) { return ::fsync(fd); }
 int FileOps::fchmod(int fd, mode_t mode) { return ::fchmod(fd, mode); }
 int FileOps::fstat(int fd, struct stat* st) { return ::fstat(fd, st); }
 int FileOps::stat(const char* path, struct stat* st) { return ::stat(path, st); }
+int FileOps::lstat(const char* path, struct stat* st) { return ::lstat(path, st); }
 int FileOps::rename(const char* from, const char* to) { return ::rename(from, to); }
 int FileOps::unlink(const char* path) { return ::unlink(path); }
 int FileOps::link(const char* from, const char* to) { return ::link(from, to); }

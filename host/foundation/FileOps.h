@@ -19,6 +19,7 @@ class FileOps {
   virtual int fchmod(int fd, mode_t mode);
   virtual int fstat(int fd, struct stat* st);
   virtual int stat(const char* path, struct stat* st);
+  virtual int lstat(const char* path, struct stat* st);
   virtual int rename(const char* from, const char* to);
   virtual int unlink(const char* path);
   virtual int link(const char* from, const char* to);

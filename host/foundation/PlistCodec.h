@@ -1,14 +1,17 @@
 #pragma once
-// Property lists to and from bytes, through libplist, with guards in front of
-// it: libplist trusts its input (deep nesting recurses without limit, binary
-// object tables can reference themselves or fan out exponentially), so bytes
-// are checked before it sees them. Reals are read and written in the C locale
-// whatever the process locale is.
+// Property lists to and from bytes, XML or binary, read and written by the
+// codec itself in one pass: the cost of every read and write follows the
+// file's size, and a write keeps what it was not asked to change as it was
+// (XML entries keep their bytes, binary objects are copied). Nothing is
+// trusted: nesting, sizes, offsets and references are checked as they are
+// met, and reals are read and written the same in every locale.
 
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "host/foundation/Result.h"
 #include "host/foundation/Value.h"
@@ -17,35 +20,63 @@ namespace vl {
 
 class PlistCodec {
  public:
-  static constexpr std::size_t kMaxBytes = 16 * 1024 * 1024;
-  static constexpr int kMaxDepth = 128;
-  static constexpr std::size_t kMaxNodes = 1'000'000;
+  // What the reader takes: beyond these a list is refused as too large or too
+  // deep (`Refusal::Limit`), however valid. The depth bounds the reader's
+  // recursion; the node count bounds what a binary list sharing its objects
+  // may expand to (never less than one value per byte of the file).
+  static constexpr std::size_t kMaxBytes = 64 * 1024 * 1024;
+  static constexpr int kMaxDepth = 2048;
+  static constexpr std::size_t kMaxNodes = 4'000'000;
+
+  enum class Form { Xml, Binary };
+  // Why bytes were not read or edited.
+  enum class Refusal {
+    None,
+    Corrupt,  // not a property list, or not a dictionary where one is needed
+    Limit,    // beyond the limits above: a list other readers may well take
+  };
 
   // XML or binary, told apart by the binary magic. A failure says why the bytes are refused.
   static Result<Value> decode(std::string_view bytes);
-  // One entry of a dictionary at the top: the same checks, but only that
-  // entry is converted. A readable dictionary without the entry gives no value.
+  // The same, saying whether the bytes were refused for their limits, and
+  // whether the value only approximates an entry (an integer past the signed
+  // 64-bit range reads as the nearest end of it).
+  struct Decoded {
+    Refusal refusal = Refusal::None;
+    std::string reason;
+    Value value;
+    bool approximate = false;
+  };
+  static Decoded decodeChecked(std::string_view bytes);
+
+  // One entry of a dictionary at the top, reading only as far as the entry.
+  // A readable dictionary without the entry gives no value.
   struct Entry {
     bool readable = false;  // the bytes hold a dictionary
     std::optional<Value> value;
   };
   static Entry decodeEntry(std::string_view bytes, std::string_view key);
-  // The XML form of a dictionary at the top with one entry set. XML is edited
-  // in libplist's own tree: the other entries are not converted and are kept
-  // as they were read (binary lists, rare, are converted). No XML when the
-  // bytes hold no dictionary (`readable` false) or the value cannot be encoded.
-  struct Edited {
-    bool readable = false;
-    std::optional<std::string> xml;
-  };
-  static Edited setEntry(std::string_view bytes, std::string_view key, const Value& value);
-  // The XML form. Values nested deeper than kMaxDepth are refused (empty result).
-  static std::optional<std::string> encodeXml(const Value& value);
-  static std::optional<std::string> encodeBinary(const Value& value);
 
-  // The checks alone, exposed for tests and fuzzing.
-  static Status checkBinary(std::string_view bytes);
-  static Status checkXml(std::string_view bytes);
+  // Changes to a dictionary at the top: a value to set, or no value to remove the key.
+  using Changes = std::vector<std::pair<std::string, std::optional<Value>>>;
+  // The bytes of a dictionary with `changes` made and nothing else changed:
+  // binary stays binary; XML stays XML unless a new value holds text XML 1.0
+  // cannot (control characters), when the list is written in binary. A key
+  // given twice (read as its last entry, as other readers do) has its last
+  // entry changed and the others removed, so every reader finds the same value.
+  struct Edited {
+    Refusal refusal = Refusal::None;
+    std::string reason;  // when refused, or when the change cannot be written
+    std::optional<std::string> bytes;
+  };
+  static Edited edit(std::string_view bytes, const Changes& changes);
+  // A new file holding `value`: XML when XML can hold it, else binary. None
+  // when the value is nested deeper than a reader takes.
+  static std::optional<std::string> encode(const Value& value);
+  static Form formOf(std::string_view bytes);
+
+  static std::optional<std::string> encodeXml(const Value& value);  // none when XML cannot hold it
+  static std::string encodeBinary(const Value& value);
 };
 
 }  // namespace vl

@@ -22,16 +22,18 @@ PlistFile::Observer& observer() {
   return o;
 }
 
-PlistFile::WriteResult failure(const std::string& path, const char* step, int err) {
-  PlistFile::WriteResult r{false, path, std::string(step) + ": " + std::strerror(err)};
-  std::function<void(const PlistFile::WriteResult&)> notify;
+Failure failure(const std::string& path, const std::string& step, const std::string& reason) {
+  Failure f{step + ": " + reason, path};
+  std::function<void(const Failure&)> notify;
   {
     std::lock_guard lock(observerMutex);
     notify = observer();
   }
-  if (notify) notify(r);
-  return r;
+  if (notify) notify(f);
+  return f;
 }
+
+Failure failure(const std::string& path, const char* step, int err) { return failure(path, step, std::strerror(err)); }
 
 std::string folderOf(const std::string& path) {
   auto slash = path.rfind('/');
@@ -67,7 +69,8 @@ Bytes readBytes(const std::string& path, std::string buffer = {}) {
   } else if (!S_ISREG(st.st_mode)) {
     result = {Bytes::Unusable, {}, 0, "not a regular file"};
   } else if (static_cast<std::size_t>(st.st_size) > PlistCodec::kMaxBytes) {
-    result = {Bytes::Unusable, {}, 0, "file too large"};
+    // Valid, maybe, and only beyond what the reader takes: never replaced.
+    result = {Bytes::NotReadable, {}, EFBIG, "file too large"};
   } else {
     std::string& bytes = result.bytes;
     bytes = std::move(buffer);
@@ -89,12 +92,11 @@ Bytes readBytes(const std::string& path, std::string buffer = {}) {
   return result;
 }
 
-PlistFile::ReadResult parse(const std::string& bytes) {
+Result<Dictionary> parse(const std::string& bytes) {
   Result<Value> decoded = PlistCodec::decode(bytes);
-  if (!decoded.ok()) return {PlistFile::ReadStatus::Unreadable, {}, decoded.reason()};
-  if (Dictionary* d = decoded->asDictionary())
-    return {PlistFile::ReadStatus::Ok, std::move(*d), {}};
-  return {PlistFile::ReadStatus::Unreadable, {}, "top level is not a dictionary"};
+  if (!decoded.ok()) return Failure{decoded.reason()};
+  if (Dictionary* d = decoded->asDictionary()) return std::move(*d);
+  return Failure{"top level is not a dictionary"};
 }
 
 // Keeps the file an update is about to replace under a second name: a hard
@@ -132,15 +134,27 @@ class FileLock {
  public:
   // A link planted at the lock's name is not followed: opening it with
   // O_CREAT would create whatever file it points to.
+  // A lock file this user may only read (left by a run as another user) is
+  // locked all the same: flock needs no write access. Anything else that
+  // keeps the lock from being taken (no lock file can be made, a folder at
+  // its name, a lock refused) is an error, and nothing is written.
   explicit FileLock(const std::string& path) {
     FileOps& ops = FileOps::current();
-    fd_ = ops.open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    const std::string name = path + ".lock";
+    fd_ = ops.open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd_ < 0 && (errno == EACCES || errno == EPERM || errno == EROFS))
+      fd_ = ops.open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0);
     if (fd_ < 0) {
-      // A read-only folder: carry on unlocked, the write will say why.
-      if (errno == ELOOP) error_ = errno;
+      error_ = errno;
       return;
     }
-    while (ops.flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+    int r;
+    while ((r = ops.flock(fd_, LOCK_EX)) != 0 && errno == EINTR) {
+    }
+    if (r != 0) {
+      error_ = errno;
+      ops.close(fd_);
+      fd_ = -1;
     }
   }
   ~FileLock() {
@@ -167,11 +181,13 @@ void PlistFile::setFailureObserver(Observer o) {
   observer() = std::move(o);
 }
 
-PlistFile::ReadResult PlistFile::read(const std::string& path) {
+Result<Dictionary> PlistFile::read(const std::string& path) {
   Bytes read = readBytes(path);
-  if (read.status == Bytes::Absent) return {ReadStatus::Absent, {}, {}};
-  if (read.status != Bytes::Read) return {ReadStatus::Unreadable, {}, read.why};
-  return parse(read.bytes);
+  if (read.status == Bytes::Absent) return Failure{std::strerror(ENOENT), path};
+  if (read.status != Bytes::Read) return Failure{read.why, path};
+  Result<Dictionary> parsed = parse(read.bytes);
+  if (!parsed.ok()) return Failure{parsed.reason(), path};
+  return parsed;
 }
 
 std::optional<Value> PlistFile::readEntry(const std::string& path, std::string_view key) {
@@ -186,58 +202,98 @@ std::optional<Value> PlistFile::readEntry(const std::string& path, std::string_v
   return value;
 }
 
-PlistFile::WriteResult PlistFile::write(const std::string& path, const Dictionary& dictionary) {
-  std::optional<std::string> xml = PlistCodec::encodeXml(Value(dictionary));
-  if (!xml) return failure(path, "encode", EINVAL);
+Status PlistFile::write(const std::string& path, const Dictionary& dictionary) {
   FileLock lock(path);
   if (lock.error()) return failure(path, "lock", lock.error());
-  return writeLocked(path, *xml);
+  std::optional<std::string> bytes = PlistCodec::encode(Value(dictionary));
+  if (!bytes) return failure(path, "encode", "value nested too deep");
+  return writeLocked(path, *bytes);
 }
 
-PlistFile::WriteResult PlistFile::update(const std::string& path,
-                                         const std::function<void(Dictionary&)>& change) {
+Status PlistFile::update(const std::string& path, const std::function<void(Dictionary&)>& change) {
+  return edit(path, nullptr, &change);
+}
+
+Status PlistFile::setEntry(const std::string& path, std::string_view key, const Value& value) {
+  PlistCodec::Changes changes{{std::string(key), value.isNone() ? std::nullopt : std::optional<Value>(value)}};
+  return edit(path, &changes, nullptr);
+}
+
+// The one write path: `changes` as given, or those `change` makes to the
+// dictionary read. Only what changed is written; the rest keeps its bytes.
+Status PlistFile::edit(const std::string& path, const PlistCodec::Changes* given,
+                       const std::function<void(Dictionary&)>* change) {
   FileLock lock(path);
   if (lock.error()) return failure(path, "lock", lock.error());
   Bytes current = readBytes(path);
   // Entries that could not be read are not known to be gone: writing now
   // would drop them.
-  if (current.status == Bytes::NotReadable) return failure(path, "read", current.error);
-  Dictionary dictionary;
-  if (current.status != Bytes::Absent) {
-    ReadResult parsed = current.status == Bytes::Read ? parse(current.bytes) : ReadResult{};
-    if (parsed.ok())
-      dictionary = std::move(parsed.dictionary);
-    else
-      keepUnreadableCopy(path, current);
+  if (current.status == Bytes::NotReadable) return failure(path, "read", current.why);
+
+  // What the file holds, when a change needs it as a dictionary.
+  PlistCodec::Refusal refusal = current.status == Bytes::Read ? PlistCodec::Refusal::None : PlistCodec::Refusal::Corrupt;
+  std::string why = current.why;
+  Dictionary before;
+  if (change && current.status == Bytes::Read) {
+    PlistCodec::Decoded d = PlistCodec::decodeChecked(current.bytes);
+    refusal = d.refusal;
+    why = d.reason;
+    if (refusal == PlistCodec::Refusal::None) {
+      if (Dictionary* dict = d.value.asDictionary())
+        before = std::move(*dict);
+      else
+        refusal = PlistCodec::Refusal::Corrupt;
+    }
   }
-  change(dictionary);
-  std::optional<std::string> xml = PlistCodec::encodeXml(Value(dictionary));
-  if (!xml) return failure(path, "encode", EINVAL);
-  return writeLocked(path, *xml);
+  if (refusal == PlistCodec::Refusal::Limit) return failure(path, "read", why);
+
+  PlistCodec::Changes changes;
+  if (given) {
+    changes = *given;
+  } else {
+    Dictionary after = before;
+    (*change)(after);
+    for (const auto& [key, value] : before)
+      if (!after.count(key)) changes.emplace_back(key, std::nullopt);
+    for (const auto& [key, value] : after) {
+      auto it = before.find(key);
+      if (it == before.end() || !(it->second == value)) changes.emplace_back(key, value);
+    }
+  }
+
+  if (current.status == Bytes::Read && refusal == PlistCodec::Refusal::None) {
+    PlistCodec::Edited edited = PlistCodec::edit(current.bytes, changes);
+    if (edited.bytes) return writeLocked(path, *edited.bytes);
+    if (edited.refusal == PlistCodec::Refusal::None) return failure(path, "encode", edited.reason);
+    if (edited.refusal == PlistCodec::Refusal::Limit) return failure(path, "read", edited.reason);
+  }
+  // Absent, or there but no dictionary: a new file, the old one kept aside.
+  if (current.status != Bytes::Absent) keepUnreadableCopy(path, current);
+  Dictionary fresh;
+  for (const auto& [key, value] : changes)
+    if (value && !value->isNone()) fresh.emplace(key, *value);
+  if (fresh.empty() && current.status == Bytes::Absent) return {};  // nothing to store, nothing to make
+  std::optional<std::string> bytes = PlistCodec::encode(Value(fresh));
+  if (!bytes) return failure(path, "encode", "value nested too deep");
+  return writeLocked(path, *bytes);
 }
 
-PlistFile::WriteResult PlistFile::setEntry(const std::string& path, std::string_view key, const Value& value) {
-  FileLock lock(path);
-  if (lock.error()) return failure(path, "lock", lock.error());
-  Bytes current = readBytes(path);
-  if (current.status == Bytes::NotReadable) return failure(path, "read", current.error);
-  PlistCodec::Edited edited;
-  if (current.status == Bytes::Read) edited = PlistCodec::setEntry(current.bytes, key, value);
-  if (!edited.readable) {
-    if (current.status != Bytes::Absent) keepUnreadableCopy(path, current);
-    edited.xml = PlistCodec::encodeXml(Value(Dictionary{{std::string(key), value}}));
-  }
-  if (!edited.xml) return failure(path, "encode", EINVAL);
-  return writeLocked(path, *edited.xml);
-}
-
-PlistFile::WriteResult PlistFile::writeLocked(const std::string& path, const std::string& bytes) {
+Status PlistFile::writeLocked(const std::string& path, const std::string& bytes) {
   FileOps& ops = FileOps::current();
+  // The bits of the file itself, never its set-user-id, set-group-id or
+  // sticky bits. A link is replaced by a file, no wider than 0644 or than
+  // what it pointed to (a link to a device or a program says nothing about
+  // how open settings should be).
   mode_t mode = 0644;
   struct stat st {};
-  if (ops.stat(path.c_str(), &st) == 0) {
+  if (ops.lstat(path.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode)) return failure(path, "write", EISDIR);
-    mode = st.st_mode & 07777;
+    if (S_ISLNK(st.st_mode)) {
+      struct stat target {};
+      if (ops.stat(path.c_str(), &target) == 0) mode = 0644 & target.st_mode;
+    } else {
+      mode = st.st_mode & 0777;
+    }
   } else if (errno != ENOENT) {
     return failure(path, "stat", errno);  // the new file could not keep the old one's bits
   }
@@ -287,7 +343,7 @@ PlistFile::WriteResult PlistFile::writeLocked(const std::string& path, const std
     ops.fsync(dir);
     ops.close(dir);
   }
-  return {true, path, {}};
+  return {};
 }
 
 }  // namespace vl

@@ -3,59 +3,57 @@
 //
 // Writes: a temporary file (".<name>.tmp") created exclusively in the same
 // folder under the lock, written in full, flushed, renamed over the target, then the folder flushed; the target's
-// permission bits are kept (0644 for a new file). On any failure the old file
-// stays whole and the temporary file is removed.
+// permission bits are kept without set-user-id, set-group-id or sticky bits
+// (0644 for a new file; a link is replaced by a file no wider than 0644 or
+// its target). On any failure the old file stays whole and the temporary file is removed.
 //
-// update() holds an exclusive lock on "<file>.lock" from the read to the
-// rename, so two processes changing different keys lose neither change. A file
+// Every write holds an exclusive lock on "<file>.lock" from the read to the
+// rename, so two processes changing different keys lose neither change; a
+// write that cannot take the lock writes nothing and fails. A file
 // that is there but cannot be read as a dictionary is kept aside
 // ("<file>.unreadable-<time>", the same file under a second name) before an
 // update replaces it; a file that could not be read at all (an I/O error,
-// refused access) is not replaced: the update fails. Links planted at the
+// refused access) or that is beyond the reader's limits is not replaced: the update fails. Links planted at the
 // temporary file's or the lock's name are never followed.
 
 #include <functional>
 #include <optional>
 #include <string>
 
+#include "host/foundation/PlistCodec.h"
+#include "host/foundation/Result.h"
 #include "host/foundation/Value.h"
 
 namespace vl {
 
 class PlistFile {
  public:
-  enum class ReadStatus { Ok, Absent, Unreadable };
-  struct ReadResult {
-    ReadStatus status = ReadStatus::Absent;
-    Dictionary dictionary;  // empty unless Ok
-    std::string error;      // reason, when Unreadable
-    bool ok() const { return status == ReadStatus::Ok; }
-  };
-  struct WriteResult {
-    bool ok = true;
-    std::string path;
-    std::string error;  // "rename: Permission denied", say
-  };
-  using Observer = std::function<void(const WriteResult&)>;
+  using Observer = std::function<void(const Failure&)>;
 
-  static ReadResult read(const std::string& path);
+  // The dictionary in the file. A failure's reason says why: "No such file or
+  // directory" when there is none, else what was wrong with it.
+  static Result<Dictionary> read(const std::string& path);
   // One entry of the file: what a reader of a single setting needs, without
   // converting the rest. No value when the file or the entry is absent or unreadable.
   static std::optional<Value> readEntry(const std::string& path, std::string_view key);
-  static WriteResult write(const std::string& path, const Dictionary& dictionary);
-  // Locks, reads (an absent or unreadable file gives an empty dictionary),
-  // lets `change` edit the dictionary, writes, unlocks.
-  static WriteResult update(const std::string& path, const std::function<void(Dictionary&)>& change);
-  // The same for one entry, the other entries written back as they were read
-  // and never converted: what storing a single setting needs.
-  static WriteResult setEntry(const std::string& path, std::string_view key, const Value& value);
+  // Replaces the file with `dictionary` (XML, or binary when XML cannot hold it).
+  static Status write(const std::string& path, const Dictionary& dictionary);
+  // Locks, reads (an absent or corrupt file gives an empty dictionary), lets
+  // `change` edit the dictionary, then writes what it changed and nothing
+  // else: entries it left alone keep their bytes, however they read.
+  static Status update(const std::string& path, const std::function<void(Dictionary&)>& change);
+  // The same for one entry (no value removes it), without converting the others.
+  static Status setEntry(const std::string& path, std::string_view key, const Value& value);
 
   // Every failed write, wherever it came from, is reported here: callers that
   // ignore the result (as the pane does) still leave a trace for the host.
+  // A failure names the file (`path`) and says "<step>: <reason>".
   static void setFailureObserver(Observer observer);
 
  private:
-  static WriteResult writeLocked(const std::string& path, const std::string& bytes);
+  static Status edit(const std::string& path, const PlistCodec::Changes* changes,
+                     const std::function<void(Dictionary&)>* change);
+  static Status writeLocked(const std::string& path, const std::string& bytes);
 };
 
 }  // namespace vl

@@ -20,6 +20,7 @@ namespace vl {
 
 struct Failure {
   std::string reason;
+  std::string path = {};  // the file it concerns, when there is one
 };
 
 template <class T>
@@ -48,9 +49,10 @@ class [[nodiscard]] Result {
   T& operator*() & { return value(); }
   const T& operator*() const& { return value(); }
 
-  const std::string& reason() const {
+  const std::string& reason() const { return failure().reason; }
+  const Failure& failure() const {
     VL_ASSERT(!ok(), "the reason of a successful result");
-    return std::get<1>(state_).reason;
+    return std::get<1>(state_);
   }
 
  private:
@@ -66,9 +68,10 @@ class [[nodiscard]] Result<void> {
   bool ok() const { return !failure_; }
   explicit operator bool() const { return ok(); }
 
-  const std::string& reason() const {
+  const std::string& reason() const { return failure().reason; }
+  const Failure& failure() const {
     VL_ASSERT(!ok(), "the reason of a successful result");
-    return failure_->reason;
+    return *failure_;
   }
 
  private:

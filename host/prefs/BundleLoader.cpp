@@ -57,10 +57,10 @@ std::vector<BundleLoader::Entry> BundleLoader::entries() {
   for (const std::string& name : names) {
     if (!isPlistName(name)) continue;
     std::string file = std::string(kEntriesFolder) + "/" + name;
-    PlistFile::ReadResult list = PlistFile::read(FileSystem::real(file));
+    Result<Dictionary> list = PlistFile::read(FileSystem::real(file));
     if (!list.ok()) continue;
-    auto e = list.dictionary.find("entry");
-    if (e == list.dictionary.end() || !e->second.asDictionary()) continue;
+    auto e = list->find("entry");
+    if (e == list->end() || !e->second.asDictionary()) continue;
     const Dictionary& d = *e->second.asDictionary();
     Entry entry{file, stringAt(d, "label"), stringAt(d, "bundle"), stringAt(d, "detail")};
     if (entry.controller.empty()) entry.controller = stringAt(d, "controller");

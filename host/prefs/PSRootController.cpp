@@ -17,10 +17,7 @@ void PSRootController::setPreferenceValue(const Value& value, PSSpecifier& speci
   if (!key || !domain) return;
   std::string path = settingsPath(*domain);
   if (path.empty()) return;
-  if (value.isNone())
-    PlistFile::update(path, [&](Dictionary& d) { d.erase(*key); });
-  else
-    PlistFile::setEntry(path, *key, value);
+  (void)PlistFile::setEntry(path, *key, value);  // no value removes the entry
 }
 
 Value PSRootController::readPreferenceValue(PSSpecifier& specifier) {

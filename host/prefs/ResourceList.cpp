@@ -37,12 +37,12 @@ std::unique_ptr<PSSpecifier> ResourceList::rowFromItem(const Dictionary& item, P
 std::optional<ResourceList::Loaded> ResourceList::load(const std::string& bundlePath, std::string_view name,
                                                        PSListController* target) {
   if (name.find('/') != std::string_view::npos || name.empty()) return std::nullopt;
-  PlistFile::ReadResult file = PlistFile::read(bundlePath + "/" + std::string(name) + ".plist");
+  Result<Dictionary> file = PlistFile::read(bundlePath + "/" + std::string(name) + ".plist");
   if (!file.ok()) return std::nullopt;
   Loaded loaded;
-  loaded.title = stringOr(file.dictionary, "title");
-  auto items = file.dictionary.find("items");
-  if (items == file.dictionary.end() || !items->second.asArray()) return loaded;
+  loaded.title = stringOr(*file, "title");
+  auto items = file->find("items");
+  if (items == file->end() || !items->second.asArray()) return loaded;
   for (const Value& item : *items->second.asArray())
     if (const Dictionary* d = item.asDictionary()) loaded.rows.push_back(rowFromItem(*d, target));
   return loaded;

@@ -25,10 +25,9 @@ class ColourApp : public ::testing::Test {
     return runApp(scratch_.path(), std::move(args), input);
   }
   Value stored(const std::string& key) const {
-    PlistFile::ReadResult file =
+    auto file =
         PlistFile::read(scratch_.path() + "/device/User/Library/Preferences/com.mirthwick.velumine.plist");
-    auto it = file.dictionary.find(key);
-    return it == file.dictionary.end() ? Value() : it->second;
+    return file.ok() ? Value(*file)[key] : Value();  // no file: nothing stored
   }
   // The JSON objects a script printed, one a line, in order.
   static std::vector<nlohmann::json> jsonLines(const std::string& out) {

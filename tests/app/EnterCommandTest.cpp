@@ -47,9 +47,8 @@ class EnterCommandTest : public ::testing::Test {
   }
 
   Value stored(const std::string& key) const {
-    PlistFile::ReadResult file = PlistFile::read(root() + "/User/Library/Preferences/com.mirthwick.velumine.plist");
-    auto it = file.dictionary.find(key);
-    return it == file.dictionary.end() ? Value() : it->second;
+    auto file = PlistFile::read(root() + "/User/Library/Preferences/com.mirthwick.velumine.plist");
+    return file.ok() ? Value(*file)[key] : Value();  // no file: nothing stored
   }
 
   std::string dir_;

@@ -17,7 +17,8 @@ class HostProgram : public ::testing::Test {
     return test::runProgram(args, input);
   }
   Dictionary settings() {
-    return PlistFile::read(root_.file("User/Library/Preferences/com.mirthwick.velumine.plist")).dictionary;
+    auto file = PlistFile::read(root_.file("User/Library/Preferences/com.mirthwick.velumine.plist"));
+    return file.ok() ? *file : Dictionary{};
   }
   test::TempDir root_;
 };

@@ -23,8 +23,8 @@ class SettingsStore : public test::PaneFixture {
     for (auto& [k, v] : extra) item[k] = v;
     return ResourceList::rowFromItem(item, nullptr);
   }
-  void store(Dictionary d) { ASSERT_TRUE(PlistFile::write(settingsPath(), d).ok); }
-  Dictionary file() { return PlistFile::read(settingsPath()).dictionary; }
+  void store(Dictionary d) { ASSERT_TRUE(PlistFile::write(settingsPath(), d).ok()); }
+  Dictionary file() { return PlistFile::read(settingsPath()).value(); }
 
   DMVLPSListController page_;
   DMVLPSListItemsController items_;
@@ -116,7 +116,7 @@ TEST_F(SettingsStore, ListenerInAnotherProcessSeesTheNewValueOnTheNotification) 
     char go = 1;
     if (write(ready[1], &go, 1) != 1) _exit(2);
     auto name = listener.receive(10'000);
-    auto value = PlistFile::read(settingsPath()).dictionary["k"];
+    auto value = PlistFile::read(settingsPath()).value()["k"];
     std::string line = (name ? *name : "(none)") + " " + value.describe();
     if (write(result[1], line.data(), line.size()) < 0) _exit(3);
     _exit(0);

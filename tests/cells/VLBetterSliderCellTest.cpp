@@ -120,9 +120,8 @@ class VLBetterSliderCellTest : public ::testing::Test {
   }
 
   Value stored() const {
-    PlistFile::ReadResult file = PlistFile::read(PSRootController::settingsPath(kDomain));
-    auto it = file.dictionary.find(kKey);
-    return it == file.dictionary.end() ? Value() : it->second;
+    auto file = PlistFile::read(PSRootController::settingsPath(kDomain));
+    return file.ok() ? Value(*file)[kKey] : Value();  // no file: nothing stored
   }
 
   static std::vector<std::string> posts() { return NotifyCenter::darwin().postedNames(); }

@@ -37,9 +37,9 @@ class ColourPage : public test::PaneFixture {
     EXPECT_NE(page.colorPickerView(), nullptr);
     return *page.colorPickerView();
   }
-  void store(Dictionary d) { ASSERT_TRUE(PlistFile::write(settingsPath(), d).ok); }
+  void store(Dictionary d) { ASSERT_TRUE(PlistFile::write(settingsPath(), d).ok()); }
   Value stored(const std::string& key) {
-    Dictionary file = PlistFile::read(settingsPath()).dictionary;
+    Dictionary file = PlistFile::read(settingsPath()).value();
     auto it = file.find(key);
     return it == file.end() ? Value() : it->second;
   }

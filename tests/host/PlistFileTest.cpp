@@ -31,38 +31,45 @@ std::vector<std::string> strayFiles(const test::TempDir& dir) {
 
 TEST(PlistFile, AbsentUnreadableAndWellFormedFiles) {
   test::TempDir dir;
-  EXPECT_EQ(PlistFile::read(dir.file("none.plist")).status, PlistFile::ReadStatus::Absent);
+  auto reason = [&](const char* name) {
+    auto r = PlistFile::read(dir.file(name));
+    EXPECT_FALSE(r.ok()) << name;
+    if (r.ok()) return std::string();
+    EXPECT_EQ(r.failure().path, dir.file(name));
+    return r.reason();
+  };
+  EXPECT_EQ(reason("none.plist"), "No such file or directory");
   dir.write("bad.plist", "{ not a plist");
-  EXPECT_EQ(PlistFile::read(dir.file("bad.plist")).status, PlistFile::ReadStatus::Unreadable);
+  EXPECT_EQ(reason("bad.plist"), "element expected");
   dir.write("array.plist", "<plist><array><integer>1</integer></array></plist>");
-  EXPECT_EQ(PlistFile::read(dir.file("array.plist")).status, PlistFile::ReadStatus::Unreadable);
+  EXPECT_EQ(reason("array.plist"), "top level is not a dictionary");
   fs::create_directory(dir.file("folder.plist"));
-  EXPECT_EQ(PlistFile::read(dir.file("folder.plist")).status, PlistFile::ReadStatus::Unreadable);
+  EXPECT_EQ(reason("folder.plist"), "not a regular file");
   ASSERT_EQ(mkfifo(dir.file("pipe.plist").c_str(), 0644), 0);
-  EXPECT_EQ(PlistFile::read(dir.file("pipe.plist")).status, PlistFile::ReadStatus::Unreadable);  // no hang
+  EXPECT_EQ(reason("pipe.plist"), "not a regular file");  // no hang
 
-  ASSERT_TRUE(PlistFile::write(dir.file("ok.plist"), {{"k", Value(1)}}).ok);
+  ASSERT_TRUE(PlistFile::write(dir.file("ok.plist"), {{"k", Value(1)}}).ok());
   auto r = PlistFile::read(dir.file("ok.plist"));
   ASSERT_TRUE(r.ok());
-  EXPECT_EQ(r.dictionary.at("k"), Value(1));
+  EXPECT_EQ(r.value().at("k"), Value(1));
 }
 
 TEST(PlistFile, WriteKeepsPermissionBitsAndLeavesNoTemporaryFile) {
   test::TempDir dir;
   std::string path = dir.file("s.plist");
-  ASSERT_TRUE(PlistFile::write(path, {{"a", Value(true)}}).ok);
+  ASSERT_TRUE(PlistFile::write(path, {{"a", Value(true)}}).ok());
   struct stat st {};
   ASSERT_EQ(stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0644u);
   chmod(path.c_str(), 0600);
-  ASSERT_TRUE(PlistFile::update(path, [](Dictionary& d) { d["b"] = Value(2); }).ok);
+  ASSERT_TRUE(PlistFile::update(path, [](Dictionary& d) { d["b"] = Value(2); }).ok());
   ASSERT_EQ(stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0600u);
   EXPECT_TRUE(strayFiles(dir).empty());
 }
 
 TEST(PlistFile, UnreadableFileIsKeptAsideBeforeAnUpdateReplacesIt) {
-  const std::vector<std::pair<const char*, std::function<PlistFile::WriteResult(const std::string&)>>> writers = {
+  const std::vector<std::pair<const char*, std::function<Status(const std::string&)>>> writers = {
       {"update", [](const std::string& p) { return PlistFile::update(p, [](Dictionary& d) { d["k"] = Value(5); }); }},
       {"setEntry", [](const std::string& p) { return PlistFile::setEntry(p, "k", Value(5)); }},
   };
@@ -72,10 +79,10 @@ TEST(PlistFile, UnreadableFileIsKeptAsideBeforeAnUpdateReplacesIt) {
       test::TempDir dir;
       std::string path = dir.file("s.plist");
       dir.write("s.plist", content);
-      ASSERT_TRUE(writeK(path).ok);
+      ASSERT_TRUE(writeK(path).ok());
       auto r = PlistFile::read(path);
       ASSERT_TRUE(r.ok());
-      EXPECT_EQ(r.dictionary, (Dictionary{{"k", Value(5)}}));
+      EXPECT_EQ(r.value(), (Dictionary{{"k", Value(5)}}));
       auto aside = strayFiles(dir);
       ASSERT_EQ(aside.size(), 1u);
       EXPECT_EQ(dir.read(aside[0]), content);
@@ -95,15 +102,15 @@ TEST(PlistFile, SetEntryLeavesEveryOtherEntryAsItWas) {
             "<key>data</key><data>AAEC</data><key>when</key><date>2020-01-02T03:04:05Z</date>"
             "<key>list</key><array><true/><dict><key>x</key><false/></dict></array>"
             "</dict></plist>");
-  Dictionary before = PlistFile::read(path).dictionary;
-  ASSERT_TRUE(PlistFile::setEntry(path, "k", Value(7)).ok);
-  ASSERT_TRUE(PlistFile::setEntry(path, "added", Value("#34aadc")).ok);
+  Dictionary before = PlistFile::read(path).value();
+  ASSERT_TRUE(PlistFile::setEntry(path, "k", Value(7)).ok());
+  ASSERT_TRUE(PlistFile::setEntry(path, "added", Value("#34aadc")).ok());
   auto after = PlistFile::read(path);
   ASSERT_TRUE(after.ok());
   EXPECT_EQ(PlistFile::readEntry(path, "k"), Value(7));
   before["k"] = Value(7);
   before["added"] = Value("#34aadc");
-  EXPECT_EQ(after.dictionary, before);
+  EXPECT_EQ(after.value(), before);
   EXPECT_TRUE(strayFiles(dir).empty());
 }
 
@@ -154,19 +161,19 @@ TEST(PlistFile, AFailedStepLeavesTheOldFileWholeAndNoTemporaryFile) {
     SCOPED_TRACE(c.name);
     test::TempDir dir;
     std::string path = dir.file("s.plist");
-    ASSERT_TRUE(PlistFile::write(path, {{"old", Value(1)}}).ok);
-    std::vector<PlistFile::WriteResult> seen;
-    PlistFile::setFailureObserver([&](const PlistFile::WriteResult& r) { seen.push_back(r); });
+    ASSERT_TRUE(PlistFile::write(path, {{"old", Value(1)}}).ok());
+    std::vector<Failure> seen;
+    PlistFile::setFailureObserver([&](const Failure& r) { seen.push_back(r); });
     FailingOps ops(c.op, c.nth, c.err);
     FileOps::install(&ops);
     auto result = PlistFile::update(path, [](Dictionary& d) { d["new"] = Value(2); });
     FileOps::install(nullptr);
     PlistFile::setFailureObserver(nullptr);
-    EXPECT_FALSE(result.ok);
-    EXPECT_EQ(result.error, c.reason);
-    EXPECT_EQ(result.path, path);
+    EXPECT_FALSE(result.ok());
+    EXPECT_EQ(result.reason(), c.reason);
+    EXPECT_EQ(result.failure().path, path);
     ASSERT_EQ(seen.size(), 1u);
-    EXPECT_EQ(PlistFile::read(path).dictionary, (Dictionary{{"old", Value(1)}}));
+    EXPECT_EQ(PlistFile::read(path).value(), (Dictionary{{"old", Value(1)}}));
     EXPECT_TRUE(strayFiles(dir).empty());
   }
 }
@@ -177,25 +184,25 @@ TEST(PlistFile, ShortWritesStillWriteTheWholeFile) {
   FileOps::install(&ops);
   auto result = PlistFile::write(dir.file("s.plist"), {{"k", Value("a longer value than three bytes")}});
   FileOps::install(nullptr);
-  ASSERT_TRUE(result.ok);
-  EXPECT_EQ(PlistFile::read(dir.file("s.plist")).dictionary.at("k"), Value("a longer value than three bytes"));
+  ASSERT_TRUE(result.ok());
+  EXPECT_EQ(PlistFile::read(dir.file("s.plist")).value().at("k"), Value("a longer value than three bytes"));
 }
 
 TEST(PlistFile, TargetReplacedByAFolderOrReadOnlyFolderIsReportedAndHarmless) {
   test::TempDir dir;
   fs::create_directory(dir.file("s.plist"));
   auto r = PlistFile::update(dir.file("s.plist"), [](Dictionary& d) { d["k"] = Value(1); });
-  EXPECT_FALSE(r.ok);
+  EXPECT_FALSE(r.ok());
   EXPECT_TRUE(fs::is_directory(dir.file("s.plist")));
 
   if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
   fs::create_directory(dir.file("ro"));
-  ASSERT_TRUE(PlistFile::write(dir.file("ro/s.plist"), {{"k", Value(1)}}).ok);
+  ASSERT_TRUE(PlistFile::write(dir.file("ro/s.plist"), {{"k", Value(1)}}).ok());
   chmod(dir.file("ro").c_str(), 0555);
   r = PlistFile::update(dir.file("ro/s.plist"), [](Dictionary& d) { d["k"] = Value(2); });
   chmod(dir.file("ro").c_str(), 0755);
-  EXPECT_FALSE(r.ok);
-  EXPECT_EQ(PlistFile::read(dir.file("ro/s.plist")).dictionary.at("k"), Value(1));
+  EXPECT_FALSE(r.ok());
+  EXPECT_EQ(PlistFile::read(dir.file("ro/s.plist")).value().at("k"), Value(1));
 }
 
 // Several processes change different keys of one file at once: with the lock
@@ -209,7 +216,7 @@ TEST(PlistFile, ConcurrentWritersLoseNoUpdate) {
     pid_t pid = fork();
     if (pid == 0) {
       for (int i = 0; i < each; ++i)
-        PlistFile::update(path, [&](Dictionary& d) { d["w" + std::to_string(w) + "-" + std::to_string(i)] = Value(i); });
+        (void)PlistFile::update(path, [&](Dictionary& d) { d["w" + std::to_string(w) + "-" + std::to_string(i)] = Value(i); });
       _exit(0);
     }
     children.push_back(pid);
@@ -219,7 +226,7 @@ TEST(PlistFile, ConcurrentWritersLoseNoUpdate) {
     waitpid(pid, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   }
-  EXPECT_EQ(PlistFile::read(path).dictionary.size(), static_cast<std::size_t>(writers * each));
+  EXPECT_EQ(PlistFile::read(path).value().size(), static_cast<std::size_t>(writers * each));
 }
 
 // A writer killed at any moment leaves the old or the new file, whole, and
@@ -228,22 +235,22 @@ TEST(PlistFile, WriterKilledMidWriteLeavesAWholeFile) {
   test::TempDir dir;
   std::string path = dir.file("s.plist");
   std::string big(64 * 1024, 'x');
-  ASSERT_TRUE(PlistFile::write(path, {{"n", Value(0)}, {"pad", Value(big)}}).ok);
+  ASSERT_TRUE(PlistFile::write(path, {{"n", Value(0)}, {"pad", Value(big)}}).ok());
   std::mt19937 rng(7);
   for (int round = 0; round < 20; ++round) {
     pid_t pid = fork();
     if (pid == 0) {
-      for (int i = 1;; ++i) PlistFile::update(path, [&](Dictionary& d) { d["n"] = Value(i); });
+      for (int i = 1;; ++i) (void)PlistFile::update(path, [&](Dictionary& d) { d["n"] = Value(i); });
     }
     usleep(1000 + rng() % 20000);
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
     auto r = PlistFile::read(path);
-    ASSERT_TRUE(r.ok()) << "round " << round << ": " << r.error;
-    EXPECT_EQ(r.dictionary.at("pad"), Value(big));
-    EXPECT_TRUE(r.dictionary.at("n").asInteger());
+    ASSERT_TRUE(r.ok()) << "round " << round << ": " << r.reason();
+    EXPECT_EQ(r.value().at("pad"), Value(big));
+    EXPECT_TRUE(r.value().at("n").asInteger());
   }
-  ASSERT_TRUE(PlistFile::update(path, [](Dictionary& d) { d["n"] = Value(-1); }).ok);
+  ASSERT_TRUE(PlistFile::update(path, [](Dictionary& d) { d["n"] = Value(-1); }).ok());
   EXPECT_TRUE(strayFiles(dir).empty());
 }
 

@@ -36,7 +36,7 @@ std::string xml(const std::string& body) {
   return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n" + body + "\n</plist>\n";
 }
 
-std::string binary(const Value& v) { return PlistCodec::encodeBinary(v).value(); }
+std::string binary(const Value& v) { return PlistCodec::encodeBinary(v); }
 
 // A binary list of `levels` arrays, each holding the next (deeper than the
 // encoder writes), with one-byte offsets and references.
@@ -93,7 +93,7 @@ std::vector<std::string> paneKeys() {
   std::vector<std::string> keys;
   for (const auto& e : fs::directory_iterator(VL_BUNDLE_SOURCE)) {
     if (e.path().extension() != ".plist") continue;
-    Value items = Value(PlistFile::read(e.path().string()).dictionary)["items"];
+    Value items = Value(PlistFile::read(e.path().string()).value())["items"];
     if (!items.asArray()) continue;
     for (const Value& item : *items.asArray())
       if (const std::string* key = item["key"].asString()) keys.push_back(*key);
@@ -188,9 +188,9 @@ TEST_F(BadInputs, SettingsFiles) {
        Value(std::numeric_limits<double>::quiet_NaN()), false},
       {"real out of range", xml("<dict><key>LSArtworkSize</key><real>1e999</real></dict>"),
        Value(std::numeric_limits<double>::infinity()), false},
-      // Saturates to the largest unsigned value, which reads back as -1.
+      // Reads as the nearest integer a value holds; the file keeps its digits.
       {"integer out of range", xml("<dict><key>LSArtworkSize</key><integer>99999999999999999999999</integer></dict>"),
-       Value(-1), false},
+       Value(9223372036854775807LL), false},
       {"very large", std::string(20 * 1024 * 1024, '<'), kDefault, true},
       {"very deep XML", xml(deepXml), kDefault, true},
       {"XML one level too deep", xml("<dict><key>a</key>" + deepArray + "</dict>"), kDefault, true},
@@ -200,9 +200,10 @@ TEST_F(BadInputs, SettingsFiles) {
       {"binary object count huge", withTrailer(good, 8, 8, ~0ull), kDefault, true},
       {"binary top object out of range", withTrailer(good, 16, 8, 1000), kDefault, true},
       {"binary reference size 0", withTrailer(good, 7, 1, 0), kDefault, true},
-      {"binary string holding a NUL character", binaryWithNulString("LSArtworkSize"), kDefault, true},
+      {"binary string holding a NUL character", binaryWithNulString("LSArtworkSize"), Value(std::string("a\0", 2)),
+       false},
       {"UTF-8 byte order mark", "\xEF\xBB\xBF" + xml("<dict><key>LSArtworkSize</key><real>200</real></dict>"),
-       kDefault, true},
+       Value(200.0), false},
       {"UTF-16 with a byte order mark", std::string("\xFF\xFE<\0p\0l\0i\0s\0t\0>\0", 16), kDefault, true},
       {"Latin-1 declared", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><plist><dict><key>LSArtworkSize</key>"
                            "<string>caf\xE9</string></dict></plist>", Value("caf\xE9"), false},
@@ -234,6 +235,14 @@ TEST_F(BadInputs, SettingsFiles) {
     }
     EXPECT_EQ(shown.describe().find("SECRET"), std::string::npos);
     saveASetting();
+    if (std::string_view(c.name) == "very deep XML") {
+      // Too deep to read to its end: it might be valid, so it is never
+      // replaced, and the save fails.
+      EXPECT_EQ(root_.read("User/Library/Preferences/com.mirthwick.velumine.plist"), c.bytes);
+      EXPECT_TRUE(keptAside().empty());
+      ++count;
+      continue;
+    }
     // Saving one setting changes what no other row shows.
     Value again = tour();
     if (c.shows.asReal() && std::isnan(*c.shows.asReal())) {
@@ -242,8 +251,8 @@ TEST_F(BadInputs, SettingsFiles) {
       EXPECT_EQ(again, shown);
     }
     auto after = PlistFile::read(settingsPath());
-    ASSERT_TRUE(after.ok()) << after.error;
-    EXPECT_EQ(after.dictionary["LSCustomOffsets"], Value(true));
+    ASSERT_TRUE(after.ok()) << after.reason();
+    EXPECT_EQ(after.value()["LSCustomOffsets"], Value(true));
     EXPECT_EQ(keptAside().size(), c.keptAside ? 1u : 0u);
     ++count;
   }
@@ -389,7 +398,7 @@ TEST_F(BadInputs, ResourceLists) {
       fs::remove_all(bundle);
       fs::create_directories(bundle);
       fs::copy(VL_BUNDLE_SOURCE, bundle, fs::copy_options::recursive);
-      Dictionary original = PlistFile::read(bundle + "/" + list).dictionary;
+      Dictionary original = PlistFile::read(bundle + "/" + list).value();
       std::optional<std::string> bytes = c.change(original);
       if (bytes)
         root_.write("Library/PreferenceBundles/VeluminePrefs.bundle/" + list, *bytes);
@@ -578,7 +587,8 @@ TEST_F(BadInputs, TypedSliderValues) {
     ASSERT_TRUE(entry && entry->textFieldAtIndex(0));
     entry->textFieldAtIndex(0)->typeText(c.text);
     entry->clickButton(1);
-    Value stored = PlistFile::read(settingsPath()).dictionary["LSArtworkSize"];
+    auto file = PlistFile::read(settingsPath());
+    Value stored = file.ok() ? Value(*file)["LSArtworkSize"] : Value();
     EXPECT_EQ(stored, c.stored);
     AlertView* front = Application::shared().frontmostAlert();
     if (c.stored.isNone()) {

@@ -73,7 +73,7 @@ class FileFaults : public test::PaneFixture {
  protected:
   void SetUp() override {
     PaneFixture::SetUp();
-    ASSERT_TRUE(PlistFile::write(settingsPath(), oldSettings()).ok);
+    ASSERT_TRUE(PlistFile::write(settingsPath(), oldSettings()).ok());
     ASSERT_EQ(chmod(settingsPath().c_str(), 0640), 0);
   }
   void TearDown() override {
@@ -89,7 +89,7 @@ class FileFaults : public test::PaneFixture {
   // Restores the file as SetUp left it.
   void reset() {
     fs::remove_all(settingsPath());
-    ASSERT_TRUE(PlistFile::write(settingsPath(), oldSettings()).ok);
+    ASSERT_TRUE(PlistFile::write(settingsPath(), oldSettings()).ok());
     ASSERT_EQ(chmod(settingsPath().c_str(), 0640), 0);
   }
 };
@@ -101,8 +101,8 @@ TEST_F(FileFaults, TheFileLayerKeepsTheOldFileWholeAndReportsWhy) {
     reset();
     auto ops = test::FaultyOps::parse(c.faults);
     ASSERT_TRUE(ops) << c.faults;
-    std::vector<PlistFile::WriteResult> seen;
-    PlistFile::setFailureObserver([&](const PlistFile::WriteResult& r) { seen.push_back(r); });
+    std::vector<Failure> seen;
+    PlistFile::setFailureObserver([&](const Failure& r) { seen.push_back(r); });
     FileOps::install(&*ops);
     auto result = PlistFile::update(settingsPath(), [](Dictionary& d) { d["LSArtworkSize"] = Value(300.0); });
     FileOps::install(nullptr);
@@ -110,18 +110,18 @@ TEST_F(FileFaults, TheFileLayerKeepsTheOldFileWholeAndReportsWhy) {
 
     Dictionary expected = oldSettings();
     if (*c.reason == '\0') {
-      EXPECT_TRUE(result.ok) << result.error;
+      EXPECT_TRUE(result.ok()) << result.reason();
       EXPECT_TRUE(seen.empty());
       expected["LSArtworkSize"] = Value(300.0);
     } else {
-      EXPECT_FALSE(result.ok);
-      EXPECT_EQ(result.error, c.reason);
-      EXPECT_EQ(result.path, settingsPath());
+      EXPECT_FALSE(result.ok());
+      EXPECT_EQ(result.reason(), c.reason);
+      EXPECT_EQ(result.failure().path, settingsPath());
       EXPECT_EQ(seen.size(), 1u);
     }
     auto now = PlistFile::read(settingsPath());
-    ASSERT_TRUE(now.ok()) << now.error;
-    EXPECT_EQ(now.dictionary, expected);
+    ASSERT_TRUE(now.ok()) << now.reason();
+    EXPECT_EQ(now.value(), expected);
     EXPECT_EQ(mode(), 0640u);
     EXPECT_EQ(strayFiles(folder()), std::vector<std::string>{});
     ++cases;
@@ -159,7 +159,7 @@ TEST_F(FileFaults, ThePaneCarriesOnThroughEveryFault) {
     page.setPreferenceValue(Value(310.0), *row);
     Dictionary expected = oldSettings();
     expected["LSArtworkSize"] = Value(310.0);
-    EXPECT_EQ(PlistFile::read(settingsPath()).dictionary, expected);
+    EXPECT_EQ(PlistFile::read(settingsPath()).value(), expected);
   }
 }
 
@@ -183,7 +183,7 @@ TEST_F(FileFaults, TheHostProgramNamesTheFileAndTheReason) {
       EXPECT_NE(r.err.find("error: could not save " + settingsPath() + ": " + c.reason), std::string::npos)
           << r.err;
     }
-    EXPECT_EQ(PlistFile::read(settingsPath()).dictionary, expected);
+    EXPECT_EQ(PlistFile::read(settingsPath()).value(), expected);
     EXPECT_EQ(mode(), 0640u);
     EXPECT_EQ(strayFiles(folder()), std::vector<std::string>{});
     ++cases;
@@ -201,11 +201,11 @@ TEST_F(FileFaults, TargetReplacedByAFolder) {
   auto row = ResourceList::rowFromItem({{"key", Value("k")}, {"defaults", Value(kDomain)}, {"default", Value(4)}},
                                        &page);
   EXPECT_EQ(page.readPreferenceValue(*row), Value(4));
-  std::vector<PlistFile::WriteResult> seen;
-  PlistFile::setFailureObserver([&](const PlistFile::WriteResult& r) { seen.push_back(r); });
+  std::vector<Failure> seen;
+  PlistFile::setFailureObserver([&](const Failure& r) { seen.push_back(r); });
   page.setPreferenceValue(Value(5), *row);
   ASSERT_EQ(seen.size(), 1u);
-  EXPECT_EQ(seen[0].error, "write: Is a directory");
+  EXPECT_EQ(seen[0].reason, "write: Is a directory");
   EXPECT_TRUE(fs::is_directory(settingsPath()));
   EXPECT_TRUE(fs::exists(settingsPath() + "/inside"));
   EXPECT_EQ(strayFiles(folder()), std::vector<std::string>{});

@@ -105,7 +105,7 @@ TEST_P(Load, WriterKilledAtRandomMomentsLeavesTheOldOrTheNewValue) {
   Shared<Progress> progress;
   ASSERT_TRUE(progress);
   const std::string pad(64 * 1024, 'p');
-  ASSERT_TRUE(PlistFile::write(path(), {{"n", Value(0)}, {"pad", Value(pad)}, {"other", Value(true)}}).ok);
+  ASSERT_TRUE(PlistFile::write(path(), {{"n", Value(0)}, {"pad", Value(pad)}, {"other", Value(true)}}).ok());
   auto n = row("n");
 
   const int rounds = inMemory() ? 200 : 100;
@@ -115,7 +115,7 @@ TEST_P(Load, WriterKilledAtRandomMomentsLeavesTheOldOrTheNewValue) {
   long long writes = 0;
   for (int round = 0; round < rounds; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
-    const long long before = PlistFile::read(path()).dictionary["n"].integerValue();
+    const long long before = PlistFile::read(path()).value()["n"].integerValue();
     progress->started = progress->finished = before;
     pid_t pid = child([&] {
       for (long long i = before + 1;; ++i) {
@@ -131,12 +131,12 @@ TEST_P(Load, WriterKilledAtRandomMomentsLeavesTheOldOrTheNewValue) {
     ASSERT_EQ(exitStatus(pid), 128 + SIGKILL);
 
     auto file = PlistFile::read(path());
-    ASSERT_TRUE(file.ok()) << file.error;
-    const long long now = file.dictionary["n"].integerValue();
+    ASSERT_TRUE(file.ok()) << file.reason();
+    const long long now = file.value()["n"].integerValue();
     EXPECT_GE(now, progress->finished.load());
     EXPECT_LE(now, progress->started.load());
-    EXPECT_EQ(file.dictionary["pad"], Value(pad));
-    EXPECT_EQ(file.dictionary["other"], Value(true));
+    EXPECT_EQ(file.value()["pad"], Value(pad));
+    EXPECT_EQ(file.value()["other"], Value(true));
     auto stray = strayFiles(folder());
     EXPECT_LE(stray.size(), 1u);
     if (!stray.empty()) {
@@ -166,7 +166,7 @@ TEST_P(Load, ReadsDuringThousandsOfWritesNeverSeeATornFile) {
   Shared<Counts> counts;
   ASSERT_TRUE(counts);
   const std::string pad(16 * 1024, 'p');
-  ASSERT_TRUE(PlistFile::write(path(), {{"n", Value(0)}, {"pad", Value(pad)}}).ok);
+  ASSERT_TRUE(PlistFile::write(path(), {{"n", Value(0)}, {"pad", Value(pad)}}).ok());
   auto n = row("n");
   const int writes = inMemory() ? 3000 : 400;
 
@@ -175,11 +175,11 @@ TEST_P(Load, ReadsDuringThousandsOfWritesNeverSeeATornFile) {
     while (counts->writing || counts->reads == 0) {
       auto file = PlistFile::read(path());
       ++counts->reads;
-      if (!file.ok() || file.dictionary["pad"] != Value(pad)) {
+      if (!file.ok() || file.value()["pad"] != Value(pad)) {
         ++counts->failed;
         continue;
       }
-      long long now = file.dictionary["n"].integerValue();
+      long long now = file.value()["n"].integerValue();
       if (now < last) ++counts->wentBack;
       last = now;
     }
@@ -195,7 +195,7 @@ TEST_P(Load, ReadsDuringThousandsOfWritesNeverSeeATornFile) {
   EXPECT_EQ(exitStatus(writer), 0);
   EXPECT_EQ(exitStatus(reader), 0);
 
-  EXPECT_EQ(PlistFile::read(path()).dictionary["n"], Value(writes));
+  EXPECT_EQ(PlistFile::read(path()).value()["n"], Value(writes));
   EXPECT_EQ(counts->failed.load(), 0);
   EXPECT_EQ(counts->wentBack.load(), 0);
   EXPECT_GT(counts->reads.load(), 0);
@@ -219,7 +219,7 @@ TEST_P(Load, ConcurrentWritersLoseNoUpdate) {
     }));
   }
   for (pid_t pid : pids) EXPECT_EQ(exitStatus(pid), 0);
-  Dictionary file = PlistFile::read(path()).dictionary;
+  Dictionary file = PlistFile::read(path()).value();
   int kept = 0;
   for (int w = 0; w < writers; ++w)
     for (int i = 0; i < each; ++i)
@@ -238,7 +238,7 @@ TEST(LoadHostProgram, KilledAtRandomMomentsLeavesAWholeFile) {
   test::TempDir root;
   ASSERT_EQ(test::runProgram({"--root", root.path(), "init"}).status, 0);
   const std::string path = root.file("User/Library/Preferences/com.mirthwick.velumine.plist");
-  ASSERT_TRUE(PlistFile::write(path, {{"kept", Value("#34aadc")}}).ok);
+  ASSERT_TRUE(PlistFile::write(path, {{"kept", Value("#34aadc")}}).ok());
   std::string script = "open OffsetPrefs\n";
   for (int i = 0; i < 200; ++i) script += "set LSArtworkSize " + std::to_string(100 + i % 200) + "\n";
   std::mt19937 rng(7);
@@ -251,9 +251,9 @@ TEST(LoadHostProgram, KilledAtRandomMomentsLeavesAWholeFile) {
     program.kill(SIGKILL);
     program.finish();
     auto file = PlistFile::read(path);
-    ASSERT_TRUE(file.ok()) << file.error;
-    EXPECT_EQ(file.dictionary["kept"], Value("#34aadc"));
-    const Value& size = file.dictionary["LSArtworkSize"];
+    ASSERT_TRUE(file.ok()) << file.reason();
+    EXPECT_EQ(file.value()["kept"], Value("#34aadc"));
+    const Value& size = file.value()["LSArtworkSize"];
     if (!size.isNone()) {
       EXPECT_TRUE(size.asReal() && *size.asReal() >= 100 && *size.asReal() < 300) << size.describe();
     }

@@ -36,7 +36,7 @@ std::set<std::string> everything(const std::string& dir) {
 class AttackerLinks : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(PlistFile::write(path_, {{"old", Value(1)}}).ok);
+    ASSERT_TRUE(PlistFile::write(path_, {{"old", Value(1)}}).ok());
     victim_ = outside_.file("victim");
     outside_.write("victim", "the victim's own bytes");
     ASSERT_EQ(chmod(victim_.c_str(), 0600), 0);
@@ -50,7 +50,7 @@ class AttackerLinks : public ::testing::Test {
     EXPECT_EQ(modeOf(victim_), 0600u);
     EXPECT_EQ(everything(outside_.path()), std::set<std::string>{"victim"});
   }
-  PlistFile::WriteResult update() {
+  Status update() {
     return PlistFile::update(path_, [](Dictionary& d) { d["new"] = Value(2); });
   }
 
@@ -66,8 +66,8 @@ TEST_F(AttackerLinks, TemporaryFileLinkIsNotFollowed) {
     SCOPED_TRACE(target);
     ASSERT_EQ(symlink(target.c_str(), dir_.file(".s.plist.tmp").c_str()), 0);
     auto r = update();
-    EXPECT_TRUE(r.ok) << r.error;
-    EXPECT_EQ(PlistFile::read(path_).dictionary, (Dictionary{{"old", Value(1)}, {"new", Value(2)}}));
+    EXPECT_TRUE(r.ok()) << r.reason();
+    EXPECT_EQ(PlistFile::read(path_).value(), (Dictionary{{"old", Value(1)}, {"new", Value(2)}}));
     EXPECT_FALSE(fs::is_symlink(path_));
     expectVictimUntouched();
     EXPECT_FALSE(fs::exists(fs::symlink_status(dir_.file(".s.plist.tmp"))));
@@ -96,9 +96,9 @@ TEST_F(AttackerLinks, ALinkPutBackInARaceIsRefused) {
     FileOps::install(&ops);
     auto r = update();
     FileOps::install(nullptr);
-    EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.error, "create temporary file: File exists");
-    EXPECT_EQ(PlistFile::read(path_).dictionary, (Dictionary{{"old", Value(1)}}));
+    EXPECT_FALSE(r.ok());
+    EXPECT_EQ(r.reason(), "create temporary file: File exists");
+    EXPECT_EQ(PlistFile::read(path_).value(), (Dictionary{{"old", Value(1)}}));
     expectVictimUntouched();
     fs::remove(dir_.file(".s.plist.tmp"));
   }
@@ -111,16 +111,16 @@ TEST_F(AttackerLinks, LockFileLinkIsNotFollowed) {
     SCOPED_TRACE(target);
     fs::remove(dir_.file("s.plist.lock"));
     ASSERT_EQ(symlink(target.c_str(), dir_.file("s.plist.lock").c_str()), 0);
-    std::vector<PlistFile::WriteResult> seen;
-    PlistFile::setFailureObserver([&](const PlistFile::WriteResult& r) { seen.push_back(r); });
+    std::vector<Failure> seen;
+    PlistFile::setFailureObserver([&](const Failure& r) { seen.push_back(r); });
     auto r = update();
     auto w = PlistFile::write(path_, {{"other", Value(3)}});
     PlistFile::setFailureObserver(nullptr);
-    EXPECT_FALSE(r.ok);
-    EXPECT_FALSE(w.ok);
-    EXPECT_EQ(r.error, "lock: Too many levels of symbolic links");
+    EXPECT_FALSE(r.ok());
+    EXPECT_FALSE(w.ok());
+    EXPECT_EQ(r.reason(), "lock: Too many levels of symbolic links");
     EXPECT_EQ(seen.size(), 2u);
-    EXPECT_EQ(PlistFile::read(path_).dictionary, (Dictionary{{"old", Value(1)}}));
+    EXPECT_EQ(PlistFile::read(path_).value(), (Dictionary{{"old", Value(1)}}));
     expectVictimUntouched();
   }
 }
@@ -132,9 +132,9 @@ TEST_F(AttackerLinks, SettingsFileLinkedToAPrivateFile) {
   fs::remove(path_);
   ASSERT_EQ(symlink(victim_.c_str(), path_.c_str()), 0);
   auto r = update();
-  EXPECT_TRUE(r.ok) << r.error;
+  EXPECT_TRUE(r.ok()) << r.reason();
   EXPECT_FALSE(fs::is_symlink(path_));
-  EXPECT_EQ(PlistFile::read(path_).dictionary, (Dictionary{{"new", Value(2)}}));
+  EXPECT_EQ(PlistFile::read(path_).value(), (Dictionary{{"new", Value(2)}}));
   expectVictimUntouched();
   for (const std::string& name : everything(dir_.path())) {
     std::string p = dir_.file(name);
@@ -152,14 +152,14 @@ TEST(SettingsFilePermissions, BitsAreKeptByWritesAndByTheCopyKeptAside) {
     SCOPED_TRACE(mode);
     test::TempDir dir;
     std::string path = dir.file("s.plist");
-    ASSERT_TRUE(PlistFile::write(path, {{"a", Value(1)}}).ok);
+    ASSERT_TRUE(PlistFile::write(path, {{"a", Value(1)}}).ok());
     ASSERT_EQ(chmod(path.c_str(), mode), 0);
-    ASSERT_TRUE(PlistFile::update(path, [](Dictionary& d) { d["b"] = Value(2); }).ok);
+    ASSERT_TRUE(PlistFile::update(path, [](Dictionary& d) { d["b"] = Value(2); }).ok());
     EXPECT_EQ(modeOf(path), mode);
 
     dir.write("s.plist", "not a property list");
     ASSERT_EQ(chmod(path.c_str(), mode), 0);
-    ASSERT_TRUE(PlistFile::update(path, [](Dictionary& d) { d["c"] = Value(3); }).ok);
+    ASSERT_TRUE(PlistFile::update(path, [](Dictionary& d) { d["c"] = Value(3); }).ok());
     EXPECT_EQ(modeOf(path), mode);
     int copies = 0;
     for (const auto& e : fs::directory_iterator(dir.path())) {
@@ -178,8 +178,8 @@ TEST(SettingsFilePermissions, ATooLargeFileIsKeptAsideWhole) {
   std::string path = dir.file("s.plist");
   std::string big(17 * 1024 * 1024, 'x');
   dir.write("s.plist", big);
-  ASSERT_TRUE(PlistFile::update(path, [](Dictionary& d) { d["c"] = Value(3); }).ok);
-  EXPECT_EQ(PlistFile::read(path).dictionary, (Dictionary{{"c", Value(3)}}));
+  ASSERT_TRUE(PlistFile::update(path, [](Dictionary& d) { d["c"] = Value(3); }).ok());
+  EXPECT_EQ(PlistFile::read(path).value(), (Dictionary{{"c", Value(3)}}));
   bool kept = false;
   for (const auto& e : fs::directory_iterator(dir.path()))
     if (e.path().filename().string().find(".unreadable-") != std::string::npos)
@@ -227,7 +227,7 @@ TEST_F(RowPaths, NothingARowSaysLeadsAWriteElsewhere) {
   }
   EXPECT_FALSE(fs::exists("/tmp/vl-escape.plist"));
   EXPECT_FALSE(fs::exists("/etc/x.plist"));
-  EXPECT_EQ(PlistFile::read(settingsPath()).dictionary,
+  EXPECT_EQ(PlistFile::read(settingsPath()).value(),
             (Dictionary{{"../../../x", Value(1)}, {"k", Value(1)}}));
 }
 

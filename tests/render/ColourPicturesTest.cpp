@@ -65,7 +65,7 @@ TEST_F(ColourPictures, TheRowsSwatchIsFilledWithTheStoredColourAndRingedDarker) 
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stored);
-    ASSERT_TRUE(PlistFile::write(settingsPath(), Dictionary{{"TintColour", Value(c.stored)}}).ok);
+    ASSERT_TRUE(PlistFile::write(settingsPath(), Dictionary{{"TintColour", Value(c.stored)}}).ok());
     PSListController& page = pageWithColourRow();
     auto& cell = dynamic_cast<DMVLColourPickerLinkCell&>(*page.table().cellForRow(page.specifierForID("tintColour")));
     Canvas picture = ScreenRenderer().render();

@@ -22,7 +22,7 @@ class RootPage : public PaneTest {
   VeluminePrefsListController& pushWithList(const Array& items) {
     const std::string bundle = root_.path() + "/test-bundle";
     std::filesystem::create_directories(bundle);
-    EXPECT_TRUE(PlistFile::write(bundle + "/VeluminePrefs.plist", Dictionary{{"items", Value(items)}}).ok);
+    EXPECT_TRUE(PlistFile::write(bundle + "/VeluminePrefs.plist", Dictionary{{"items", Value(items)}}).ok());
     auto page = std::make_unique<VeluminePrefsListController>();
     page->setBundlePath(bundle);
     auto* raw = page.get();

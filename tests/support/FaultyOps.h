@@ -129,6 +129,10 @@ class FaultyOps : public FileOps {
   int stat(const char* p, struct stat* st) override {
     return concerns(p) && fails(Op::Stat) ? -1 : FileOps::stat(p, st);
   }
+  // "stat" covers both: the file layer asks about a link before its target.
+  int lstat(const char* p, struct stat* st) override {
+    return concerns(p) && fails(Op::Stat) ? -1 : FileOps::lstat(p, st);
+  }
   int rename(const char* a, const char* b) override {
     return concerns(b) && (fails(Op::Rename) || fails(Op::Folder)) ? -1 : FileOps::rename(a, b);
   }

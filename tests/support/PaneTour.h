@@ -24,7 +24,7 @@ class PaneTour {
 
   // The first page's class, from the entry list beside the bundle's lists.
   static std::string firstPageClass(const std::string& entryList) {
-    Value entry = Value(PlistFile::read(entryList).dictionary)["entry"];
+    Value entry = Value(PlistFile::read(entryList).value())["entry"];
     const std::string* detail = entry["detail"].asString();
     return detail ? *detail : std::string();
   }

@@ -17,15 +17,14 @@ inline std::string settingsFile() {
 }
 
 inline void storeSettings(const Dictionary& values) {
-  PlistFile::update(settingsFile(), [&](Dictionary& d) {
+  (void)PlistFile::update(settingsFile(), [&](Dictionary& d) {
     for (const auto& [k, v] : values) d.insert_or_assign(k, v);
   });
 }
 
 inline Value storedSetting(const std::string& key) {
-  PlistFile::ReadResult file = PlistFile::read(settingsFile());
-  auto it = file.dictionary.find(key);
-  return it == file.dictionary.end() ? Value() : it->second;
+  auto file = PlistFile::read(settingsFile());
+  return file.ok() ? Value(*file)[key] : Value();  // no file: nothing stored
 }
 
 // The ids of the rows a page shows, group rows included, in order.

@@ -17,6 +17,7 @@
 #include "app/script/Script.h"
 #include "app/simulator/SimulatorServer.h"
 #include "host/foundation/Joined.h"
+#include "host/foundation/Printable.h"
 #include "host/ui/Application.h"
 
 namespace vl::app {
@@ -91,7 +92,8 @@ class Command {
   // Failed saves seen so far, reported with their path and reason.
   int saveStatus(int status) {
     auto failures = session_->takeWriteFailures();
-    for (const auto& f : failures) err_ << "error: could not save " << f.path << ": " << f.reason << '\n';
+    for (const auto& f : failures)
+      err_ << "error: could not save " << printable(f.path) << ": " << printable(f.reason) << '\n';
     return failures.empty() ? status : kFailure;
   }
 

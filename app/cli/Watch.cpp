@@ -10,6 +10,7 @@
 #include "host/foundation/NotifyListener.h"
 #include "host/foundation/PlistFile.h"
 #include "host/foundation/PlistName.h"
+#include "host/foundation/Printable.h"
 #include "host/prefs/PSRootController.h"
 
 namespace vl::app {
@@ -39,7 +40,7 @@ void printChanges(const Snapshot& before, const Snapshot& after, std::ostream& o
       Value ov = o == old.end() ? Value() : o->second;
       Value nv = n == now.end() ? Value() : n->second;
       if (ov == nv) continue;
-      out << "  " << domain << " " << key << ": " << ov.describe() << " -> " << nv.describe() << '\n';
+      out << "  " << printable(domain) << " " << printable(key) << ": " << ov.describe() << " -> " << nv.describe() << '\n';
       any = true;
     }
   }

@@ -4,6 +4,7 @@
 #include <iomanip>
 
 #include "app/driver/Session.h"
+#include "host/foundation/Printable.h"
 
 namespace vl::app {
 
@@ -128,11 +129,12 @@ void PageReport::print(std::ostream& out) const {
     bool group = r.cell == "PSGroupCell";
     out << (group ? "" : "  ") << std::left << std::setw(static_cast<int>(idWidth) + (group ? 2 : 0)) << r.id << "  "
         << std::setw(static_cast<int>(labelWidth)) << r.label << "  " << std::setw(10) << cellName(r);
-    std::string v = shownValue(r);
+    // Values come from the settings file: printed with control characters escaped.
+    std::string v = printable(shownValue(r));
     if (!v.empty()) out << "  " << v;
     out << '\n';
-    if (!r.footer.empty()) out << std::string(idWidth + 4, ' ') << "footer: " << r.footer << '\n';
-    if (r.cell == "PSLinkListCell") out << std::string(idWidth + 4, ' ') << "choices: " << choices(r) << '\n';
+    if (!r.footer.empty()) out << std::string(idWidth + 4, ' ') << "footer: " << printable(r.footer) << '\n';
+    if (r.cell == "PSLinkListCell") out << std::string(idWidth + 4, ' ') << "choices: " << printable(choices(r)) << '\n';
   }
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "host/foundation/Printable.h"
 #include "host/ui/Label.h"
 #include "host/ui/TextField.h"
 
@@ -40,7 +41,7 @@ void printView(const View& view, int depth, std::ostream& out) {
       << number(layer.borderWidth());
   if (layer.borderWidth() > 0) out << " " << describeColour(layer.borderColor());
   out << " opacity " << number(layer.opacity());
-  if (const std::string* text = textOf(view)) out << " text \"" << *text << "\"";
+  if (const std::string* text = textOf(view)) out << " text \"" << printable(*text) << "\"";
   out << '\n';
   for (const auto& child : view.subviews()) printView(*child, depth + 1, out);
 }

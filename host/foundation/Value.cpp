@@ -1,5 +1,7 @@
 #include "host/foundation/Value.h"
 
+#include "host/foundation/Printable.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -115,7 +117,7 @@ std::string Value::describe() const {
       os << *asReal();
       break;
     }
-    case Type::String: os << '"' << *asString() << '"'; break;
+    case Type::String: os << '"' << printable(*asString()) << '"'; break;
     case Type::Data: os << "<data " << asData()->size() << " bytes>"; break;
     case Type::Date: os << "<date " << asDate()->seconds << ">"; break;
     case Type::Array: {
@@ -132,7 +134,7 @@ std::string Value::describe() const {
       os << '{';
       bool first = true;
       for (const auto& [k, v] : *asDictionary()) {
-        os << (first ? "" : ", ") << k << ": " << v.describe();
+        os << (first ? "" : ", ") << printable(k) << ": " << v.describe();
         first = false;
       }
       os << '}';

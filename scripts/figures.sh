@@ -42,9 +42,10 @@ scripts/fuzz.sh "$seconds" >"$work/fuzz.log" 2>&1 || {
               END { for (i = 1; i <= n; ++i) printf "| %s | %s | %s |\n", order[i], plain[order[i]], san[order[i]] }' \
     "$work/build.tsv" "$work/build-sanitize.tsv"
   echo
-  echo "| Fuzz target | Executions | Findings |"
-  echo "|---|---:|---:|"
-  sed -n 's/^fuzz \([a-z_]*\): \([0-9]*\) executions in [0-9]* s, \([0-9]*\) findings$/| \1 | \2 | \3 |/p' "$work/fuzz.log"
+  echo "| Fuzz target | Executions | Coverage (edges) | Findings |"
+  echo "|---|---:|---:|---:|"
+  sed -n 's/^fuzz \([a-z_]*\): \([0-9]*\) executions in [0-9]* s, coverage \([0-9?]*\) edges.*, \([0-9]*\) findings$/| \1 | \2 | \3 | \4 |/p' \
+    "$work/fuzz.log"
   echo
   echo "<!-- figures: end -->"
 } >"$work/block.md"

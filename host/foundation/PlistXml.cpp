@@ -840,7 +840,7 @@ Problem xmlEdit(std::string_view bytes, const Changes& changes, std::string& out
   if (!added.empty()) {
     if (top.empty) {
       splices.push_back({top.start, top.end, "<dict>\n" + added + closeIndent + "</dict>"});
-    } else if (closeLineStart == top.close) {
+    } else if (closeLineStart != 0 && bytes[closeLineStart - 1] != '\n') {  // </dict> after other text
       splices.push_back({top.close, top.close, "\n" + added + closeIndent});
     } else {
       splices.push_back({closeLineStart, closeLineStart, std::move(added)});

@@ -107,5 +107,60 @@ TEST(PlistCodec, RefusesHostileInput) {
   }
 }
 
+// An XML file edited in place: the bytes around the change are the file's own.
+TEST(PlistCodec, XmlEditsTouchOnlyTheChangedEntries) {
+  const std::string head = "<?xml version=\"1.0\"?>\n<plist version=\"1.0\">\n";
+  struct Case {
+    const char* name;
+    std::string body;
+    PlistCodec::Changes changes;
+    std::string expected;
+  } cases[] = {
+      {"a value replaced, odd spacing and comments kept",
+       "<dict>\n  <!-- mine -->\n  <key>a</key> <integer>007</integer>\n  <key>k</key>\n  <real>1.50</real>\n</dict>",
+       {{"k", Value(2.5)}},
+       "<dict>\n  <!-- mine -->\n  <key>a</key> <integer>007</integer>\n  <key>k</key>\n  <real>2.5</real>\n</dict>"},
+      {"a key added at the dictionary's end, indented as its neighbours",
+       "<dict>\n\t<key>a</key>\n\t<true/>\n</dict>", {{"b", Value(Array{Value(1), Value("x<y")})}},
+       "<dict>\n\t<key>a</key>\n\t<true/>\n\t<key>b</key>\n\t<array>\n\t\t<integer>1</integer>\n\t\t<string>x&lt;y</string>\n\t</array>\n</dict>"},
+      {"a key removed with its lines", "<dict>\n\t<key>a</key>\n\t<true/>\n\t<key>b</key>\n\t<false/>\n</dict>",
+       {{"a", std::nullopt}}, "<dict>\n\t<key>b</key>\n\t<false/>\n</dict>"},
+      {"a key given twice: the last changed, the other gone",
+       "<dict><key>k</key><integer>1</integer><key>x</key><true/><key>k</key><integer>2</integer></dict>",
+       {{"k", Value(3)}}, "<dict><key>x</key><true/><key>k</key><integer>3</integer></dict>"},
+      {"an empty dictionary", "<dict/>", {{"k", Value("a\rb")}}, "<dict>\n\t<key>k</key>\n\t<string>a&#13;b</string>\n</dict>"},
+      {"a key holding markup", "<dict><key>a&amp;b</key><integer>1</integer></dict>", {{"a&b", Value(2)}},
+       "<dict><key>a&amp;b</key><integer>2</integer></dict>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PlistCodec::Edited edited = PlistCodec::edit(head + c.body + "\n</plist>\n", c.changes);
+    ASSERT_TRUE(edited.bytes) << edited.reason;
+    EXPECT_EQ(*edited.bytes, head + c.expected + "\n</plist>\n");
+  }
+}
+
+// What each form holds exactly, read back after a write of another key.
+TEST(PlistCodec, BinaryEditsCopyEveryOtherObject) {
+  // A file holding values a Value does not (unsigned past the signed range,
+  // a date far out, a NUL in a string) in an array shared by two entries.
+  Dictionary d{{"dates", Value(Array{Value(Date{-4e9}), Value(Date{3.1e9}), Value(Date{0.25})})},
+               {"text", Value(std::string("a\0b\x01", 4))},
+               {"k", Value(1)}};
+  std::string bytes = PlistCodec::encodeBinary(Value(d));
+  PlistCodec::Edited edited = PlistCodec::edit(bytes, {{"k", Value(2)}, {"new", Value("h\xC3\xA9")}});
+  ASSERT_TRUE(edited.bytes);
+  ASSERT_EQ(PlistCodec::formOf(*edited.bytes), PlistCodec::Form::Binary);
+  auto decoded = PlistCodec::decode(*edited.bytes);
+  ASSERT_TRUE(decoded.ok()) << decoded.reason();
+  d["k"] = Value(2);
+  d["new"] = Value("h\xC3\xA9");
+  EXPECT_EQ(*decoded, Value(d));
+  // Objects no longer reached are not carried along write after write.
+  std::string again = *edited.bytes;
+  for (int i = 0; i < 50; ++i) again = *PlistCodec::edit(again, {{"k", Value(std::string(100, 'x'))}}).bytes;
+  EXPECT_LT(again.size(), edited.bytes->size() + 200);
+}
+
 }  // namespace
 }  // namespace vl

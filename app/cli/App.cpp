@@ -136,12 +136,13 @@ class Command {
     return report(Snapshot::writeScreen(file, out_), err_);
   }
 
-  int serve(const std::string& bind, int port) {
+  int serve(const std::string& bind, int port, const std::vector<std::string>& allowedHosts) {
     auto profile = profileOrError();
     if (!profile) return status_;
     SimulatorServer::Options options;
     options.bind = bind;
     options.port = port;
+    options.allowedHosts = allowedHosts;
     options.device = g_.device;
     options.session = {g_.rootPath(), *profile, false};
     options.relaunchArgs = g_.argsBesidesDevice();
@@ -304,9 +305,13 @@ int run(int argc, char** argv, std::ostream& out, std::ostream& err) {
       ->capture_default_str()
       ->check(CLI::Range(0, 65535));
   serve->add_option("--bind", bind,
-                    "Address to listen on; the default answers this machine only. Anyone who can reach "
-                    "another address can open the page first and drive the session")
+                    "Address to listen on; the default answers this machine only. The page needs the printed "
+                    "address, which carries the session's token: share it only with whoever may drive")
       ->capture_default_str();
+  std::vector<std::string> allowedHosts;
+  serve->add_option("--allow-host", allowedHosts,
+                    "A host name the page may be opened under besides the bound address (repeatable); other "
+                    "names are refused, so a page elsewhere cannot reach the server through a name it controls");
 
   try {
     cli.parse(argc, argv);
@@ -341,7 +346,7 @@ int run(int argc, char** argv, std::ostream& out, std::ostream& err) {
     for (const std::string& line : report.kept) out << "  " << line << '\n';
     return kOk;
   }
-  if (*serve) return command.serve(bind, port);
+  if (*serve) return command.serve(bind, port, allowedHosts);
   if (*set) return command.set(pageName, rowId, value, json);
   if (*press) return command.press(pageName, rowId);
   if (*enter) return command.enter(pageName, rowId, text, negate);

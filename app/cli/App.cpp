@@ -110,7 +110,7 @@ class Command {
     if (!start()) return status_;
     PSListController* p = page(pageName);
     if (!p) return status_;
-    if (int status = actions_->setRow(*p, rowId, value); status != kOk) return saveStatus(status);
+    if (Status done = actions_->setRow(*p, rowId, value); !done.ok()) return saveStatus(report(done, err_));
     session_->settle();
     // The page may have been rebuilt: print whatever is on top now.
     actions_->printPage(session_->top() ? *session_->top() : *p, json);
@@ -121,7 +121,7 @@ class Command {
     if (!start()) return status_;
     PSListController* p = page(pageName);
     if (!p) return status_;
-    int status = actions_->pressRow(*p, rowId);
+    int status = report(actions_->pressRow(*p, rowId), err_);
     session_->settle();
     return saveStatus(status);
   }
@@ -135,15 +135,16 @@ class Command {
     PSListController* p = page(pageName);
     if (!p) return status_;
     session_->settle();
-    return Snapshot::writeScreen(file, out_, err_);
+    return report(Snapshot::writeScreen(file, out_), err_);
   }
 
-  int serve(const std::string& bind, int port) {
+  int serve(const std::string& bind, int port, const std::vector<std::string>& allowedHosts) {
     auto profile = profileOrError();
     if (!profile) return status_;
     SimulatorServer::Options options;
     options.bind = bind;
     options.port = port;
+    options.allowedHosts = allowedHosts;
     options.device = g_.device;
     options.session = {g_.rootPath(), *profile, false};
     options.relaunchArgs = g_.argsBesidesDevice();
@@ -154,21 +155,21 @@ class Command {
 
   int snapshotAll(const std::string& folder) {
     if (!start()) return status_;
-    return AllPictures::ofDevice(*session_, g_.device, folder, out_, err_);
+    return report(AllPictures::ofDevice(*session_, g_.device, folder, out_), err_);
   }
 
   int enter(const std::string& pageName, const std::string& rowId, const std::string& text, bool negate) {
     if (!start()) return status_;
     PSListController* p = page(pageName);
     if (!p) return status_;
-    return saveStatus(ValueEntry(*actions_).enter(*p, rowId, text, negate));
+    return saveStatus(report(ValueEntry(*actions_).enter(*p, rowId, text, negate), err_));
   }
 
   int colour(const std::string& pageName, const std::string& rowId, const std::string& code) {
     if (!start()) return status_;
     PSListController* p = page(pageName);
     if (!p) return status_;
-    return saveStatus(ColourEntry(*actions_).enter(*p, rowId, code));
+    return saveStatus(report(ColourEntry(*actions_).enter(*p, rowId, code), err_));
   }
 
   int run(const std::string& file, bool json) {
@@ -258,7 +259,10 @@ int run(int argc, char** argv, std::ostream& out, std::ostream& err) {
                "and what followed. Exits 1 when the pane refuses the value");
   enter->add_option("PAGE", pageName, "Resource list or page class")->required();
   enter->add_option("ROW", rowId, "The row's id")->required();
-  enter->add_option("TEXT", text, "What to type (may be empty: \"\")")->required();
+  enter->add_option("TEXT", text,
+                    "What to type (may be empty: \"\"). Text that starts with - or -- follows a lone --: "
+                    "enter PAGE ROW -- --5")
+      ->required();
   enter->add_flag("--negate", negate, "Press \"Negate\" above the keyboard before \"Enter\" (not on a pad)");
 
   std::string code;
@@ -303,9 +307,13 @@ int run(int argc, char** argv, std::ostream& out, std::ostream& err) {
       ->capture_default_str()
       ->check(CLI::Range(0, 65535));
   serve->add_option("--bind", bind,
-                    "Address to listen on; the default answers this machine only. Anyone who can reach "
-                    "another address can open the page first and drive the session")
+                    "Address to listen on; the default answers this machine only. The page needs the printed "
+                    "address, which carries the session's token: share it only with whoever may drive")
       ->capture_default_str();
+  std::vector<std::string> allowedHosts;
+  serve->add_option("--allow-host", allowedHosts,
+                    "A host name the page may be opened under besides the bound address (repeatable); other "
+                    "names are refused, so a page elsewhere cannot reach the server through a name it controls");
 
   try {
     cli.parse(argc, argv);
@@ -340,7 +348,7 @@ int run(int argc, char** argv, std::ostream& out, std::ostream& err) {
     for (const std::string& line : report.kept) out << "  " << line << '\n';
     return kOk;
   }
-  if (*serve) return command.serve(bind, port);
+  if (*serve) return command.serve(bind, port, allowedHosts);
   if (*set) return command.set(pageName, rowId, value, json);
   if (*press) return command.press(pageName, rowId);
   if (*enter) return command.enter(pageName, rowId, text, negate);
@@ -353,7 +361,7 @@ int run(int argc, char** argv, std::ostream& out, std::ostream& err) {
       return kBadRequest;
     }
     if (cli.get_option("--device")->count() > 0) return command.snapshotAll(output);
-    return AllPictures::ofEveryDevice(g.argsBesidesDevice(), output, out, err);
+    return report(AllPictures::ofEveryDevice(g.argsBesidesDevice(), output, out, err), err);
   }
   if (*watchCmd) {
     if (Status prepared = DeviceRoot::prepare(g.rootPath()); !prepared.ok()) {

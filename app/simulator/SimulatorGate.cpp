@@ -1,5 +1,7 @@
 #include "app/simulator/SimulatorGate.h"
 
+#include <arpa/inet.h>
+
 #include <cmath>
 #include <future>
 #include <random>
@@ -10,9 +12,11 @@ namespace vl::app {
 
 namespace {
 
-constexpr const char* kCookie = "vl_session";
+constexpr const char* kCookie = "vl_session_";
 constexpr std::size_t kMaxText = 256;
 constexpr double kMaxCoordinate = 10000;
+// Clients whose allowance is remembered; beyond this the idle ones are forgotten.
+constexpr std::size_t kMaxClients = 4096;
 
 HttpResponse error(int status, const std::string& message) {
   return {status, "application/json", nlohmann::json{{"error", message}}.dump() + "\n", {}};
@@ -44,6 +48,25 @@ bool isLoopback(const std::string& address) {
 
 bool isWildcard(const std::string& address) { return address == "0.0.0.0" || address == "::"; }
 
+// An address written out: no name server can make it point somewhere else.
+bool isAddressLiteral(const std::string& name) {
+  unsigned char buf[16];
+  return inet_pton(AF_INET, name.c_str(), buf) == 1 || inet_pton(AF_INET6, name.c_str(), buf) == 1;
+}
+
+// "name:port" or "[v6]:port" into the name (without brackets) and the port text.
+std::pair<std::string, std::string> splitHost(const std::string& host) {
+  if (!host.empty() && host[0] == '[') {
+    std::size_t close = host.find(']');
+    if (close == std::string::npos) return {};
+    std::string port = close + 1 < host.size() && host[close + 1] == ':' ? host.substr(close + 2) : std::string();
+    return {host.substr(1, close - 1), port};
+  }
+  std::size_t colon = host.rfind(':');
+  if (colon == std::string::npos) return {host, {}};
+  return {host.substr(0, colon), host.substr(colon + 1)};
+}
+
 std::optional<double> coordinate(const nlohmann::json& j, const char* name) {
   auto it = j.find(name);
   if (it == j.end() || !it->is_number()) return std::nullopt;
@@ -57,10 +80,14 @@ std::optional<double> coordinate(const nlohmann::json& j, const char* name) {
 SimulatorGate::SimulatorGate(Options options, SimulatorBackend& backend, Post post)
     : options_(std::move(options)),
       backend_(backend),
-      post_(std::move(post)),
-      allowance_(options_.burst),
-      lastRequest_(std::chrono::steady_clock::now()) {
+      post_(std::move(post)) {
   if (options_.token.empty()) options_.token = randomToken();
+}
+
+std::string SimulatorGate::cookieName() const { return kCookie + std::to_string(options_.port); }
+
+std::string SimulatorGate::address(const std::string& host) const {
+  return "http://" + host + ":" + std::to_string(options_.port) + "/?token=" + options_.token;
 }
 
 std::string SimulatorGate::randomToken() {
@@ -81,33 +108,47 @@ auto SimulatorGate::onMain(F f) -> std::optional<decltype(f())> {
   return result.get();
 }
 
-bool SimulatorGate::takeRequest() {
+bool SimulatorGate::takeRequest(const std::string& client) {
   std::lock_guard lock(mutex_);
-  auto now = std::chrono::steady_clock::now();
-  double seconds = std::chrono::duration<double>(now - lastRequest_).count();
-  lastRequest_ = now;
-  allowance_ = std::min(options_.burst, allowance_ + seconds * options_.requestsPerSecond);
-  if (allowance_ < 1) return false;
-  allowance_ -= 1;
+  const auto now = std::chrono::steady_clock::now();
+  if (allowances_.size() >= kMaxClients && !allowances_.count(client)) {
+    // A full bucket again after this long: forgetting such a client changes nothing.
+    const auto refilled = std::chrono::duration<double>(options_.burst / options_.requestsPerSecond);
+    std::erase_if(allowances_, [&](const auto& entry) { return now - entry.second.last > refilled; });
+    if (allowances_.size() >= kMaxClients) allowances_.clear();
+  }
+  auto [it, fresh] = allowances_.try_emplace(client, Allowance{options_.burst, now});
+  Allowance& a = it->second;
+  if (!fresh) {
+    const double seconds = std::chrono::duration<double>(now - a.last).count();
+    a.left = std::min(options_.burst, a.left + seconds * options_.requestsPerSecond);
+    a.last = now;
+  }
+  if (a.left < 1) return false;
+  a.left -= 1;
   return true;
 }
 
 bool SimulatorGate::hostAllowed(const std::string& host) const {
-  if (isWildcard(options_.bindAddress)) return !host.empty();
-  const std::string port = ":" + std::to_string(options_.port);
-  auto named = [&](const std::string& address) {
-    return host == (address.find(':') != std::string::npos ? "[" + address + "]" : address) + port;
-  };
-  if (named(options_.bindAddress)) return true;
-  return isLoopback(options_.bindAddress) && (named("127.0.0.1") || named("localhost") || named("::1"));
+  auto [name, port] = splitHost(host);
+  if (name.empty() || port != std::to_string(options_.port)) return false;
+  for (const std::string& allowed : options_.allowedHosts)
+    if (name == allowed) return true;
+  if (name == options_.bindAddress) return true;
+  const bool local = isLoopback(options_.bindAddress) || isWildcard(options_.bindAddress);
+  if (local && isLoopback(name)) return true;
+  // Listening everywhere: any of this machine's addresses, written out. A
+  // name would let a page on another site rebind it to this machine.
+  return isWildcard(options_.bindAddress) && isAddressLiteral(name);
 }
 
 HttpResponse SimulatorGate::handle(const HttpRequest& request) {
-  if (!takeRequest()) return error(429, "too many requests; slow down");
   if (request.body.size() > options_.maxBody)
     return error(413, "request body over " + std::to_string(options_.maxBody) + " bytes");
   const std::string host = request.header("host");
-  if (!hostAllowed(host)) return error(421, "this server does not answer for host \"" + host + "\"");
+  if (!hostAllowed(host))
+    return error(421, "this server does not answer for host \"" + host +
+                          "\"; open the address it printed (another name: serve --allow-host NAME)");
   // Browsers name the page a request comes from: only this server's own.
   const std::string origin = request.header("origin");
   if (!origin.empty() && origin != "http://" + host) return error(403, "requests from " + origin + " are refused");
@@ -123,24 +164,48 @@ HttpResponse SimulatorGate::handle(const HttpRequest& request) {
   }
   if (request.path == "/") return page(request);
   if (!sameSecret(request.header("x-session-token"), options_.token))
-    return error(403, "missing or wrong session token: only the window that opened the session may drive it");
-  if (request.path == "/api/event") return event(request);
+    return error(403, "missing or wrong session token: open the address the server printed");
+  if (!takeRequest(request.client)) return error(429, "too many requests; slow down");
+  if (request.path == "/api/event") {
+    std::uint64_t newest;
+    {
+      std::lock_guard lock(mutex_);
+      newest = newestTab_;
+    }
+    if (request.header("x-tab") != std::to_string(newest))
+      return error(409, "a newer tab drives this session; this one only watches (reload it to drive from here)");
+    return event(request);
+  }
   if (request.path == "/api/screen.png") return screen();
-  auto state = onMain([this] { return backend_.state().dump(); });
+  auto state = onMain([this] { return backend_.state(); });
   if (!state) return error(503, "the session is not answering");
-  return {200, "application/json", *state + "\n", {{"Cache-Control", "no-store"}}};
+  {
+    std::lock_guard lock(mutex_);
+    (*state)["drivingTab"] = newestTab_;
+  }
+  return {200, "application/json", state->dump() + "\n", {{"Cache-Control", "no-store"}}};
+}
+
+HttpResponse SimulatorGate::openThePrintedAddress() const {
+  return {403, "text/html; charset=utf-8",
+          "<!doctype html><meta charset=\"utf-8\"><title>velumine-prefs simulator</title>\n"
+          "<p>This is the simulator that <code>velumine-prefs serve</code> runs. To use it, open the address it "
+          "printed: that one carries the session's token.</p>\n",
+          {{"Cache-Control", "no-store"}}};
 }
 
 HttpResponse SimulatorGate::page(const HttpRequest& request) {
+  const bool holdsToken = sameSecret(request.queryToken, options_.token) ||
+                          sameSecret(cookieValue(request.header("cookie"), cookieName()), options_.token);
+  if (!holdsToken) return openThePrintedAddress();
+  if (!takeRequest(request.client)) return error(429, "too many requests; slow down");
+  std::uint64_t tab;
   {
     std::lock_guard lock(mutex_);
-    bool mine = sameSecret(cookieValue(request.header("cookie"), kCookie), options_.token);
-    if (options_.claimed && !mine)
-      return error(403, "another browser drives this session; stop the server and start it again to use it here");
-    options_.claimed = true;
+    tab = ++newestTab_;
   }
-  HttpResponse r{200, "text/html; charset=utf-8", simulatorPage(options_.token), {}};
-  r.headers.emplace_back("Set-Cookie", std::string(kCookie) + "=" + options_.token + "; HttpOnly; SameSite=Strict; Path=/");
+  HttpResponse r{200, "text/html; charset=utf-8", simulatorPage(options_.token, tab), {}};
+  r.headers.emplace_back("Set-Cookie", cookieName() + "=" + options_.token + "; HttpOnly; SameSite=Strict; Path=/");
   r.headers.emplace_back("Cache-Control", "no-store");
   r.headers.emplace_back("Content-Security-Policy",
                          "default-src 'none'; script-src 'unsafe-inline'; style-src 'unsafe-inline'; "

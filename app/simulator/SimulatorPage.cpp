@@ -7,10 +7,10 @@ namespace vl::app {
 // Made at build time from simulator.html.
 extern const std::string_view kSimulatorPageHtml;
 
-std::string simulatorPage(const std::string& token) {
+std::string simulatorPage(const std::string& token, std::uint64_t tab) {
   std::string html(kSimulatorPageHtml);
-  const std::string mark = "@TOKEN@";
-  html.replace(html.find(mark), mark.size(), token);
+  for (const auto& [mark, value] : {std::pair<std::string, std::string>{"@TOKEN@", token}, {"@TAB@", std::to_string(tab)}})
+    html.replace(html.find(mark), mark.size(), value);
   return html;
 }
 

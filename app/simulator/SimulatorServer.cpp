@@ -6,9 +6,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <condition_variable>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <thread>
 
 #include "app/driver/ExitCodes.h"
@@ -22,6 +25,12 @@ namespace {
 
 constexpr const char* kTokenVariable = "VL_SIMULATOR_TOKEN";
 constexpr std::size_t kMaxBody = 4096;
+// Connections served at once, each on a thread of its own: a few slow or idle
+// clients hold a few threads, never the one a real request needs.
+constexpr std::size_t kMaxConnections = 512;
+constexpr int kBacklog = 1024;
+// A client that sends nothing for this long loses its connection.
+constexpr time_t kReadTimeoutSeconds = 2;
 
 std::atomic<bool> stopRequested{false};
 
@@ -37,6 +46,63 @@ std::string urlHost(const std::string& address) {
   return host.find(':') != std::string::npos ? "[" + host + "]" : host;
 }
 
+// One thread per connection up to a bound, then a queue. The library's own
+// pool has a handful of threads, which a few idle connections fill. Threads
+// left idle for a while end, so a burst leaves none behind.
+class ConnectionThreads : public httplib::TaskQueue {
+ public:
+  explicit ConnectionThreads(std::size_t limit) : limit_(limit) {}
+  ~ConnectionThreads() override { shutdown(); }
+
+  void enqueue(std::function<void()> fn) override {
+    std::lock_guard lock(mutex_);
+    waiting_.push_back(std::move(fn));
+    if (waiting_.size() > idle_ && live_ < limit_) {
+      ++live_;
+      std::thread([this] { work(); }).detach();
+    } else {
+      ready_.notify_one();
+    }
+  }
+
+  void shutdown() override {
+    std::unique_lock lock(mutex_);
+    stopping_ = true;
+    ready_.notify_all();
+    ended_.wait(lock, [this] { return live_ == 0; });
+  }
+
+ private:
+  static constexpr std::chrono::seconds kIdleEnd{10};
+
+  void work() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      if (waiting_.empty()) {
+        ++idle_;
+        const bool woken = ready_.wait_for(lock, kIdleEnd, [this] { return stopping_ || !waiting_.empty(); });
+        --idle_;
+        if (!woken || waiting_.empty()) break;
+      }
+      auto fn = std::move(waiting_.front());
+      waiting_.pop_front();
+      lock.unlock();
+      fn();
+      lock.lock();
+    }
+    --live_;
+    // Told only once this thread is past every use of the queue.
+    std::notify_all_at_thread_exit(ended_, std::move(lock));
+  }
+
+  const std::size_t limit_;
+  std::mutex mutex_;
+  std::condition_variable ready_, ended_;
+  std::deque<std::function<void()>> waiting_;
+  std::size_t live_ = 0, idle_ = 0;
+  bool stopping_ = false;
+};
+
 }  // namespace
 
 int SimulatorServer::run(const Options& options, std::ostream& out, std::ostream& err) {
@@ -47,16 +113,27 @@ int SimulatorServer::run(const Options& options, std::ostream& out, std::ostream
   }
 
   httplib::Server server;
+  socket_t listenSocket = INVALID_SOCKET;
   // Address reuse for quick restarts, but no port sharing: a taken port must fail.
-  server.set_socket_options([](socket_t sock) {
+  server.set_socket_options([&listenSocket](socket_t sock) {
     int yes = 1;
     setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+    listenSocket = sock;
   });
+  server.new_task_queue = [] { return new ConnectionThreads(kMaxConnections); };
   server.set_payload_max_length(kMaxBody);
-  server.set_keep_alive_max_count(20);
-  server.set_keep_alive_timeout(1);
-  server.set_read_timeout(5, 0);
+  server.set_keep_alive_max_count(100);
+  server.set_keep_alive_timeout(kReadTimeoutSeconds);
+  server.set_read_timeout(kReadTimeoutSeconds, 0);
   server.set_write_timeout(5, 0);
+  // The library's own refusals (a malformed request, a body too large) say why too.
+  server.set_error_handler([](const httplib::Request&, httplib::Response& res) {
+    if (!res.body.empty()) return;
+    const std::string why = res.status == 413   ? "request body over " + std::to_string(kMaxBody) + " bytes"
+                            : res.status == 400 ? "malformed request"
+                                                : "request refused";
+    res.set_content(nlohmann::json{{"error", why}}.dump() + "\n", "application/json");
+  });
   int port = options.port;
   if (port == 0) {
     port = server.bind_to_any_port(options.bind);
@@ -70,20 +147,24 @@ int SimulatorServer::run(const Options& options, std::ostream& out, std::ostream
     return kFailure;
   }
 
+  // The library listens with a backlog of a few connections: a burst of them
+  // (idle ones from anyone) would have the user's dropped and retried seconds later.
+  if (listenSocket != INVALID_SOCKET) ::listen(listenSocket, kBacklog);
+
   SimulatorGate::Options gateOptions;
   gateOptions.bindAddress = options.bind;
   gateOptions.port = port;
   gateOptions.maxBody = kMaxBody;
+  gateOptions.allowedHosts = options.allowedHosts;
   if (const char* inherited = std::getenv(kTokenVariable); inherited && *inherited) {
     gateOptions.token = inherited;
-    gateOptions.claimed = true;
     unsetenv(kTokenVariable);
   }
   SimulatorGate gate(gateOptions, simulator, [](std::function<void()> task) { RunLoop::main().post(std::move(task)); });
 
   // Every method and path goes to the gate, which answers unknown ones itself.
   auto handler = [&gate](const httplib::Request& req, httplib::Response& res) {
-    HttpRequest request{req.method, req.path, {}, req.body};
+    HttpRequest request{req.method, req.path, {}, req.body, req.remote_addr, req.get_param_value("token")};
     for (const auto& [name, value] : req.headers) request.headers[lower(name)] = value;
     HttpResponse response = gate.handle(request);
     res.status = response.status;
@@ -107,8 +188,8 @@ int SimulatorServer::run(const Options& options, std::ostream& out, std::ostream
   stopRequested = false;
   std::signal(SIGINT, onSignal);
   std::signal(SIGTERM, onSignal);
-  out << "Simulator of the " << options.device << " at http://" << urlHost(options.bind) << ":" << port
-      << "/ (open it in a browser; Ctrl-C stops)" << std::endl;
+  out << "Simulator of the " << options.device << " at " << gate.address(urlHost(options.bind))
+      << " (open it in a browser; Ctrl-C stops)" << std::endl;
 
   RunLoop& loop = RunLoop::main();
   while (!stopRequested && !simulator.requestedDevice() && listening) {
@@ -132,6 +213,7 @@ int SimulatorServer::run(const Options& options, std::ostream& out, std::ostream
   std::vector<std::string> args{"velumine-prefs"};
   args.insert(args.end(), options.relaunchArgs.begin(), options.relaunchArgs.end());
   args.insert(args.end(), {"--device", device, "serve", "--port", std::to_string(port), "--bind", options.bind});
+  for (const std::string& host : options.allowedHosts) args.insert(args.end(), {"--allow-host", host});
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);

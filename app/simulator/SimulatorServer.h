@@ -19,6 +19,8 @@ class SimulatorServer {
   struct Options {
     std::string bind = "127.0.0.1";
     int port = kDefaultPort;
+    // Host names requests may name besides the bound address.
+    std::vector<std::string> allowedHosts;
     std::string device = "iphone";
     Session::Options session;
     // The program's global options but the device, to start it again.

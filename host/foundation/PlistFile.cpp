@@ -23,7 +23,7 @@ PlistFile::Observer& observer() {
 }
 
 Failure failure(const std::string& path, const std::string& step, const std::string& reason) {
-  Failure f{step + ": " + reason, path};
+  Failure f{.reason = step + ": " + reason, .path = path};
   std::function<void(const Failure&)> notify;
   {
     std::lock_guard lock(observerMutex);
@@ -183,10 +183,10 @@ void PlistFile::setFailureObserver(Observer o) {
 
 Result<Dictionary> PlistFile::read(const std::string& path) {
   Bytes read = readBytes(path);
-  if (read.status == Bytes::Absent) return Failure{std::strerror(ENOENT), path};
-  if (read.status != Bytes::Read) return Failure{read.why, path};
+  if (read.status == Bytes::Absent) return Failure{.reason = std::strerror(ENOENT), .path = path};
+  if (read.status != Bytes::Read) return Failure{.reason = read.why, .path = path};
   Result<Dictionary> parsed = parse(read.bytes);
-  if (!parsed.ok()) return Failure{parsed.reason(), path};
+  if (!parsed.ok()) return Failure{.reason = parsed.reason(), .path = path};
   return parsed;
 }
 

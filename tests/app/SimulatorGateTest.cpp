@@ -33,8 +33,9 @@ class SimulatorGateTest : public ::testing::Test {
     return o;
   }
   HttpRequest request(std::string method, std::string path, std::string body = {}) {
-    HttpRequest r{std::move(method), std::move(path), {{"host", "127.0.0.1:8765"}}, std::move(body)};
+    HttpRequest r{std::move(method), std::move(path), {{"host", "127.0.0.1:8765"}}, std::move(body), "127.0.0.1"};
     r.headers["x-session-token"] = options().token;
+    r.headers["x-tab"] = "0";  // no page served yet: the token alone drives
     return r;
   }
   FakeBackend backend;
@@ -85,15 +86,69 @@ TEST_F(SimulatorGateTest, EveryCallNeedsTheTokenAndOurOwnOrigin) {
   EXPECT_EQ(backend.events.size(), 1u);
 }
 
-TEST_F(SimulatorGateTest, OnlyTheFirstBrowserGetsThePage) {
-  HttpRequest first = request("GET", "/");
-  first.headers.erase("x-session-token");
-  HttpResponse page = gate.handle(first);
-  ASSERT_EQ(page.status, 200);
-  EXPECT_NE(page.body.find(options().token), std::string::npos);
-  EXPECT_EQ(gate.handle(first).status, 403);
-  first.headers["cookie"] = "a=b; vl_session=" + options().token;
-  EXPECT_EQ(gate.handle(first).status, 200);
+TEST_F(SimulatorGateTest, ThePageNeedsThePrintedAddressAndTheNewestTabDrives) {
+  EXPECT_EQ(gate.address("127.0.0.1"), "http://127.0.0.1:8765/?token=" + options().token);
+  HttpRequest visit = request("GET", "/");
+  visit.headers.erase("x-session-token");
+  // A link preview, an image tag elsewhere, another port's cookie: a short page, and nothing claimed.
+  for (const char* cookie : {"", "vl_session_9999=0123456789abcdef0123456789abcdef", "vl_session_8765=wrong"}) {
+    SCOPED_TRACE(cookie);
+    visit.headers["cookie"] = cookie;
+    HttpResponse refused = gate.handle(visit);
+    EXPECT_EQ(refused.status, 403);
+    EXPECT_EQ(refused.contentType, "text/html; charset=utf-8");
+    EXPECT_NE(refused.body.find("open the address it printed"), std::string::npos);
+    EXPECT_EQ(refused.body.find(options().token), std::string::npos);
+  }
+  visit.headers.erase("cookie");
+  visit.queryToken = options().token;
+  HttpResponse first = gate.handle(visit);
+  ASSERT_EQ(first.status, 200);
+  EXPECT_NE(first.body.find(options().token), std::string::npos);
+  bool cookieSet = false;
+  for (const auto& [name, value] : first.headers)
+    cookieSet |= name == "Set-Cookie" && value.rfind("vl_session_8765=" + options().token + ";", 0) == 0;
+  EXPECT_TRUE(cookieSet);
+  // A second tab, by the cookie: both watch, the newest drives.
+  visit.queryToken.clear();
+  visit.headers["cookie"] = "a=b; vl_session_8765=" + options().token;
+  ASSERT_EQ(gate.handle(visit).status, 200);
+  HttpRequest tap = request("POST", "/api/event", R"({"type":"back"})");
+  tap.headers["x-tab"] = "1";
+  EXPECT_EQ(gate.handle(tap).status, 409);
+  tap.headers["x-tab"] = "2";
+  EXPECT_EQ(gate.handle(tap).status, 200);
+  EXPECT_EQ(nlohmann::json::parse(gate.handle(request("GET", "/api/state")).body)["drivingTab"], 2);
+  EXPECT_EQ(backend.events.size(), 1u);
+}
+
+TEST_F(SimulatorGateTest, OnlyTheBoundAddressAndAllowedNamesPassTheHostCheck) {
+  struct Case {
+    const char* bind;
+    const char* host;
+    int status;
+  } cases[] = {
+      {"127.0.0.1", "127.0.0.1:8765", 200}, {"127.0.0.1", "localhost:8765", 200},
+      {"127.0.0.1", "[::1]:8765", 200},     {"127.0.0.1", "127.0.0.1:9999", 421},
+      {"127.0.0.1", "evil.example:8765", 421}, {"127.0.0.1", "", 421},
+      {"0.0.0.0", "192.168.1.5:8765", 200}, {"0.0.0.0", "[fe80::1]:8765", 200},
+      {"0.0.0.0", "localhost:8765", 200},   {"0.0.0.0", "evil.example:8765", 421},  // a rebound name
+      {"0.0.0.0", "mybox:8765", 200},       // named with --allow-host
+      {"192.168.1.5", "192.168.1.5:8765", 200}, {"192.168.1.5", "127.0.0.1:8765", 421},
+      {"192.168.1.5", "mybox:8765", 200},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.bind) + " " + c.host);
+    SimulatorGate::Options o = options();
+    o.bindAddress = c.bind;
+    o.allowedHosts = {"mybox"};
+    SimulatorGate g(o, backend, [](std::function<void()> task) { task(); });
+    HttpRequest r = request("GET", "/api/state");
+    r.headers["host"] = c.host;
+    HttpResponse answer = g.handle(r);
+    EXPECT_EQ(answer.status, c.status);
+    EXPECT_FALSE(answer.body.empty()) << "every refusal says why";
+  }
 }
 
 TEST_F(SimulatorGateTest, SizesAndRatesAreBounded) {
@@ -102,9 +157,18 @@ TEST_F(SimulatorGateTest, SizesAndRatesAreBounded) {
   o.requestsPerSecond = 1;
   o.burst = 3;
   SimulatorGate slow(o, backend, [](std::function<void()> task) { task(); });
+  // Refused requests from anyone spend nothing: no host, no token.
+  HttpRequest stranger = request("GET", "/api/state");
+  stranger.client = "10.0.0.9";
+  stranger.headers.erase("x-session-token");
+  for (int i = 0; i < 50; ++i) ASSERT_EQ(slow.handle(stranger).status, 403);
+  // Each client has its own allowance: one that floods is slowed, the user is not.
+  HttpRequest flood = request("GET", "/api/state");
+  flood.client = "10.0.0.7";
   int refused = 0;
-  for (int i = 0; i < 6; ++i) refused += slow.handle(request("GET", "/api/state")).status == 429;
+  for (int i = 0; i < 6; ++i) refused += slow.handle(flood).status == 429;
   EXPECT_GE(refused, 2);
+  EXPECT_EQ(slow.handle(request("GET", "/api/state")).status, 200);
 }
 
 TEST_F(SimulatorGateTest, TheScreenIsDrawnOncePerVersion) {

@@ -18,7 +18,7 @@ async function startServer(device) {
     let out = "";
     server.stdout.on("data", (d) => {
       out += d;
-      const m = out.match(/http:\/\/\S+\//);
+      const m = out.match(/http:\/\/\S+\?token=[0-9a-f]+/);
       if (m) resolve(m[0]);
     });
     server.on("exit", (code) => reject(new Error("server exited with " + code)));
@@ -184,8 +184,25 @@ test("an invalid hex code shows its alert", async () => {
   await page.locator("#dialog button").first().click();
 });
 
-test("another browser may not drive the session", async () => {
-  // A client without the first window's cookie gets no page, and no state without its token.
-  assert.equal((await fetch(url)).status, 403);
-  assert.equal((await fetch(url + "api/state")).status, 403);
+test("a client without the printed address gets a page that says to open it, and no state", async () => {
+  const base = url.replace(/\?.*/, "");
+  const refused = await fetch(base);
+  assert.equal(refused.status, 403);
+  assert.match(await refused.text(), /open the address it printed/);
+  assert.equal((await fetch(base + "api/state")).status, 403);
+  // It claimed nothing: the page still drives.
+  assert.equal(await page.evaluate(() => document.getElementById("status").textContent.startsWith("watching")), false);
+});
+
+test("a second tab with the address watches, and the newest drives", async () => {
+  const second = await browser.newPage();
+  await second.goto(url);
+  await second.waitForFunction(() => document.getElementById("status").textContent === "ready", null, { timeout: 5000 });
+  await page.waitForFunction(() => document.getElementById("status").textContent.startsWith("watching"), null,
+                             { timeout: 5000 });
+  assert.equal(new URL(second.url()).search, "", "the token leaves the address bar");
+  await second.close();
+  // Reloaded, by its cookie, the first tab is the newest again and drives.
+  await page.reload();
+  await page.waitForFunction(() => document.getElementById("status").textContent === "ready", null, { timeout: 5000 });
 });

@@ -69,6 +69,9 @@ class Program {
     return true;
   }
 
+  // What standard output has shown so far (as read by waitForOutput).
+  const std::string& outputSoFar() const { return collected_; }
+
   void kill(int signal) {
     if (pid_ > 0 && !done_) ::kill(pid_, signal);
   }

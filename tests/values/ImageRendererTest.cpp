@@ -88,8 +88,9 @@ TEST_F(ImageRenderer, PixelsAreThoseOfPlainCairoWhateverCoversTheStart) {
   for (bool opaque : {false, true})
     for (const auto& [name, fills] : cases) {
       SCOPED_TRACE(std::string(name) + (opaque ? ", opaque" : ""));
+      const auto& steps = fills;  // a binding of its own: not every compiler lets a lambda capture a structured one
       auto image = pk_imageWithSize({8, 6}, opaque, [&](GraphicsContext& c, Rect) {
-        for (const Fill& f : fills) {
+        for (const Fill& f : steps) {
           c.setGrayFillColor(f.gray, f.alpha);
           c.fillRect(f.rect);
         }

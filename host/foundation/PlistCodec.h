@@ -22,10 +22,13 @@ class PlistCodec {
  public:
   // What the reader takes: beyond these a list is refused as too large or too
   // deep (`Refusal::Limit`), however valid. The depth bounds the reader's
-  // recursion; the node count bounds what a binary list sharing its objects
-  // may expand to (never less than one value per byte of the file).
+  // recursion: measured at under 1 KB of stack a level (XML; binary half
+  // that) in a release build, 512 levels read in a thread of 512 KB of stack,
+  // far below the 8 MB threads get, with room for sanitizer builds. The node
+  // count bounds what a binary list sharing its objects may expand to (never
+  // less than one value per byte of the file).
   static constexpr std::size_t kMaxBytes = 64 * 1024 * 1024;
-  static constexpr int kMaxDepth = 2048;
+  static constexpr int kMaxDepth = 512;
   static constexpr std::size_t kMaxNodes = 4'000'000;
 
   enum class Form { Xml, Binary };

@@ -20,6 +20,9 @@ namespace vl {
 
 struct Failure {
   std::string reason;
+  // The request itself was at fault (an unknown name, a value out of range),
+  // rather than a sound request that could not be carried out.
+  bool badRequest = false;
 };
 
 template <class T>
@@ -50,7 +53,11 @@ class [[nodiscard]] Result {
 
   const std::string& reason() const {
     VL_ASSERT(!ok(), "the reason of a successful result");
-    return std::get<1>(state_).reason;
+    return failure().reason;
+  }
+  const Failure& failure() const {
+    VL_ASSERT(!ok(), "the failure of a successful result");
+    return std::get<1>(state_);
   }
 
  private:
@@ -69,6 +76,10 @@ class [[nodiscard]] Result<void> {
   const std::string& reason() const {
     VL_ASSERT(!ok(), "the reason of a successful result");
     return failure_->reason;
+  }
+  const Failure& failure() const {
+    VL_ASSERT(!ok(), "the failure of a successful result");
+    return *failure_;
   }
 
  private:

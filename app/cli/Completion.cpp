@@ -26,7 +26,7 @@ bool takesValue(const CLI::Option* o, const std::string& word) {
 std::vector<std::string> optionNames(const CLI::App& app) {
   std::vector<std::string> names;
   for (const CLI::Option* o : app.get_options()) {
-    if (!o->nonpositional() || o->get_group().empty()) continue;
+    if (!o->nonpositional() || o->get_group().empty() || o == app.get_help_ptr()) continue;
     for (const auto& n : o->get_lnames()) names.push_back("--" + n);
   }
   return names;

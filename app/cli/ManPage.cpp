@@ -71,9 +71,14 @@ void printManPage(const CLI::App& cli, std::ostream& out) {
   for (const CLI::App* sub : cli.get_subcommands([](const CLI::App* a) { return !a->get_group().empty(); })) {
     out << ".SS \"" << roff(usage(*sub)) << "\"\n" << roff(sub->get_description()) << "\n";
     options(*sub, out);
-    if (!sub->get_footer().empty()) out << ".PP\n.nf\n" << roff(sub->get_footer()) << "\n.fi\n";
+    // Subcommands inherit the program's footer; only their own is theirs to show.
+    if (!sub->get_footer().empty() && sub->get_footer() != cli.get_footer()) out << ".PP\n.nf\n" << roff(sub->get_footer()) << "\n.fi\n";
   }
-  if (!cli.get_footer().empty()) out << ".SH \"EXIT STATUS AND FILES\"\n.nf\n" << roff(cli.get_footer()) << "\n.fi\n";
+  if (!cli.get_footer().empty()) {
+    out << ".SH \"EXIT STATUS AND FILES\"\n";
+    std::istringstream footer(cli.get_footer());
+    for (std::string paragraph; std::getline(footer, paragraph);) out << ".PP\n" << roff(paragraph) << "\n";
+  }
 }
 
 }  // namespace vl::app

@@ -35,15 +35,6 @@ const std::vector<std::string>& deviceNames() {
   return names;
 }
 
-// The one place a command's failure is told: its reason on standard error, and
-// the exit status it calls for.
-template <class T>
-int conclude(const Result<T>& done, std::ostream& err) {
-  if (done.ok()) return kOk;
-  err << "error: " << done.reason() << '\n';
-  return done.failure().badRequest ? kBadRequest : kFailure;
-}
-
 struct Globals {
   std::string root;
   std::string device = "iphone";
@@ -73,7 +64,7 @@ class Command {
   Result<DeviceProfile> profile() const {
     auto profile = DeviceProfile::named(g_.device);
     if (!profile)
-      return Failure{"unknown device \"" + g_.device + "\"; choose " + joined(deviceNames()), true};
+      return badRequest("unknown device \"" + g_.device + "\"; choose " + joined(deviceNames()));
     if (!g_.systemVersion.empty()) profile->systemVersion = g_.systemVersion;
     if (g_.noMail) profile->canSendMail = false;
     if (g_.noPostService) profile->canPost = false;
@@ -97,14 +88,14 @@ class Command {
 
   bool start() {
     Status opened = open();
-    if (!opened.ok()) status_ = conclude(opened, err_);
+    if (!opened.ok()) status_ = report(opened, err_);
     return opened.ok();
   }
 
   PSListController* page(const std::string& name) {
     auto p = catalog_->openPage(name);
     if (!p.ok()) {
-      status_ = conclude(p, err_);
+      status_ = report(p, err_);
       return nullptr;
     }
     return *p;
@@ -130,7 +121,7 @@ class Command {
     if (!start()) return status_;
     PSListController* p = page(pageName);
     if (!p) return status_;
-    if (int status = actions_->setRow(*p, rowId, value); status != kOk) return saveStatus(status);
+    if (Status done = actions_->setRow(*p, rowId, value); !done.ok()) return saveStatus(report(done, err_));
     session_->settle();
     // The page may have been rebuilt: print whatever is on top now.
     actions_->printPage(session_->top() ? *session_->top() : *p, json);
@@ -141,7 +132,7 @@ class Command {
     if (!start()) return status_;
     PSListController* p = page(pageName);
     if (!p) return status_;
-    int status = actions_->pressRow(*p, rowId);
+    int status = report(actions_->pressRow(*p, rowId), err_);
     session_->settle();
     return saveStatus(status);
   }
@@ -155,12 +146,12 @@ class Command {
     PSListController* p = page(pageName);
     if (!p) return status_;
     session_->settle();
-    return Snapshot::writeScreen(file, out_, err_);
+    return report(Snapshot::writeScreen(file, out_), err_);
   }
 
   int serve(const std::string& bind, int port) {
     auto profile = this->profile();
-    if (!profile.ok()) return conclude(profile, err_);
+    if (!profile.ok()) return report(profile, err_);
     SimulatorServer::Options options;
     options.bind = bind;
     options.port = port;
@@ -174,21 +165,21 @@ class Command {
 
   int snapshotAll(const std::string& folder) {
     if (!start()) return status_;
-    return AllPictures::ofDevice(*session_, g_.device, folder, out_, err_);
+    return report(AllPictures::ofDevice(*session_, g_.device, folder, out_), err_);
   }
 
   int enter(const std::string& pageName, const std::string& rowId, const std::string& text, bool negate) {
     if (!start()) return status_;
     PSListController* p = page(pageName);
     if (!p) return status_;
-    return saveStatus(ValueEntry(*actions_).enter(*p, rowId, text, negate));
+    return saveStatus(report(ValueEntry(*actions_).enter(*p, rowId, text, negate), err_));
   }
 
   int colour(const std::string& pageName, const std::string& rowId, const std::string& code) {
     if (!start()) return status_;
     PSListController* p = page(pageName);
     if (!p) return status_;
-    return saveStatus(ColourEntry(*actions_).enter(*p, rowId, code));
+    return saveStatus(report(ColourEntry(*actions_).enter(*p, rowId, code), err_));
   }
 
   int run(const std::string& file, bool json) {
@@ -218,7 +209,7 @@ class Command {
     auto row = catalog_->row(**page, rowId);
     if (!row.ok()) return row.failure();
     if (!row->holdsSetting() && row->row->getter().empty())
-      return Failure{"row \"" + rowId + "\" (" + row->cell + ") holds no value", true};
+      return badRequest("row \"" + rowId + "\" (" + row->cell + ") holds no value");
     Value value = RowCatalog::value(**page, *row);
     if (json)
       out_ << nlohmann::json{{"page", row->page}, {"row", row->id}, {"value", toJson(value)}}.dump() << '\n';
@@ -276,8 +267,8 @@ class Command {
 
   Status reset(const std::string& pageName, const std::string& rowId, bool all) {
     if (all && (!pageName.empty() || !rowId.empty()))
-      return Failure{"reset --all puts back every row; name no PAGE or ROW", true};
-    if (!all && rowId.empty()) return Failure{"name a PAGE and a ROW to reset, or use --all", true};
+      return badRequest("reset --all puts back every row; name no PAGE or ROW");
+    if (!all && rowId.empty()) return badRequest("name a PAGE and a ROW to reset, or use --all");
     if (Status opened = open(); !opened.ok()) return opened;
     if (all) {
       std::vector<RowFacts> rows = catalog_->settingRows();
@@ -296,7 +287,7 @@ class Command {
     if (!page.ok()) return page.failure();
     auto row = catalog_->row(**page, rowId);
     if (!row.ok()) return row.failure();
-    if (!row->holdsSetting()) return Failure{"row \"" + rowId + "\" (" + row->cell + ") keeps no setting", true};
+    if (!row->holdsSetting()) return badRequest("row \"" + rowId + "\" (" + row->cell + ") keeps no setting");
     auto changes = StoredSettings::reset({*row});
     if (!changes.ok()) return changes.failure();
     const SettingsChange& change = changes->front();
@@ -586,12 +577,12 @@ int run(int argc, char** argv, std::ostream& out, std::ostream& err) {
     return kOk;
   }
   if (*serve) return command.serve(bind, port);
-  if (*get) return conclude(command.get(pageName, rowId, json), err);
-  if (*reset) return conclude(command.reset(pageName, rowId, all), err);
-  if (*list) return conclude(command.list(pageName, json), err);
-  if (*describe) return conclude(command.describe(pageName, rowId, json), err);
-  if (*dump) return conclude(command.dump(domain, json), err);
-  if (*load) return conclude(command.load(file, domain), err);
+  if (*get) return report(command.get(pageName, rowId, json), err);
+  if (*reset) return report(command.reset(pageName, rowId, all), err);
+  if (*list) return report(command.list(pageName, json), err);
+  if (*describe) return report(command.describe(pageName, rowId, json), err);
+  if (*dump) return report(command.dump(domain, json), err);
+  if (*load) return report(command.load(file, domain), err);
   if (*set) return command.set(pageName, rowId, value, json);
   if (*press) return command.press(pageName, rowId);
   if (*enter) return command.enter(pageName, rowId, text, negate);
@@ -604,7 +595,7 @@ int run(int argc, char** argv, std::ostream& out, std::ostream& err) {
       return kBadRequest;
     }
     if (cli.get_option("--device")->count() > 0) return command.snapshotAll(output);
-    return AllPictures::ofEveryDevice(g.argsBesidesDevice(), output, out, err);
+    return report(AllPictures::ofEveryDevice(g.argsBesidesDevice(), output, out, err), err);
   }
   if (*watchCmd) {
     if (Status prepared = DeviceRoot::prepare(g.rootPath()); !prepared.ok()) {

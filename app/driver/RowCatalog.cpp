@@ -139,7 +139,7 @@ std::vector<std::string> RowCatalog::pageNames() {
 
 Result<PSListController*> RowCatalog::openPage(const std::string& name) {
   PSListController* page = name.empty() ? &session_.openRoot() : session_.openPage(name);
-  if (!page) return Failure{"no page \"" + name + "\". Pages: " + joined(session_.pageNames()), true};
+  if (!page) return badRequest("no page \"" + name + "\". Pages: " + joined(session_.pageNames()));
   return page;
 }
 
@@ -176,7 +176,7 @@ Result<RowFacts> RowCatalog::row(PSListController& page, const std::string& id) 
     ids.push_back(r.id);
   }
   std::string pageName = Session::listNameOf(page);
-  return Failure{"no row \"" + id + "\" on " + pageName + ". Rows: " + joined(ids), true};
+  return badRequest("no row \"" + id + "\" on " + pageName + ". Rows: " + joined(ids));
 }
 
 Value RowCatalog::value(PSListController& page, const RowFacts& row) {

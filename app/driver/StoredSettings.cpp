@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 
+#include "app/driver/ExitCodes.h"
 #include "host/foundation/Joined.h"
 #include "host/foundation/NotifyCenter.h"
 #include "host/foundation/PlistFile.h"
@@ -15,7 +16,7 @@ namespace {
 
 Result<std::string> pathOf(const std::string& domain) {
   std::string path = PSRootController::settingsPath(domain);
-  if (path.empty()) return Failure{"\"" + domain + "\" cannot name a settings file", true};
+  if (path.empty()) return badRequest("\"" + domain + "\" cannot name a settings file");
   return path;
 }
 
@@ -55,11 +56,11 @@ Result<std::string> StoredSettings::domainOf(const std::vector<RowFacts>& rows, 
       domains.push_back(r.domain);
   if (!chosen.empty()) {
     if (std::find(domains.begin(), domains.end(), chosen) != domains.end()) return chosen;
-    return Failure{"no rows keep settings in \"" + chosen + "\". Domains: " + joined(domains), true};
+    return badRequest("no rows keep settings in \"" + chosen + "\". Domains: " + joined(domains));
   }
   if (domains.size() == 1) return domains.front();
   if (domains.empty()) return Failure{"no row of the pane keeps a setting"};
-  return Failure{"the rows keep settings in several files; choose one with --domain: " + joined(domains), true};
+  return badRequest("the rows keep settings in several files; choose one with --domain: " + joined(domains));
 }
 
 Result<std::vector<SettingsChange>> StoredSettings::reset(const std::vector<RowFacts>& rows) {
@@ -113,8 +114,8 @@ Result<Dictionary> StoredSettings::read(const std::string& domain) {
 Result<SettingsChange> StoredSettings::load(const std::string& file, const std::string& domain,
                                             const std::vector<RowFacts>& rows) {
   PlistFile::ReadResult in = PlistFile::read(file);
-  if (in.status == PlistFile::ReadStatus::Absent) return Failure{"cannot read " + file + ": no such file", true};
-  if (!in.ok()) return Failure{"cannot load " + file + ": " + in.error, true};
+  if (in.status == PlistFile::ReadStatus::Absent) return badRequest("cannot read " + file + ": no such file");
+  if (!in.ok()) return badRequest("cannot load " + file + ": " + in.error);
   auto path = pathOf(domain);
   if (!path.ok()) return path.failure();
   SettingsChange change{*path, {}, {}};

@@ -18,11 +18,14 @@
 
 namespace vl {
 
+// Whether the request itself could never have succeeded (an unknown name, a
+// value out of range) or it was sound and the work failed (a save, a load).
+// Callers that answer a person choose their words, or an exit status, by it.
+enum class FailureKind { Failed, BadRequest };
+
 struct Failure {
   std::string reason;
-  // The request itself was at fault (an unknown name, a value out of range),
-  // rather than a sound request that could not be carried out.
-  bool badRequest = false;
+  FailureKind kind = FailureKind::Failed;
 };
 
 template <class T>
@@ -53,8 +56,13 @@ class [[nodiscard]] Result {
 
   const std::string& reason() const {
     VL_ASSERT(!ok(), "the reason of a successful result");
-    return failure().reason;
+    return std::get<1>(state_).reason;
   }
+  FailureKind kind() const {
+    VL_ASSERT(!ok(), "the kind of a successful result");
+    return std::get<1>(state_).kind;
+  }
+  // The failure as it stands, to pass on through a result of another type.
   const Failure& failure() const {
     VL_ASSERT(!ok(), "the failure of a successful result");
     return std::get<1>(state_);
@@ -76,6 +84,10 @@ class [[nodiscard]] Result<void> {
   const std::string& reason() const {
     VL_ASSERT(!ok(), "the reason of a successful result");
     return failure_->reason;
+  }
+  FailureKind kind() const {
+    VL_ASSERT(!ok(), "the kind of a successful result");
+    return failure_->kind;
   }
   const Failure& failure() const {
     VL_ASSERT(!ok(), "the failure of a successful result");

@@ -17,9 +17,11 @@
 #include "host/prefs/TableView.h"
 #include "host/ui/Application.h"
 #include "host/ui/Device.h"
+#include "host/ui/HostEnvironment.h"
 #include "host/ui/Toolbar.h"
 #include "module/PaneClasses.h"
 #include "pages/OffsetSettingsController.h"
+#include "tests/support/TempRoot.h"
 
 namespace vl {
 namespace {
@@ -67,13 +69,7 @@ TEST(VLBetterSliderCellReading, TypedTextReadsAsSaturatedInteger) {
 class VLBetterSliderCellTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char folder[] = "/tmp/vl-slider-cell-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    root_ = folder;
-    FileSystem::setRoot(root_);
-    FileSystem::makeDirectories(FileSystem::real(PSRootController::kPreferencesFolder));
-    Clock::install(&clock_);
-    Device::setCurrent(DeviceProfile{});
+    host_.emplace(HostEnvironment::Options{.device = DeviceProfile{}, .root = root_.path(), .clock = &clock_});
     isPad = false;
     NotifyCenter::darwin().clearPostedNames();
     row_ = sliderRow(-10, 10);
@@ -81,13 +77,10 @@ class VLBetterSliderCellTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    RunLoop::main().advance(10'000'000);  // no delayed work may reach the next test
-    Application::shared().reset();
+    // The scope runs what is left of the delayed work, so none reaches the next test.
+    host_.reset();
     cell_.reset();
     isPad = false;
-    Clock::install(nullptr);
-    FileSystem::setRoot("/");
-    std::filesystem::remove_all(root_);
   }
 
   static std::unique_ptr<PSSpecifier> sliderRow(Value min, Value max) {
@@ -127,8 +120,9 @@ class VLBetterSliderCellTest : public ::testing::Test {
 
   static std::vector<std::string> posts() { return NotifyCenter::darwin().postedNames(); }
 
-  std::string root_;
+  test::TempRoot root_;
   ManualClock clock_;
+  std::optional<HostEnvironment> host_;
   std::unique_ptr<PSSpecifier> row_;
   std::unique_ptr<VLBetterSliderCell> cell_;
 };

@@ -217,6 +217,10 @@ void RowCatalog::printPages(const std::vector<PageEntry>& pages, std::ostream& o
 }
 
 void RowCatalog::printRows(const std::vector<RowFacts>& rows, std::ostream& out) {
+  if (rows.empty()) {
+    out << "No rows: the page draws its own content\n";
+    return;
+  }
   std::size_t idWidth = 2, kindWidth = 4, keyWidth = 3, defaultWidth = 7;
   for (const RowFacts& r : rows) {
     idWidth = std::max(idWidth, r.id.size());

@@ -443,7 +443,10 @@ int run(int argc, char** argv, std::ostream& out, std::ostream& err) {
                "and what followed. Exits 1 when the pane refuses the value");
   enter->add_option("PAGE", pageName, "Resource list or page class")->required();
   enter->add_option("ROW", rowId, "The row's id")->required();
-  enter->add_option("TEXT", text, "What to type (may be empty: \"\")")->required();
+  enter->add_option("TEXT", text,
+                    "What to type (may be empty: \"\"). Text that starts with - or -- follows a lone --: "
+                    "enter PAGE ROW -- --5")
+      ->required();
   enter->add_flag("--negate", negate, "Press \"Negate\" above the keyboard before \"Enter\" (not on a pad)");
 
   std::string code;

@@ -45,6 +45,10 @@ TEST(VLBetterSliderCellReading, TypedTextReadsAsSaturatedInteger) {
       {"12abc", 12},
       {" 7", 7},
       {"\t\n -3", -3},
+      // Any of Unicode's white space: no-break, ideographic, line separator.
+      {"\xC2\xA0" "7", 7},
+      {"\xE3\x80\x80\xE2\x80\xA8-12", -12},
+      {"\xC2\xA1" "7", 0},  // an inverted exclamation mark is not space
       {"-", 0},
       {"+", 0},
       {"- 5", 0},

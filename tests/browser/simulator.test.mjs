@@ -184,6 +184,49 @@ test("an invalid hex code shows its alert", async () => {
   await page.locator("#dialog button").first().click();
 });
 
+test("a theme is chosen by clicking it in the list", async () => {
+  await home();
+  await tapRow("LSTheme");
+  await openedPage("Theme");
+  await tapRow("Midnight");
+  await page.locator('#settings tr.changed[data-key="LSTheme"]').waitFor();
+  const s = await settled();
+  assert.equal(s.settings.find((e) => e.key === "LSTheme").value.replace(/"/g, ""), "Midnight");
+  assert.ok(s.activity.includes("Chose Midnight for LSTheme"), s.activity.join("; "));
+});
+
+test("on the tablet the composer's drawn Cancel closes it", async () => {
+  await home();
+  await tapRow("emailSupport");
+  await page.waitForFunction(async () => (await (await fetch("/api/state", { headers: { "X-Session-Token": TOKEN } })).json()).presented !== "");
+  assert.equal((await state()).presented, "MailComposeViewController");
+  // "Cancel" sits at the left end of the composer's bar, under the status bar.
+  await tap(40, 42);
+  await page.waitForFunction(async () => (await (await fetch("/api/state", { headers: { "X-Session-Token": TOKEN } })).json()).presented === "");
+  assert.ok((await state()).activity.includes("Cancelled the mail"));
+});
+
+test("on the phone the wheel scrolls to the support rows, and a click opens the mail composer", async () => {
+  // Switching the device restarts the session, and the page reloads.
+  await Promise.all([page.waitForEvent("load"), page.selectOption("#device", "iphone")]);
+  await page.waitForFunction(() => document.querySelector("#device").value === "iphone");
+  let s = await settled();
+  const support = () => s.rows.find((r) => r.id === "emailSupport");
+  assert.ok(support().frame[1] > s.screen.height, "the support rows start below the screen");
+  const middle = await at(160, 300);
+  await page.mouse.move(middle.x, middle.y);
+  await page.mouse.wheel(0, 2000);
+  await page.waitForFunction(async () => {
+    const st = await (await fetch("/api/state", { headers: { "X-Session-Token": TOKEN } })).json();
+    const r = st.rows.find((x) => x.id === "emailSupport");
+    return r.frame[1] + r.frame[3] <= st.screen.height;
+  });
+  s = await settled();
+  await tapRow("emailSupport");
+  await page.waitForFunction(async () => (await (await fetch("/api/state", { headers: { "X-Session-Token": TOKEN } })).json()).presented !== "");
+  assert.equal((await state()).presented, "MailComposeViewController");
+});
+
 test("another browser may not drive the session", async () => {
   // A client without the first window's cookie gets no page, and no state without its token.
   assert.equal((await fetch(url)).status, 403);

@@ -8,6 +8,7 @@
 
 #include "base/PaneConstants.h"
 #include "host/foundation/PlistFile.h"
+#include "host/prefs/ClassRegistry.h"
 #include "host/prefs/PSListItemsController.h"
 #include "host/prefs/PSRootController.h"
 #include "host/prefs/PSSliderTableCell.h"
@@ -96,25 +97,35 @@ class TouchPath : public PaneTest, public ::testing::WithParamInterface<const ch
 
 TEST_P(TouchPath, TapsOnEveryKindOfRowDoWhatTheRowSays) {
   struct Case {
+    const char* page;  // the page class the row is on
     const char* row;
     const char* note;       // what the touch log tells
     const char* pushed;     // the page on top afterwards, or none
     const char* presented;  // the screen presented afterwards, or none
   };
   const Case cases[] = {
-      {"LSEnabled", "Switch LSEnabled: ", nullptr, nullptr},
-      {"MusicEnabled", "Switch MusicEnabled: ", nullptr, nullptr},
-      {"LSTheme", "Pushed Theme", "DMVLPSListItemsController", nullptr},
-      {"lockOther", "Pushed More lock screen settings", "LockOtherSettingsController", nullptr},
-      {"offsets", "Pushed Artwork position and size", "OffsetSettingsController", nullptr},
-      {"emailSupport", "Pressed emailSupport", nullptr, "MailComposeViewController"},
+      {"VeluminePrefsListController", "LSEnabled", "Switch LSEnabled: ", nullptr, nullptr},
+      {"VeluminePrefsListController", "MusicEnabled", "Switch MusicEnabled: ", nullptr, nullptr},
+      {"VeluminePrefsListController", "LSTheme", "Pushed Theme", "DMVLPSListItemsController", nullptr},
+      {"VeluminePrefsListController", "lockOther", "Pushed More lock screen settings", "LockOtherSettingsController",
+       nullptr},
+      {"VeluminePrefsListController", "offsets", "Pushed Artwork position and size", "OffsetSettingsController",
+       nullptr},
+      {"VeluminePrefsListController", "emailSupport", "Pressed emailSupport", nullptr, "MailComposeViewController"},
+      {"LockOtherSettingsController", "ArtworkBG", "Switch ArtworkBG: ", nullptr, nullptr},
+      {"LockOtherSettingsController", "LSPrimaryColour", "Pushed Text colour", "DMVLColourPickerController",
+       nullptr},
+      {"MusicOtherSettingsController", "MusicHideVolume", "Switch MusicHideVolume: ", nullptr, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.row);
-    navigation_->popToRoot(false);
-    if (navigation_->viewControllers().empty()) push<VeluminePrefsListController>();
     if (ViewController* shown = presented()) shown->dismissViewController(false);
-    top().table().setContentOffset({0, 0});
+    navigation_->popToRoot(false);
+    navigation_->popViewController(false);
+    auto page = ClassRegistry::shared().makePage(c.page);
+    ASSERT_TRUE(page);
+    page->setBundlePath(VL_BUNDLE_SOURCE);
+    navigation_->pushViewController(std::move(page), false);
     auto* sw = dynamic_cast<PSSwitchTableCell*>(&cell(c.row));
     const bool wasOn = sw && sw->control().isOn();
     // A switch row answers on its switch, at the row's right end; other rows anywhere.
@@ -129,7 +140,7 @@ TEST_P(TouchPath, TapsOnEveryKindOfRowDoWhatTheRowSays) {
       EXPECT_EQ(stored(c.row), Value(!wasOn));
       EXPECT_EQ(sw->control().isOn(), !wasOn);
     }
-    EXPECT_EQ(top().className(), c.pushed ? c.pushed : "VeluminePrefsListController");
+    EXPECT_EQ(top().className(), c.pushed ? c.pushed : c.page);
     EXPECT_EQ(presented() ? presented()->className() : "", c.presented ? c.presented : "");
   }
 }
@@ -148,12 +159,18 @@ TEST_P(TouchPath, AChoiceRowPicksItsValueAndMovesTheTick) {
   EXPECT_EQ(cell("LSTheme").valueLabel().text(), "Midnight");
 }
 
-TEST_P(TouchPath, TheComposerIsCancelledByItsDrawnButton) {
+TEST_P(TouchPath, ComposersAreCancelledByTheirDrawnButtons) {
   push<VeluminePrefsListController>();
   tapRow("emailSupport");
   ASSERT_TRUE(presented());
   // Drawn over everything: the page under it takes no touches.
   EXPECT_FALSE(finger.tapOnScreen({10, Screen::bounds().height() / 2}));
+  tapPart("Cancel");
+  EXPECT_EQ(presented(), nullptr);
+  // The heart in the navigation bar brings up the post composer, a card of its own.
+  tapPart("Right bar button");
+  ASSERT_TRUE(presented());
+  EXPECT_EQ(presented()->className(), "ComposeViewController");
   tapPart("Cancel");
   EXPECT_EQ(presented(), nullptr);
 }

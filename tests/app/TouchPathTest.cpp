@@ -89,7 +89,9 @@ class TouchPath : public PaneTest, public ::testing::WithParamInterface<const ch
   // What the pane presents, from the window's root (as the pane does) or from the page.
   ViewController* presented() {
     ViewController* root = Application::shared().keyWindow()->rootViewController();
-    return root->presentedViewController() ? root->presentedViewController() : top().presentedViewController();
+    if (root->presentedViewController()) return root->presentedViewController();
+    ViewController* page = navigation_->topViewController();
+    return page ? page->presentedViewController() : nullptr;
   }
 
   EventGenerator finger{RunLoop::main(), &DrawnParts::shared()};
@@ -137,7 +139,7 @@ TEST_P(TouchPath, TapsOnEveryKindOfRowDoWhatTheRowSays) {
     ASSERT_FALSE(notes.empty());
     EXPECT_THAT(notes.back(), HasSubstr(c.note));
     if (sw) {
-      EXPECT_EQ(stored(c.row), Value(!wasOn));
+      EXPECT_EQ(stored(*sw->specifier()->propertyForKey("key").asString()), Value(!wasOn));
       EXPECT_EQ(sw->control().isOn(), !wasOn);
     }
     EXPECT_EQ(top().className(), c.pushed ? c.pushed : c.page);

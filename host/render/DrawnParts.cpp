@@ -41,7 +41,6 @@ void dismiss(ViewController& shown, const std::string& note) {
 }
 
 void dialogParts(AlertView& dialog, TextPainter& text, std::vector<ScreenPart>& parts) {
-  (void)text;
   DialogGeometry geometry(dialog);
   for (const auto& b : geometry.buttons()) {
     std::string title = dialog.buttonTitles()[static_cast<std::size_t>(b.index)];

@@ -121,5 +121,7 @@ int main(int argc, char** argv) {
     std::printf("%-58s %12s %12s %8s %10s  %s\n", m.title.c_str(), m.value.c_str(), "", "", m.goalText.c_str(),
                 m.met ? "yes" : "NO");
   }
+  // A missed goal is reported, not failed: figures on a shared machine vary.
+  if (missed > 0) std::printf("\n%d goal%s not met\n", missed, missed == 1 ? "" : "s");
   return 0;
 }

@@ -19,7 +19,23 @@ std::string boundsMessage(std::int64_t min, std::int64_t max) {
   return "Please enter a value between " + std::to_string(min) + " and " + std::to_string(max) + ".";
 }
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+// The length of the white space (any of Unicode's, new lines too) that
+// starts `text` at `i`, in bytes of UTF-8; 0 when none does.
+std::size_t spaceAt(std::string_view text, std::size_t i) {
+  const auto byte = [&](std::size_t k) { return i + k < text.size() ? static_cast<unsigned char>(text[i + k]) : 0u; };
+  const unsigned b0 = byte(0);
+  if (b0 == ' ' || (b0 >= '\t' && b0 <= '\r')) return 1;
+  if (b0 == 0xC2 && (byte(1) == 0x85 || byte(1) == 0xA0)) return 2;  // next line, no-break space
+  if (b0 == 0xE1 && byte(1) == 0x9A && byte(2) == 0x80) return 3;   // ogham space mark
+  if (b0 == 0xE2 && byte(1) == 0x80) {
+    const unsigned b2 = byte(2);
+    // En quad to hair space, line and paragraph separators, narrow no-break space.
+    if ((b2 >= 0x80 && b2 <= 0x8A) || b2 == 0xA8 || b2 == 0xA9 || b2 == 0xAF) return 3;
+  }
+  if (b0 == 0xE2 && byte(1) == 0x81 && byte(2) == 0x9F) return 3;  // medium mathematical space
+  if (b0 == 0xE3 && byte(1) == 0x80 && byte(2) == 0x80) return 3;  // ideographic space
+  return 0;
+}
 
 }  // namespace
 
@@ -47,7 +63,7 @@ std::int64_t VLBetterSliderCell::integerValueOfText(std::string_view text) {
   constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
   constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
   std::size_t i = 0;
-  while (i < text.size() && isSpace(text[i])) ++i;
+  while (std::size_t n = spaceAt(text, i)) i += n;
   bool negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
   // Accumulated on the sign's side of zero, so the most negative number is reachable.

@@ -21,7 +21,16 @@ std::optional<std::string_view> hexOf(const Value& value) {
 }  // namespace
 
 DMVLColourPickerController::~DMVLColourPickerController() {
-  if (colorPickerView_) colorPickerView_->removeTarget(this);
+  if (!colorPickerView_) return;
+  // Still whole here: the colour under the finger is stored, then the picker
+  // (which goes with the table, after this) may report to no one.
+  colorPickerView_->reportHeldBackChange();
+  colorPickerView_->removeTarget(this);
+}
+
+void DMVLColourPickerController::viewWillDisappear(bool animated) {
+  DMVLPSListController::viewWillDisappear(animated);
+  if (colorPickerView_) colorPickerView_->reportHeldBackChange();
 }
 
 SpecifierList& DMVLColourPickerController::specifiers() {

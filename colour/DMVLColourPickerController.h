@@ -20,6 +20,8 @@ class DMVLColourPickerController : public DMVLPSListController {
   static constexpr std::int64_t kPickerDelayMicros = 10'000;
 
   ~DMVLColourPickerController() override;
+  // The picker's held-back colour is stored before the page leaves the screen.
+  void viewWillDisappear(bool animated) override;
   std::string_view className() const override { return "DMVLColourPickerController"; }
 
   SpecifierList& specifiers() override;

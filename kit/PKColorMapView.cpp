@@ -254,6 +254,7 @@ void PKColorMapView::handleTap(GestureRecognizer& recognizer) {
 
 void PKColorMapView::handlePan(GestureRecognizer& recognizer) {
   const auto state = recognizer.state();
+  if (state == GestureRecognizerState::Cancelled) sendActionsForControlEvents(ControlEventEditingDidEnd);
   if (state != GestureRecognizerState::Changed && state != GestureRecognizerState::Ended) return;
   PKColorCursorInterface& cursor = *_colorCursor;
   if (recognizer.numberOfTouches() > 0) {
@@ -262,6 +263,8 @@ void PKColorMapView::handlePan(GestureRecognizer& recognizer) {
   } else {
     cursor.setEditing(false);
   }
+  // After the last change: whoever holds changes back learns the drag is over.
+  if (state == GestureRecognizerState::Ended) sendActionsForControlEvents(ControlEventEditingDidEnd);
 }
 
 void PKColorMapView::update(Point p) {

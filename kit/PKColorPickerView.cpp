@@ -72,7 +72,9 @@ PKColorPickerView::PKColorPickerView(Rect frame) : Control(frame) {
 
 PKColorPickerView::PKColorPickerView(const Coder& coder) : Control(coder) { _init(); }
 
-PKColorPickerView::~PKColorPickerView() = default;
+// Targets still listening hear the final colour; those that went first have
+// removed themselves (an owner reports before it goes).
+PKColorPickerView::~PKColorPickerView() { reportHeldBackChange(); }
 
 void PKColorPickerView::_init() {
   _lastDrawTime = currentTime();
@@ -97,16 +99,24 @@ void PKColorPickerView::listenTo(PKColorInfoViewInterface& part) {
 void PKColorPickerView::listenTo(PKColorMapViewInterface& part) {
   part.control().addTarget(
       this, [this, &part](Control&) { colorMapColorChanged(part); }, ControlEventValueChanged);
+  listenForDragEnd(part.control());
 }
 
 void PKColorPickerView::listenTo(PKBrightnessSliderInterface& part) {
   part.control().addTarget(
       this, [this, &part](Control&) { brightnessChanged(part); }, ControlEventValueChanged);
+  listenForDragEnd(part.control());
 }
 
 void PKColorPickerView::listenTo(PKAlphaSliderInterface& part) {
   part.control().addTarget(
       this, [this, &part](Control&) { alphaChanged(part); }, ControlEventValueChanged);
+  listenForDragEnd(part.control());
+}
+
+// The finger has left: the colour under it must not wait behind the gap.
+void PKColorPickerView::listenForDragEnd(Control& part) {
+  part.addTarget(this, [this](Control&) { reportHeldBackChange(); }, ControlEventEditingDidEnd);
 }
 
 PKColorInfoViewInterface& PKColorPickerView::colorInfoView() {
@@ -257,6 +267,10 @@ void PKColorPickerView::sendActions() {
         sendActions();
       },
       delay);
+}
+
+void PKColorPickerView::reportHeldBackChange() {
+  if (_pendingReport) report(currentTime());
 }
 
 void PKColorPickerView::report(const timeval& now) {

@@ -12,8 +12,10 @@
 //
 // Reporting: a change inside the gap after the last report (or after
 // creation) is held back and reported once the gap has passed, unless a
-// later report carried it first, so the last report always carries the
-// final colour. The held-back report is run-loop work owned by the picker.
+// later report carried it first; it is reported at once when a drag on a
+// part ends, when the owner says it is leaving (reportHeldBackChange) and
+// when the picker goes, so the last report always carries the final colour.
+// The held-back report is run-loop work owned by the picker.
 
 #include <sys/time.h>
 
@@ -80,6 +82,9 @@ class PKColorPickerView : public Control {
   void sendActions();
   // Whether a held-back report waits for the gap to pass.
   bool hasPendingReport() const { return _pendingReport.has_value(); }
+  // Reports a held-back change now, gap or not; nothing when none waits. An
+  // owner calls it before the picker leaves the screen or its targets go.
+  void reportHeldBackChange();
 
   // True when the picker has layout constraints: then layout sets no frame.
   bool usingAutoLayout() const;
@@ -93,6 +98,7 @@ class PKColorPickerView : public Control {
   void listenTo(PKColorMapViewInterface& part);
   void listenTo(PKBrightnessSliderInterface& part);
   void listenTo(PKAlphaSliderInterface& part);
+  void listenForDragEnd(Control& part);
   void report(const timeval& now);
 
   PKColorInfoViewInterface* _colorInfoView = nullptr;

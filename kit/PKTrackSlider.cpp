@@ -53,6 +53,7 @@ void PKTrackSlider::handleTap(GestureRecognizer& recognizer) {
 
 void PKTrackSlider::handlePan(GestureRecognizer& recognizer) {
   const auto state = recognizer.state();
+  if (state == GestureRecognizerState::Cancelled) sendActionsForControlEvents(ControlEventEditingDidEnd);
   if (state != GestureRecognizerState::Changed && state != GestureRecognizerState::Ended) return;
   if (recognizer.numberOfTouches() > 0) {
     update(recognizer.locationOfTouch(0, this));
@@ -61,6 +62,8 @@ void PKTrackSlider::handlePan(GestureRecognizer& recognizer) {
   } else {
     _cursor->setEditing(false);
   }
+  // After the last change: whoever holds changes back learns the drag is over.
+  if (state == GestureRecognizerState::Ended) sendActionsForControlEvents(ControlEventEditingDidEnd);
 }
 
 std::optional<double> PKTrackSlider::valueAt(double x) const {

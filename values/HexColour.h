@@ -12,8 +12,9 @@ namespace vl {
 
 // No value: the clear colour. Otherwise an opaque colour from the hex digits
 // that follow the first character (whatever that is; "#" is expected): the
-// longest run of them, of either case, with only the last six counting. No
-// digit there (an empty string, "#", "#zz", " 12", "#0x12" reading "0") gives black.
+// longest run of them, of either case, with only the last six counting, so
+// " 12" is blue 0x12. No digit there (an empty string, "#", "#zz", "# 12",
+// "#0x12" reading "0") gives black.
 Colour colourFromHexString(std::optional<std::string_view> hex);
 
 // "#rrggbb" in lower case. Each component, taken into 0..1, times 255 and

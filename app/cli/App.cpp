@@ -108,7 +108,7 @@ class Command {
     if (!start()) return status_;
     PSListController* p = page(pageName);
     if (!p) return status_;
-    if (int status = actions_->setRow(*p, rowId, value); status != kOk) return saveStatus(status);
+    if (Status done = actions_->setRow(*p, rowId, value); !done.ok()) return saveStatus(report(done, err_));
     session_->settle();
     // The page may have been rebuilt: print whatever is on top now.
     actions_->printPage(session_->top() ? *session_->top() : *p, json);
@@ -119,7 +119,7 @@ class Command {
     if (!start()) return status_;
     PSListController* p = page(pageName);
     if (!p) return status_;
-    int status = actions_->pressRow(*p, rowId);
+    int status = report(actions_->pressRow(*p, rowId), err_);
     session_->settle();
     return saveStatus(status);
   }
@@ -133,7 +133,7 @@ class Command {
     PSListController* p = page(pageName);
     if (!p) return status_;
     session_->settle();
-    return Snapshot::writeScreen(file, out_, err_);
+    return report(Snapshot::writeScreen(file, out_), err_);
   }
 
   int serve(const std::string& bind, int port) {
@@ -152,21 +152,21 @@ class Command {
 
   int snapshotAll(const std::string& folder) {
     if (!start()) return status_;
-    return AllPictures::ofDevice(*session_, g_.device, folder, out_, err_);
+    return report(AllPictures::ofDevice(*session_, g_.device, folder, out_), err_);
   }
 
   int enter(const std::string& pageName, const std::string& rowId, const std::string& text, bool negate) {
     if (!start()) return status_;
     PSListController* p = page(pageName);
     if (!p) return status_;
-    return saveStatus(ValueEntry(*actions_).enter(*p, rowId, text, negate));
+    return saveStatus(report(ValueEntry(*actions_).enter(*p, rowId, text, negate), err_));
   }
 
   int colour(const std::string& pageName, const std::string& rowId, const std::string& code) {
     if (!start()) return status_;
     PSListController* p = page(pageName);
     if (!p) return status_;
-    return saveStatus(ColourEntry(*actions_).enter(*p, rowId, code));
+    return saveStatus(report(ColourEntry(*actions_).enter(*p, rowId, code), err_));
   }
 
   int run(const std::string& file, bool json) {
@@ -256,7 +256,10 @@ int run(int argc, char** argv, std::ostream& out, std::ostream& err) {
                "and what followed. Exits 1 when the pane refuses the value");
   enter->add_option("PAGE", pageName, "Resource list or page class")->required();
   enter->add_option("ROW", rowId, "The row's id")->required();
-  enter->add_option("TEXT", text, "What to type (may be empty: \"\")")->required();
+  enter->add_option("TEXT", text,
+                    "What to type (may be empty: \"\"). Text that starts with - or -- follows a lone --: "
+                    "enter PAGE ROW -- --5")
+      ->required();
   enter->add_flag("--negate", negate, "Press \"Negate\" above the keyboard before \"Enter\" (not on a pad)");
 
   std::string code;
@@ -351,7 +354,7 @@ int run(int argc, char** argv, std::ostream& out, std::ostream& err) {
       return kBadRequest;
     }
     if (cli.get_option("--device")->count() > 0) return command.snapshotAll(output);
-    return AllPictures::ofEveryDevice(g.argsBesidesDevice(), output, out, err);
+    return report(AllPictures::ofEveryDevice(g.argsBesidesDevice(), output, out, err), err);
   }
   if (*watchCmd) {
     if (Status prepared = DeviceRoot::prepare(g.rootPath()); !prepared.ok()) {

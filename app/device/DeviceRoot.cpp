@@ -79,32 +79,25 @@ class Hasher {
 };
 
 // Hashes what `fd` holds from its start; optionally copies it to `to` as it goes.
-bool hashFile(int fd, std::uint64_t& hash, const std::string& path, std::string& error, int to = -1) {
+Result<std::uint64_t> hashFile(int fd, const std::string& path, int to = -1) {
   std::vector<unsigned char> buf(kBlock);
   Hasher hasher;
   off_t offset = 0;
   for (;;) {
     ssize_t n = ::pread(fd, buf.data(), buf.size(), offset);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      error = "cannot read " + path + ": " + reason(errno);
-      return false;
-    }
+    if (n < 0) return Failure{"cannot read " + path + ": " + reason(errno)};
     if (n == 0) break;
     hasher.add(buf.data(), static_cast<std::size_t>(n));
     offset += n;
     for (ssize_t done = 0; to >= 0 && done < n;) {
       ssize_t w = ::write(to, buf.data() + done, static_cast<std::size_t>(n - done));
       if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) {
-        error = "cannot write " + path + ": " + reason(errno);
-        return false;
-      }
+      if (w <= 0) return Failure{"cannot write " + path + ": " + reason(errno)};
       done += w;
     }
   }
-  hash = hasher.value();
-  return true;
+  return hasher.value();
 }
 
 std::string hex(std::uint64_t v) {
@@ -120,35 +113,25 @@ class RootLock {
   ~RootLock() {
     if (fd_ >= 0) ::close(fd_);  // closing releases the lock
   }
-  bool take(const Folder& root, std::string& error) {
+  Status take(const Folder& root) {
     const int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    const std::string path = root.pathOf(DeviceRoot::kLockName);
     fd_ = ::openat(root.fd(), DeviceRoot::kLockName, O_RDWR | O_CREAT | flags, 0644);
     if (fd_ < 0 && (errno == EROFS || errno == EACCES)) {
       fd_ = ::openat(root.fd(), DeviceRoot::kLockName, O_RDONLY | flags);
-      if (fd_ < 0 && errno == ENOENT) return true;
+      if (fd_ < 0 && errno == ENOENT) return {};
     }
     struct stat st {};
-    if (fd_ < 0 && errno == ELOOP && root.stat(DeviceRoot::kLockName, st)) {
-      error = "refusing " + root.pathOf(DeviceRoot::kLockName) + ": it is a link, not a regular file";
-      return false;
-    }
-    if (fd_ < 0) {
-      error = "cannot lock " + root.pathOf(DeviceRoot::kLockName) + ": " + reason(errno);
-      return false;
-    }
-    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
-      error = "refusing " + root.pathOf(DeviceRoot::kLockName) + ": it is " + Folder::kindName(st.st_mode) +
-              ", not a regular file";
-      return false;
-    }
+    if (fd_ < 0 && errno == ELOOP && root.stat(DeviceRoot::kLockName, st))
+      return Failure{"refusing " + path + ": it is a link, not a regular file"};
+    if (fd_ < 0) return Failure{"cannot lock " + path + ": " + reason(errno)};
+    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))
+      return Failure{"refusing " + path + ": it is " + Folder::kindName(st.st_mode) + ", not a regular file"};
     int r;
     while ((r = ::flock(fd_, LOCK_EX)) != 0 && errno == EINTR) {
     }
-    if (r != 0) {
-      error = "cannot lock " + root.pathOf(DeviceRoot::kLockName) + ": " + reason(errno);
-      return false;
-    }
-    return true;
+    if (r != 0) return Failure{"cannot lock " + path + ": " + reason(errno)};
+    return {};
   }
 
  private:
@@ -157,10 +140,10 @@ class RootLock {
 
 // Writes `bytes` to `name` in `folder` whole: a temporary file of this
 // process's own, renamed into place.
-bool writeWhole(const Folder& folder, const std::string& name, const std::string& bytes, std::string& error) {
-  std::string temp;
-  int fd = folder.createTemporary(name, 0644, temp, error);
-  if (fd < 0) return false;
+Status writeWhole(const Folder& folder, const std::string& name, const std::string& bytes) {
+  auto created = folder.createTemporary(name, 0644);
+  if (!created.ok()) return created.failure();
+  const auto [fd, temp] = *created;
   bool ok = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
   int why = errno;
   ok = (::close(fd) == 0) && ok;
@@ -168,18 +151,16 @@ bool writeWhole(const Folder& folder, const std::string& name, const std::string
     ok = false;
     why = errno;
   }
-  if (!ok) {
-    ::unlinkat(folder.fd(), temp.c_str(), 0);
-    error = "cannot write " + folder.pathOf(name) + ": " + reason(why);
-  }
-  return ok;
+  if (ok) return {};
+  ::unlinkat(folder.fd(), temp.c_str(), 0);
+  return Failure{"cannot write " + folder.pathOf(name) + ": " + reason(why)};
 }
 
 // The build installed last, as the record in the root names it.
 std::optional<std::uint64_t> recordedBuild(const Folder& root) {
-  std::string ignored;
-  int fd = root.openFile(DeviceRoot::kRecordName, ignored);
-  if (fd < 0) return std::nullopt;
+  auto opened = root.openFile(DeviceRoot::kRecordName);
+  if (!opened.ok()) return std::nullopt;
+  const int fd = *opened;
   char buf[64] = {};
   ssize_t n = ::read(fd, buf, sizeof buf - 1);
   ::close(fd);
@@ -203,10 +184,10 @@ cairo_status_t writeToFd(void* closure, const unsigned char* data, unsigned int 
 }
 
 // A round artwork mask: opaque inside the circle, clear outside.
-bool writeMask(const Folder& folder, const std::string& name, std::string& error) {
-  std::string temp;
-  int fd = folder.createTemporary(name, 0644, temp, error);
-  if (fd < 0) return false;
+Status writeMask(const Folder& folder, const std::string& name) {
+  auto created = folder.createTemporary(name, 0644);
+  if (!created.ok()) return created.failure();
+  auto [fd, temp] = *created;
   const int side = 96;
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, side, side);
   cairo_t* cr = cairo_create(surface);
@@ -218,16 +199,15 @@ bool writeMask(const Folder& folder, const std::string& name, std::string& error
   cairo_surface_destroy(surface);
   ok = (::close(fd) == 0) && ok;
   ok = ok && ::renameat(folder.fd(), temp.c_str(), folder.fd(), name.c_str()) == 0;
-  if (!ok) {
-    ::unlinkat(folder.fd(), temp.c_str(), 0);
-    error = "cannot write " + folder.pathOf(name);
-  }
-  return ok;
+  if (ok) return {};
+  ::unlinkat(folder.fd(), temp.c_str(), 0);
+  return Failure{"cannot write " + folder.pathOf(name)};
 }
 
 // Themes with an entry per device kind: "Default" (all kinds), "Vinyl"
-// (phones only), "Midnight" (only "iPhone/Mask@3x.png"). Existing files are kept.
-bool installDemoThemes(const Folder& themes, std::string& error, bool& changed) {
+// (phones only), "Midnight" (only "iPhone/Mask@3x.png"). Existing files are
+// kept. Whether anything was added.
+Result<bool> installDemoThemes(const Folder& themes) {
   struct Entry {
     const char* folder;
     const char* mask;  // a file in the folder, or none
@@ -236,17 +216,18 @@ bool installDemoThemes(const Folder& themes, std::string& error, bool& changed) 
       {"Default/iPhone", nullptr}, {"Default/iPhone6+", nullptr}, {"Default/iPad", nullptr},
       {"Vinyl/iPhone", nullptr},   {"Vinyl/iPhone6+", nullptr},   {"Midnight/iPhone", "Mask@3x.png"},
   };
+  bool changed = false;
   for (const Entry& e : kEntries) {
     std::vector<std::string> created;
-    auto folder = themes.openBelow(e.folder, true, error, &created);
-    if (!folder) return false;
+    auto folder = themes.openBelow(e.folder, true, &created);
+    if (!folder.ok()) return folder.failure();
     changed = changed || !created.empty();
     struct stat st {};
     if (!e.mask || folder->stat(e.mask, st)) continue;
-    if (!writeMask(*folder, e.mask, error)) return false;
+    if (Status written = writeMask(*folder, e.mask); !written.ok()) return written.failure();
     changed = true;
   }
-  return true;
+  return changed;
 }
 
 // One file of the build's bundle and where it goes in the root.
@@ -267,30 +248,27 @@ void removeTemporaries(const std::vector<Item>& items) {
 }
 
 // Copies the item to a temporary file of its own beside its place.
-bool stage(Item& item, std::string& error) {
-  int from = item.from->openFile(item.name, error);
-  if (from < 0) return false;
-  int to = item.to->createTemporary(item.name, item.mode, item.temp, error);
-  if (to < 0) {
+Status stage(Item& item) {
+  auto opened = item.from->openFile(item.name);
+  if (!opened.ok()) return opened.failure();
+  const int from = *opened;
+  auto created = item.to->createTemporary(item.name, item.mode);
+  if (!created.ok()) {
     ::close(from);
-    return false;
+    return created.failure();
   }
-  std::uint64_t hash = 0;
-  bool ok = hashFile(from, hash, item.from->pathOf(item.name), error, to);
+  const int to = created->fd;
+  item.temp = created->name;
+  auto hash = hashFile(from, item.from->pathOf(item.name), to);
   ::close(from);
-  if (ok && ::fchmod(to, item.mode) != 0) {
-    error = "cannot write " + item.to->pathOf(item.temp) + ": " + reason(errno);
-    ok = false;
-  }
-  if (::close(to) != 0 && ok) {
-    error = "cannot write " + item.to->pathOf(item.temp) + ": " + reason(errno);
-    ok = false;
-  }
-  if (ok && hash != item.hash) {
-    error = "the build's " + item.from->pathOf(item.name) + " changed while it was installed";
-    ok = false;
-  }
-  return ok;
+  Status staged = hash.ok() ? Status() : Status(hash.failure());
+  if (staged.ok() && ::fchmod(to, item.mode) != 0)
+    staged = Failure{"cannot write " + item.to->pathOf(item.temp) + ": " + reason(errno)};
+  if (::close(to) != 0 && staged.ok())
+    staged = Failure{"cannot write " + item.to->pathOf(item.temp) + ": " + reason(errno)};
+  if (staged.ok() && *hash != item.hash)
+    staged = Failure{"the build's " + item.from->pathOf(item.name) + " changed while it was installed"};
+  return staged;
 }
 
 std::string devicePath(const Folder& root, const Folder& folder, const std::string& name) {
@@ -321,70 +299,60 @@ Status DeviceRoot::acceptableRoot(const std::string& root) {
 }
 
 Status DeviceRoot::isInstalledModule(int fd, std::uint64_t hash, const std::string& path) {
-  std::string error;
-  std::uint64_t found = 0;
-  if (!hashFile(fd, found, path, error)) return Failure{error};
-  if (found == hash) return {};
+  auto found = hashFile(fd, path);
+  if (!found.ok()) return found.failure();
+  if (*found == hash) return {};
   return Failure{path + " is not the module this build installed: run velumine-prefs init to install it again"};
 }
 
 Status DeviceRoot::prepare(const std::string& rootPath, const Request& request, Report* report) {
-  std::string error;
-  if (prepareInto(rootPath, request, error, report)) return {};
-  return Failure{error};
-}
-
-bool DeviceRoot::prepareInto(const std::string& rootPath, const Request& request, std::string& error, Report* report) {
   Report local;
   Report& out = report ? *report : local;
-  if (Status acceptable = acceptableRoot(rootPath); !acceptable.ok()) {
-    error = acceptable.reason();
-    return false;
-  }
+  if (Status acceptable = acceptableRoot(rootPath); !acceptable.ok()) return acceptable;
   std::string path = rootPath;
   while (path.size() > 1 && path.back() == '/') path.pop_back();
   FileSystem::setRoot(path);
   struct stat st {};
   const bool existed = ::stat(path.c_str(), &st) == 0;
-  auto root = Folder::openPath(path, true, error);
-  if (!root) return false;
+  auto root = Folder::openPath(path, true);
+  if (!root.ok()) return root.failure();
   if (!existed) out.changes.push_back("created " + path);
   RootLock lock;
-  if (!lock.take(*root, error)) return false;
+  if (Status locked = lock.take(*root); !locked.ok()) return locked;
 
   // The folders a device has, made without following a link on the way.
   std::optional<Folder> bundle, entries;
   for (const char* folder : {"User/Library/Preferences", kBundleFolder, kEntriesFolder, "private/var/run/notifications"}) {
     std::vector<std::string> created;
-    auto opened = root->openBelow(folder, true, error, &created);
-    if (!opened) return false;
+    auto opened = root->openBelow(folder, true, &created);
+    if (!opened.ok()) return opened.failure();
     if (!created.empty()) out.changes.push_back("created /" + std::string(folder));
-    if (folder == kBundleFolder) bundle = std::move(opened);
-    if (folder == kEntriesFolder) entries = std::move(opened);
+    if (folder == kBundleFolder) bundle = std::move(opened).value();
+    if (folder == kEntriesFolder) entries = std::move(opened).value();
   }
 
   // The build's files, each hashed; together they name the build.
   const std::string share = shareFolder();
-  auto buildBundle = Folder::openPath(share + "/VeluminePrefs.bundle", false, error);
-  if (!buildBundle) {
-    error = "the pane's bundle is not built: " + error;
-    return false;
-  }
-  auto buildEntry = Folder::openPath(share + "/entry", false, error);
-  if (!buildEntry) return false;
-  std::vector<std::string> names;
-  if (!buildBundle->list(names, error)) return false;
+  auto buildBundle = Folder::openPath(share + "/VeluminePrefs.bundle", false);
+  if (!buildBundle.ok()) return Failure{"the pane's bundle is not built: " + buildBundle.reason()};
+  auto buildEntry = Folder::openPath(share + "/entry", false);
+  if (!buildEntry.ok()) return buildEntry.failure();
+  auto names = buildBundle->list();
+  if (!names.ok()) return names.failure();
   std::vector<Item> items;
-  for (const std::string& name : names)
+  for (const std::string& name : *names)
     items.push_back({&*buildBundle, &*bundle, name, static_cast<mode_t>(name == kModuleName ? 0755 : 0644)});
   items.push_back({&*buildEntry, &*entries, "VeluminePrefs.plist", 0644});
   Hasher build;
   for (Item& item : items) {
-    int fd = item.from->openFile(item.name, error);
-    if (fd < 0) return false;
-    bool ok = hashFile(fd, item.hash, item.from->pathOf(item.name), error) && ::fstat(fd, &st) == 0;
-    ::close(fd);
-    if (!ok) return false;
+    auto fd = item.from->openFile(item.name);
+    if (!fd.ok()) return fd.failure();
+    auto hash = hashFile(*fd, item.from->pathOf(item.name));
+    const bool statted = ::fstat(*fd, &st) == 0;
+    ::close(*fd);
+    if (!hash.ok()) return hash.failure();
+    if (!statted) return Failure{"cannot read " + item.from->pathOf(item.name) + ": " + reason(errno)};
+    item.hash = *hash;
     item.size = st.st_size;
     build.add(reinterpret_cast<const unsigned char*>(item.name.c_str()), item.name.size() + 1);
     build.add(reinterpret_cast<const unsigned char*>(&item.hash), sizeof item.hash);
@@ -403,22 +371,19 @@ bool DeviceRoot::prepareInto(const std::string& rootPath, const Request& request
       item.install = true;
       continue;
     }
-    if (!S_ISREG(st.st_mode)) {
-      error = "refusing " + item.to->pathOf(item.name) + ": it is " + Folder::kindName(st.st_mode) +
-              ", not a regular file; remove it and run velumine-prefs init";
-      return false;
-    }
+    if (!S_ISREG(st.st_mode))
+      return Failure{"refusing " + item.to->pathOf(item.name) + ": it is " + Folder::kindName(st.st_mode) +
+                     ", not a regular file; remove it and run velumine-prefs init"};
     if (whole || (module && st.st_size != item.size)) {
       item.install = true;
     } else if (request.listEdits) {
-      int fd = item.to->openFile(item.name, error);
-      if (fd < 0) return false;
-      std::uint64_t hash = 0;
-      bool ok = hashFile(fd, hash, item.to->pathOf(item.name), error);
-      ::close(fd);
-      if (!ok) return false;
-      if (hash != item.hash && module) item.install = true;
-      if (hash != item.hash && !module)
+      auto fd = item.to->openFile(item.name);
+      if (!fd.ok()) return fd.failure();
+      auto hash = hashFile(*fd, item.to->pathOf(item.name));
+      ::close(*fd);
+      if (!hash.ok()) return hash.failure();
+      if (*hash != item.hash && module) item.install = true;
+      if (*hash != item.hash && !module)
         out.kept.push_back("kept your changes to " + devicePath(*root, *item.to, item.name) +
                            " (init --reset installs it again)");
     }
@@ -426,22 +391,24 @@ bool DeviceRoot::prepareInto(const std::string& rootPath, const Request& request
   // Every file is staged before any is renamed, so a failure (a full disk,
   // an unreadable file) leaves the root as it was.
   for (Item& item : items) {
-    if (item.install && !stage(item, error)) {
+    if (!item.install) continue;
+    if (Status staged = stage(item); !staged.ok()) {
       removeTemporaries(items);
-      return false;
+      return staged;
     }
   }
   for (Item& item : items) {
     if (!item.install) continue;
     if (::renameat(item.to->fd(), item.temp.c_str(), item.to->fd(), item.name.c_str()) != 0) {
-      error = "cannot install " + item.to->pathOf(item.name) + ": " + reason(errno);
+      Failure failed{"cannot install " + item.to->pathOf(item.name) + ": " + reason(errno)};
       removeTemporaries(items);
-      return false;
+      return failed;
     }
     item.temp.clear();
     out.changes.push_back("installed " + devicePath(*root, *item.to, item.name));
   }
-  if (recorded != buildHash && !writeWhole(*root, kRecordName, "build " + hex(buildHash) + "\n", error)) return false;
+  if (recorded != buildHash)
+    if (Status written = writeWhole(*root, kRecordName, "build " + hex(buildHash) + "\n"); !written.ok()) return written;
 
   // A new root gets the demo themes; a themes folder its user removed stays
   // removed until a reset; whatever else stands there is the user's.
@@ -452,13 +419,14 @@ bool DeviceRoot::prepareInto(const std::string& rootPath, const Request& request
       out.kept.push_back("kept " + std::string(kThemesFolder) + ": it is " + Folder::kindName(st.st_mode) +
                          ", not a folder");
     } else {
-      auto themes = root->openBelow(themesPath, true, error);
-      bool changed = false;
-      if (!themes || !installDemoThemes(*themes, error, changed)) return false;
-      if (changed) out.changes.push_back("added the demo themes to " + std::string(kThemesFolder));
+      auto themes = root->openBelow(themesPath, true);
+      if (!themes.ok()) return themes.failure();
+      auto changed = installDemoThemes(*themes);
+      if (!changed.ok()) return changed.failure();
+      if (*changed) out.changes.push_back("added the demo themes to " + std::string(kThemesFolder));
     }
   }
-  return true;
+  return {};
 }
 
 }  // namespace vl::app

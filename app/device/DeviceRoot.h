@@ -56,9 +56,6 @@ class DeviceRoot {
   // In the root: the lock preparation holds, and the record of what was installed.
   static constexpr const char* kLockName = ".velumine-prefs.lock";
   static constexpr const char* kRecordName = ".velumine-prefs.installed";
-
- private:
-  static bool prepareInto(const std::string& root, const Request& request, std::string& error, Report* report);
 };
 
 }  // namespace vl::app

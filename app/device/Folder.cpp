@@ -42,7 +42,7 @@ const char* Folder::kindName(mode_t mode) {
   return "not a regular file";
 }
 
-std::optional<Folder> Folder::openPath(const std::string& path, bool create, std::string& error) {
+Result<Folder> Folder::openPath(const std::string& path, bool create) {
   std::string partial;
   std::size_t i = 0;
   if (create) {
@@ -50,32 +50,24 @@ std::optional<Folder> Folder::openPath(const std::string& path, bool create, std
       std::size_t j = path.find('/', i);
       if (j == std::string::npos) j = path.size();
       partial = path.substr(0, j);
-      if (!partial.empty() && ::mkdir(partial.c_str(), 0755) != 0 && errno != EEXIST) {
-        error = "cannot create " + partial + ": " + reason(errno);
-        return std::nullopt;
-      }
+      if (!partial.empty() && ::mkdir(partial.c_str(), 0755) != 0 && errno != EEXIST)
+        return Failure{"cannot create " + partial + ": " + reason(errno)};
       i = j + 1;
     }
   }
   int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) {
+    const int why = errno;
     struct stat st {};
-    if (errno == ENOTDIR && ::stat(path.c_str(), &st) == 0)
-      error = path + " is not a folder";
-    else
-      error = "cannot open " + path + ": " + reason(errno);
-    return std::nullopt;
+    if (why == ENOTDIR && ::stat(path.c_str(), &st) == 0) return Failure{path + " is not a folder"};
+    return Failure{"cannot open " + path + ": " + reason(why)};
   }
   return Folder(fd, path);
 }
 
-std::optional<Folder> Folder::openBelow(const std::string& relative, bool create, std::string& error,
-                                        std::vector<std::string>* created) const {
+Result<Folder> Folder::openBelow(const std::string& relative, bool create, std::vector<std::string>* created) const {
   int current = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
-  if (current < 0) {
-    error = "cannot open " + path_ + ": " + reason(errno);
-    return std::nullopt;
-  }
+  if (current < 0) return Failure{"cannot open " + path_ + ": " + reason(errno)};
   std::string path = path_;
   std::size_t i = 0;
   while (i < relative.size()) {
@@ -91,12 +83,10 @@ std::optional<Folder> Folder::openBelow(const std::string& relative, bool create
     if (next < 0) {
       int why = errno;
       struct stat st {};
-      if (::fstatat(current, part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(st.st_mode))
-        error = "refusing " + path + ": it is " + kindName(st.st_mode) + ", not a folder";
-      else
-        error = "cannot open " + path + ": " + reason(why);
+      const bool other = ::fstatat(current, part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(st.st_mode);
       ::close(current);
-      return std::nullopt;
+      if (other) return Failure{"refusing " + path + ": it is " + kindName(st.st_mode) + ", not a folder"};
+      return Failure{"cannot open " + path + ": " + reason(why)};
     }
     ::close(current);
     current = next;
@@ -108,52 +98,46 @@ bool Folder::stat(const std::string& name, struct stat& st) const {
   return ::fstatat(fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-int Folder::openFile(const std::string& name, std::string& error) const {
+Result<int> Folder::openFile(const std::string& name) const {
   struct stat st {};
   // Looked at first, so a FIFO or device is never opened at all; the open
   // below is non-blocking and checked again in case it was swapped meanwhile.
-  if (stat(name, st) && !S_ISREG(st.st_mode)) {
-    error = "refusing " + pathOf(name) + ": it is " + kindName(st.st_mode) + ", not a regular file";
-    return -1;
-  }
+  if (stat(name, st) && !S_ISREG(st.st_mode))
+    return Failure{"refusing " + pathOf(name) + ": it is " + kindName(st.st_mode) + ", not a regular file"};
   int fd = ::openat(fd_, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) {
-    error = "cannot read " + pathOf(name) + ": " + reason(errno);
-    return -1;
-  }
+  if (fd < 0) return Failure{"cannot read " + pathOf(name) + ": " + reason(errno)};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    error = "refusing " + pathOf(name) + ": it is " + kindName(st.st_mode) + ", not a regular file";
     ::close(fd);
-    return -1;
+    return Failure{"refusing " + pathOf(name) + ": it is " + kindName(st.st_mode) + ", not a regular file"};
   }
   return fd;
 }
 
-bool Folder::list(std::vector<std::string>& names, std::string& error) const {
+Result<std::vector<std::string>> Folder::list() const {
   int fd = ::openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   DIR* dir = fd < 0 ? nullptr : ::fdopendir(fd);
   if (!dir) {
-    error = "cannot read " + path_ + ": " + reason(errno);
+    const int why = errno;
     if (fd >= 0) ::close(fd);
-    return false;
+    return Failure{"cannot read " + path_ + ": " + reason(why)};
   }
+  std::vector<std::string> names;
   while (dirent* e = ::readdir(dir))
     if (e->d_name[0] != '.') names.emplace_back(e->d_name);
   ::closedir(dir);
   std::sort(names.begin(), names.end());
-  return true;
+  return names;
 }
 
-int Folder::createTemporary(const std::string& name, mode_t mode, std::string& temp, std::string& error) const {
+Result<Folder::Temporary> Folder::createTemporary(const std::string& name, mode_t mode) const {
   static std::atomic<unsigned> counter{0};
   for (int attempt = 0; attempt < 100; ++attempt) {
-    temp = "." + name + "." + std::to_string(::getpid()) + "." + std::to_string(counter++) + ".installing";
+    std::string temp = "." + name + "." + std::to_string(::getpid()) + "." + std::to_string(counter++) + ".installing";
     int fd = ::openat(fd_, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-    if (fd >= 0) return fd;
+    if (fd >= 0) return Temporary{fd, std::move(temp)};
     if (errno != EEXIST) break;
   }
-  error = "cannot write " + pathOf(name) + ": " + reason(errno);
-  return -1;
+  return Failure{"cannot write " + pathOf(name) + ": " + reason(errno)};
 }
 
 }  // namespace vl::app

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "host/foundation/Result.h"
+
 namespace vl::app {
 
 class Folder {
@@ -22,13 +24,13 @@ class Folder {
   Folder& operator=(const Folder&) = delete;
 
   // A folder named by the user or the build: links on the way are followed.
-  // With `create`, missing folders are made. None, with `error`, otherwise.
-  static std::optional<Folder> openPath(const std::string& path, bool create, std::string& error);
+  // With `create`, missing folders are made.
+  static Result<Folder> openPath(const std::string& path, bool create);
   // `relative` ("a/b/c") below this folder, one component at a time, never
   // through a link; missing ones are made with `create` (and, if `created` is
   // given, added to it as paths relative to this folder).
-  std::optional<Folder> openBelow(const std::string& relative, bool create, std::string& error,
-                                  std::vector<std::string>* created = nullptr) const;
+  Result<Folder> openBelow(const std::string& relative, bool create,
+                           std::vector<std::string>* created = nullptr) const;
 
   int fd() const { return fd_; }
   const std::string& path() const { return path_; }
@@ -38,13 +40,17 @@ class Folder {
   bool stat(const std::string& name, struct stat& st) const;
   // Opens a regular file for reading. A link, FIFO, device node, socket or
   // folder is refused with a message naming it, and never opened in a way
-  // that could block. -1 with `error` on failure.
-  int openFile(const std::string& name, std::string& error) const;
+  // that could block. The caller closes the descriptor.
+  Result<int> openFile(const std::string& name) const;
   // Names in the folder, sorted, but those starting with a dot.
-  bool list(std::vector<std::string>& names, std::string& error) const;
+  Result<std::vector<std::string>> list() const;
   // A new file with a name of its own (".<name>.<pid>.<n>.installing"),
-  // created exclusively, never through a link. -1 with `error` on failure.
-  int createTemporary(const std::string& name, mode_t mode, std::string& temp, std::string& error) const;
+  // created exclusively, never through a link. The caller closes it.
+  struct Temporary {
+    int fd;
+    std::string name;
+  };
+  Result<Temporary> createTemporary(const std::string& name, mode_t mode) const;
 
   // "a link", "a FIFO", ... for messages about what stands where a file goes.
   static const char* kindName(mode_t mode);

@@ -28,36 +28,33 @@ Point centreIn(const View& view, const View& root) {
 
 }  // namespace
 
-PSListController* ColourEntry::openColourPage(PSListController& page, PSSpecifier& row) {
+Result<PSListController*> ColourEntry::openColourPage(PSListController& page, PSSpecifier& row) {
   PSListController* opened = actions_.session().openRow(page, row);
-  if (!opened) {
-    actions_.err() << "error: row \"" << row.identifier() << "\" opens no page\n";
-    return nullptr;
-  }
+  if (!opened) return Failure{"row \"" + row.identifier() + "\" opens no page"};
   actions_.out() << "Opened page " << PageReport::of(*opened).page << '\n';
   const bool shown = DueWork(actions_.session()).runUntil(kAppearMicros, [&] {
     opened->view().layoutIfNeeded();
     return findView(opened->view(), kInfoViewClass) != nullptr;
   });
   if (shown) return opened;
-  actions_.err() << "error: the page that row \"" << row.identifier() << "\" opens shows no colour information view\n";
-  return nullptr;
+  return Failure{"the page that row \"" + row.identifier() + "\" opens shows no colour information view"};
 }
 
-bool ColourEntry::press(const std::string& title) {
+Status ColourEntry::press(const std::string& title) {
   actions_.out() << "Pressed \"" << title << "\"\n";
-  return ValueEntry(actions_).pressAlertButton(title) == kOk;
+  // A dialog without the button the page should have given it: the entry failed, the request was sound.
+  if (auto pressed = ValueEntry(actions_).pressAlertButton(title); !pressed.ok()) return Failure{pressed.reason()};
+  return {};
 }
 
-int ColourEntry::enter(PSListController& page, const std::string& rowId, const std::string& code) {
+Status ColourEntry::enter(PSListController& page, const std::string& rowId, const std::string& code) {
   PSSpecifier* row = page.specifierForID(rowId);
   if (!row) return actions_.noSuchRow(page, rowId);
-  if (row->cellType() != PSCellType::Link || row->detailControllerClass().empty()) {
-    actions_.err() << "error: row \"" << rowId << "\" is not a link to a colour page\n";
-    return kBadRequest;
-  }
-  PSListController* colourPage = openColourPage(page, *row);
-  if (!colourPage) return kFailure;
+  if (row->cellType() != PSCellType::Link || row->detailControllerClass().empty())
+    return badRequest("row \"" + rowId + "\" is not a link to a colour page");
+  auto opened = openColourPage(page, *row);
+  if (!opened.ok()) return opened.failure();
+  PSListController* colourPage = *opened;
 
   Application& app = Application::shared();
   View& screen = colourPage->view();
@@ -65,35 +62,31 @@ int ColourEntry::enter(PSListController& page, const std::string& rowId, const s
   EventGenerator finger;
   finger.tap(screen, centreIn(*findView(screen, kInfoViewClass), screen));
   AlertView* dialog = app.frontmostAlert();
-  if (dialog == before || !dialog || !dialog->textFieldAtIndex(0)) {
-    actions_.err() << "error: tapping the colour information view showed no entry dialog\n";
-    return kFailure;
-  }
+  if (dialog == before || !dialog || !dialog->textFieldAtIndex(0))
+    return Failure{"tapping the colour information view showed no entry dialog"};
   actions_.printDialog();
   // The field starts with "#"; the code takes its place.
-  if (!dialog->textFieldAtIndex(0)->replaceAll(code)) {
-    actions_.err() << "error: the field refused \"" << code << "\"\n";
-    return kFailure;
-  }
+  if (!dialog->textFieldAtIndex(0)->replaceAll(code)) return Failure{"the field refused \"" + code + "\""};
   actions_.out() << "Typed \"" << code << "\"\n";
 
   // Notifications that "Enter" posts at once are reported too.
   DueWork delayed(actions_.session(), actions_.out());
   // Held so that a dialog the press brings up cannot take this one's address.
   std::shared_ptr<AlertView> entry = dialog->shared_from_this();
-  if (!press("Enter")) return kFailure;
+  if (auto pressed = press("Enter"); !pressed.ok()) return pressed;
   if (app.frontmostAlert() && app.frontmostAlert() != entry.get()) {
     // Refused: the alert's "OK" brings the entry back, which the user cancels.
-    if (!press("OK") || !press("Cancel")) return kFailure;
+    if (auto ok = press("OK"); !ok.ok()) return ok;
+    if (auto cancel = press("Cancel"); !cancel.ok()) return cancel;
     actions_.out() << actions_.storedReport(*row) << '\n';
-    return kFailure;
+    return Failure{"row \"" + rowId + "\" refused \"" + code + "\""};
   }
 
   // Delayed work runs in due order; each notification is printed with the time it went out.
   delayed.runFor(kFollowMicros);
   actions_.out() << actions_.storedReport(*row) << '\n';
   actions_.out() << swatchReport(page, *row) << '\n';
-  return kOk;
+  return {};
 }
 
 std::string ColourEntry::swatchReport(PSListController& page, PSSpecifier& row) {

@@ -15,16 +15,16 @@ class ColourEntry {
 
   // Prints the dialogs, the notifications as delayed work runs, the stored
   // value and the row's swatch. An invalid code: its alert, then "OK" and
-  // "Cancel" are pressed and the result is kFailure.
-  int enter(PSListController& page, const std::string& rowId, const std::string& code);
+  // "Cancel" are pressed and the result is a failure.
+  Status enter(PSListController& page, const std::string& rowId, const std::string& code);
 
   // The swatch a colour row shows, in a line.
   std::string swatchReport(PSListController& page, PSSpecifier& row);
 
  private:
   // Opens the row's page and waits for the information view to be laid out on it.
-  PSListController* openColourPage(PSListController& page, PSSpecifier& row);
-  bool press(const std::string& title);
+  Result<PSListController*> openColourPage(PSListController& page, PSSpecifier& row);
+  Status press(const std::string& title);
 
   UserActions& actions_;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <sstream>
 
 #include "app/driver/RowReport.h"
 #include "host/foundation/Joined.h"
@@ -36,21 +37,18 @@ void printChanges(PSListController& page, std::ostream& out) {
 
 }  // namespace
 
-int UserActions::noSuchRow(PSListController& page, const std::string& rowId) {
+Failure UserActions::noSuchRow(PSListController& page, const std::string& rowId) {
   std::vector<std::string> ids;
   for (auto& r : page.specifiers()) ids.push_back(r->identifier());
-  err_ << "error: no row \"" << rowId << "\" shown on " << PageReport::of(page).page << ". Rows: " << joined(ids)
-       << '\n';
-  return kBadRequest;
+  return badRequest("no row \"" + rowId + "\" shown on " + PageReport::of(page).page + ". Rows: " + joined(ids));
 }
 
-int UserActions::unsupported(PSSpecifier& row, const char* what) {
-  err_ << "error: row \"" << row.identifier() << "\" (" << PSSpecifier::cellTypeName(row.cellType()) << ") " << what
-       << '\n';
-  return kBadRequest;
+Failure UserActions::unsupported(PSSpecifier& row, const char* what) {
+  return badRequest("row \"" + row.identifier() + "\" (" + std::string(PSSpecifier::cellTypeName(row.cellType())) + ") " +
+                    what);
 }
 
-int UserActions::setRow(PSListController& page, const std::string& rowId, const std::string& value) {
+Status UserActions::setRow(PSListController& page, const std::string& rowId, const std::string& value) {
   PSSpecifier* row = page.specifierForID(rowId);
   if (!row) return noSuchRow(page, rowId);
   page.takeRowChanges();
@@ -58,10 +56,7 @@ int UserActions::setRow(PSListController& page, const std::string& rowId, const 
   switch (row->cellType()) {
     case PSCellType::Switch: {
       auto on = parseSwitch(value);
-      if (!on) {
-        err_ << "error: \"" << value << "\" is not a switch value; use on or off\n";
-        return kBadRequest;
-      }
+      if (!on) return badRequest("\"" + value + "\" is not a switch value; use on or off");
       auto* sw = dynamic_cast<PSSwitchTableCell*>(cell);
       if (!sw) return unsupported(*row, "has no switch");
       if (sw->control().isOn() != *on) sw->control().toggle();
@@ -73,9 +68,9 @@ int UserActions::setRow(PSListController& page, const std::string& rowId, const 
       auto number = parseNumber(value);
       float lo = sl->control().minimumValue(), hi = sl->control().maximumValue();
       if (!number || *number < lo || *number > hi) {
-        err_ << "error: \"" << value << "\" is not a value for " << rowId << "; choose a number from " << lo
-             << " to " << hi << '\n';
-        return kBadRequest;
+        std::ostringstream why;
+        why << "\"" << value << "\" is not a value for " << rowId << "; choose a number from " << lo << " to " << hi;
+        return badRequest(why.str());
       }
       sl->control().slide(static_cast<float>(*number));
       break;
@@ -89,11 +84,9 @@ int UserActions::setRow(PSListController& page, const std::string& rowId, const 
         if (!index && (value == v || value == t)) index = i;
         choices.push_back(t == v ? v : t + " (" + v + ")");
       }
-      if (!index) {
-        err_ << "error: \"" << value << "\" is not a choice of " << rowId
-             << ". Choices: " << (choices.empty() ? std::string("none") : joined(choices)) << '\n';
-        return kBadRequest;
-      }
+      if (!index)
+        return badRequest("\"" + value + "\" is not a choice of " + rowId +
+                          ". Choices: " + (choices.empty() ? std::string("none") : joined(choices)));
       // As a user does: open the choice page, tap the choice, come back.
       auto* items = dynamic_cast<PSListItemsController*>(session_.openRow(page, *row));
       if (!items) return unsupported(*row, "opens no choice page");
@@ -105,7 +98,7 @@ int UserActions::setRow(PSListController& page, const std::string& rowId, const 
     default: return unsupported(*row, "holds no value to set");
   }
   printChanges(page, out_);
-  return kOk;
+  return {};
 }
 
 namespace {
@@ -158,14 +151,11 @@ bool UserActions::printWhatFollowed(const Before& before, bool pages) {
   return any;
 }
 
-int UserActions::pressRow(PSListController& page, const std::string& rowId) {
+Status UserActions::pressRow(PSListController& page, const std::string& rowId) {
   const Before was = before();
   if (rowId == "heart") {
     BarButtonItem* item = page.navigationItem().rightBarButtonItem();
-    if (!item) {
-      err_ << "error: this page has no button in the navigation bar\n";
-      return kBadRequest;
-    }
+    if (!item) return badRequest("this page has no button in the navigation bar");
     item->tap();
   } else {
     PSSpecifier* row = page.specifierForID(rowId);
@@ -182,7 +172,7 @@ int UserActions::pressRow(PSListController& page, const std::string& rowId) {
     }
   }
   if (!printWhatFollowed(was, true)) out_ << "Nothing happened\n";
-  return kOk;
+  return {};
 }
 
 void UserActions::printPage(PSListController& page, bool json, bool compact) {

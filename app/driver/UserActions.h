@@ -18,10 +18,10 @@ class UserActions {
 
   // Changes a row as a finger would (switch, slider, list choice, text). Runs
   // the row's handler and nothing more: no time passes. Prints rows that slid.
-  int setRow(PSListController& page, const std::string& rowId, const std::string& value);
+  Status setRow(PSListController& page, const std::string& rowId, const std::string& value);
   // Taps a button or link row, or the navigation bar's right button ("heart");
   // prints what happened (a page opened, a composer or dialog shown, a link opened).
-  int pressRow(PSListController& page, const std::string& rowId);
+  Status pressRow(PSListController& page, const std::string& rowId);
 
   // What the screen holds before an action, so what the action brought can be told.
   struct Before {
@@ -45,11 +45,11 @@ class UserActions {
   std::ostream& err() { return err_; }
   std::ostream& out() { return out_; }
   Session& session() { return session_; }
-  // Says which rows the page shows instead; kBadRequest.
-  int noSuchRow(PSListController& page, const std::string& rowId);
+  // Says which rows the page shows instead.
+  Failure noSuchRow(PSListController& page, const std::string& rowId);
 
  private:
-  int unsupported(PSSpecifier& row, const char* what);
+  Failure unsupported(PSSpecifier& row, const char* what);
 
   Session& session_;
   std::ostream& out_;

@@ -24,10 +24,10 @@ std::string buttonList(const AlertView& alert) {
 
 }  // namespace
 
-TextField* ValueEntry::frontField() {
+Result<TextField*> ValueEntry::frontField() {
   AlertView* alert = Application::shared().frontmostAlert();
   TextField* field = alert ? alert->textFieldAtIndex(0) : nullptr;
-  if (!field) actions_.err() << "error: no dialog with a text field is shown\n";
+  if (!field) return badRequest("no dialog with a text field is shown");
   return field;
 }
 
@@ -40,84 +40,70 @@ const BarButtonItem* ValueEntry::negateItem() {
   return nullptr;
 }
 
-Button* ValueEntry::entryButton(PSListController& page, const std::string& rowId) {
+Result<Button*> ValueEntry::entryButton(PSListController& page, const std::string& rowId) {
   PSSpecifier* row = page.specifierForID(rowId);
   PSTableCell* cell = row ? page.table().cellForRow(row) : nullptr;
-  if (!cell) {
-    actions_.err() << "error: no row \"" << rowId << "\" is shown on this page\n";
-    return nullptr;
-  }
+  if (!cell) return badRequest("no row \"" + rowId + "\" is shown on this page");
   Rect b = cell->bounds();
   auto* button = dynamic_cast<Button*>(cell->hitTest({b.width() - 22, b.height() / 2}));
-  if (!button) actions_.err() << "error: row \"" << rowId << "\" has no entry button at its right end\n";
+  if (!button) return badRequest("row \"" + rowId + "\" has no entry button at its right end");
   return button;
 }
 
-int ValueEntry::tapEntry(PSListController& page, const std::string& rowId) {
-  Button* button = entryButton(page, rowId);
-  if (!button) return kBadRequest;
+Status ValueEntry::tapEntry(PSListController& page, const std::string& rowId) {
+  auto button = entryButton(page, rowId);
+  if (!button.ok()) return button.failure();
   const AlertView* before = Application::shared().frontmostAlert();
-  button->tap();
+  (*button)->tap();
   if (Application::shared().frontmostAlert() == before)
     actions_.out() << "Nothing happened\n";
   else
     actions_.printDialog();
-  return kOk;
+  return {};
 }
 
-int ValueEntry::noNegate() {
-  actions_.err() << "error: the keyboard shows no \"Negate\" button on this device (a pad has none)\n";
-  return kBadRequest;
+Failure ValueEntry::noNegate() {
+  return badRequest("the keyboard shows no \"Negate\" button on this device (a pad has none)");
 }
 
-int ValueEntry::type(const std::string& text) {
-  TextField* field = frontField();
-  if (!field) return kBadRequest;
-  if (!field->typeText(text)) {
-    actions_.err() << "error: the field refused \"" << text << "\"\n";
-    return kFailure;
-  }
-  return kOk;
+Status ValueEntry::type(const std::string& text) {
+  auto field = frontField();
+  if (!field.ok()) return field.failure();
+  if (!(*field)->typeText(text)) return Failure{"the field refused \"" + text + "\""};
+  return {};
 }
 
-int ValueEntry::negate() {
+Status ValueEntry::negate() {
   const BarButtonItem* item = negateItem();
   if (!item) return noNegate();
   item->tap();
-  return kOk;
+  return {};
 }
 
-int ValueEntry::pressAlertButton(const std::string& title) {
+Status ValueEntry::pressAlertButton(const std::string& title) {
   AlertView* alert = Application::shared().frontmostAlert();
-  if (!alert) {
-    actions_.err() << "error: no dialog is shown\n";
-    return kBadRequest;
-  }
+  if (!alert) return badRequest("no dialog is shown");
   const auto& titles = alert->buttonTitles();
   auto it = std::find(titles.begin(), titles.end(), title);
-  if (it == titles.end()) {
-    actions_.err() << "error: the dialog has no button \"" << title << "\". Buttons: " << buttonList(*alert) << '\n';
-    return kBadRequest;
-  }
+  if (it == titles.end())
+    return badRequest("the dialog has no button \"" + title + "\". Buttons: " + buttonList(*alert));
   // Held so that a dialog the press brings up cannot take this one's address.
   std::shared_ptr<AlertView> pressed = alert->shared_from_this();
   alert->clickButton(it - titles.begin());
   AlertView* next = Application::shared().frontmostAlert();
   if (next && next != pressed.get()) actions_.printDialog();
-  return kOk;
+  return {};
 }
 
-int ValueEntry::enter(PSListController& page, const std::string& rowId, const std::string& text, bool negate) {
-  Button* button = entryButton(page, rowId);
-  if (!button) return kBadRequest;
+Status ValueEntry::enter(PSListController& page, const std::string& rowId, const std::string& text, bool negate) {
+  auto button = entryButton(page, rowId);
+  if (!button.ok()) return button.failure();
   Application& app = Application::shared();
   const AlertView* before = app.frontmostAlert();
-  button->tap();
+  (*button)->tap();
   AlertView* dialog = app.frontmostAlert();
-  if (dialog == before || !dialog->textFieldAtIndex(0)) {
-    actions_.err() << "error: tapping row \"" << rowId << "\" at its right end showed no entry dialog\n";
-    return kFailure;
-  }
+  if (dialog == before || !dialog->textFieldAtIndex(0))
+    return Failure{"tapping row \"" + rowId + "\" at its right end showed no entry dialog"};
   if (negate && !negateItem()) {
     // Refused before anything is typed; the dialog goes as "Cancel" would take it.
     if (dialog->cancelButtonIndex() >= 0)
@@ -129,7 +115,7 @@ int ValueEntry::enter(PSListController& page, const std::string& rowId, const st
   actions_.printDialog();
 
   TextField& field = *dialog->textFieldAtIndex(0);
-  if (int status = type(text); status != kOk) return status;
+  if (auto typed = type(text); !typed.ok()) return typed;
   actions_.out() << "Typed \"" << text << "\"\n";
   if (negate) {
     negateItem()->tap();
@@ -137,17 +123,15 @@ int ValueEntry::enter(PSListController& page, const std::string& rowId, const st
   }
   const auto& titles = dialog->buttonTitles();
   auto enterButton = std::find(titles.begin(), titles.end(), "Enter");
-  if (enterButton == titles.end()) {
-    actions_.err() << "error: the dialog has no button \"Enter\". Buttons: " << buttonList(*dialog) << '\n';
-    return kFailure;
-  }
+  if (enterButton == titles.end())
+    return Failure{"the dialog has no button \"Enter\". Buttons: " + buttonList(*dialog)};
   actions_.out() << "Pressed \"Enter\"\n";
   // Held so that a dialog the press brings up cannot take this one's address.
   std::shared_ptr<AlertView> entry = dialog->shared_from_this();
   dialog->clickButton(enterButton - titles.begin());
   if (app.frontmostAlert() && app.frontmostAlert() != entry.get()) {
     actions_.printDialog();
-    return kFailure;
+    return Failure{"row \"" + rowId + "\" refused \"" + field.text() + "\""};
   }
 
   PSSpecifier* row = page.specifierForID(rowId);
@@ -157,7 +141,7 @@ int ValueEntry::enter(PSListController& page, const std::string& rowId, const st
 
   // Delayed work runs in due order; each notification is printed with the time it went out.
   DueWork(actions_.session(), actions_.out()).runFor(kFollowMicros);
-  return kOk;
+  return {};
 }
 
 }  // namespace vl::app

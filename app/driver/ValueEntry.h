@@ -17,25 +17,25 @@ class ValueEntry {
   explicit ValueEntry(UserActions& actions) : actions_(actions) {}
 
   // Taps the rightmost points of the row's cell; prints the dialog that came up.
-  int tapEntry(PSListController& page, const std::string& rowId);
+  Status tapEntry(PSListController& page, const std::string& rowId);
   // Types at the end of the frontmost dialog's text field.
-  int type(const std::string& text);
+  Status type(const std::string& text);
   // Taps "Negate" on the toolbar above the keyboard.
-  int negate();
+  Status negate();
   // Presses the frontmost dialog's button of that title; prints a dialog that follows.
-  int pressAlertButton(const std::string& title);
+  Status pressAlertButton(const std::string& title);
 
   // The whole entry: tap, type, optionally "Negate", "Enter"; then prints what
   // followed: the value shown and stored and the notifications as delayed
-  // work runs, or the error dialog (kFailure).
-  int enter(PSListController& page, const std::string& rowId, const std::string& text, bool negate);
+  // work runs, or the error dialog (a failure).
+  Status enter(PSListController& page, const std::string& rowId, const std::string& text, bool negate);
 
  private:
-  // The button a tap at the row's right end reaches; prints why when there is none.
-  Button* entryButton(PSListController& page, const std::string& rowId);
-  TextField* frontField();
+  // The button a tap at the row's right end reaches, or why there is none.
+  Result<Button*> entryButton(PSListController& page, const std::string& rowId);
+  Result<TextField*> frontField();
   const BarButtonItem* negateItem();
-  int noNegate();
+  Failure noNegate();
 
   UserActions& actions_;
 };

@@ -26,6 +26,49 @@ nlohmann::json colourJson(const std::optional<Colour>& c) {
   return {c->red(), c->green(), c->blue(), c->alpha()};
 }
 
+// Where a frame is drawn once the transform (scale about its centre, then a
+// move) has been applied.
+Rect shownFrame(const Rect& f, const Transform& t) {
+  const double w = f.width() * t.sx, h = f.height() * t.sy;
+  return {f.midX() + t.tx - w / 2, f.midY() + t.ty - h / 2, w, h};
+}
+
+std::string transformText(const Rect& frame, const Transform& t) {
+  if (t.isIdentity()) return {};
+  return " transform scale " + number(t.sx) + " " + number(t.sy) + " move " + number(t.tx) + " " + number(t.ty) +
+         " shown " + rect(shownFrame(frame, t));
+}
+
+nlohmann::json transformJson(const Rect& frame, const Transform& t) {
+  const Rect s = shownFrame(frame, t);
+  return {{"scale", {t.sx, t.sy}}, {"translation", {t.tx, t.ty}}, {"shown", {s.x(), s.y(), s.width(), s.height()}}};
+}
+
+void printLayers(const Layer& layer, int depth, std::ostream& out) {
+  for (const auto& sub : layer.sublayers()) {
+    out << std::string(static_cast<std::size_t>(depth) * 2, ' ') << "layer " << sub->className() << " "
+        << rect(sub->frame()) << (sub->hidden() ? " hidden" : "") << " opacity " << number(sub->opacity())
+        << (sub->contents() ? " contents" : "") << transformText(sub->frame(), sub->transform()) << '\n';
+    printLayers(*sub, depth + 1, out);
+  }
+}
+
+nlohmann::json layersJson(const Layer& layer) {
+  nlohmann::json list = nlohmann::json::array();
+  for (const auto& sub : layer.sublayers()) {
+    const Rect f = sub->frame();
+    nlohmann::json j = {{"class", std::string(sub->className())},
+                        {"frame", {f.x(), f.y(), f.width(), f.height()}},
+                        {"hidden", sub->hidden()},
+                        {"opacity", sub->opacity()},
+                        {"contents", sub->contents() != nullptr},
+                        {"sublayers", layersJson(*sub)}};
+    if (!sub->transform().isIdentity()) j["transform"] = transformJson(f, sub->transform());
+    list.push_back(std::move(j));
+  }
+  return list;
+}
+
 const std::string* textOf(const View& view) {
   if (const auto* label = dynamic_cast<const Label*>(&view)) return &label->text();
   if (const auto* field = dynamic_cast<const TextField*>(&view)) return &field->text();
@@ -39,9 +82,11 @@ void printView(const View& view, int depth, std::ostream& out) {
       << describeColour(view.backgroundColor()) << " corner " << number(layer.cornerRadius()) << " border "
       << number(layer.borderWidth());
   if (layer.borderWidth() > 0) out << " " << describeColour(layer.borderColor());
-  out << " opacity " << number(layer.opacity());
+  out << " opacity " << number(layer.opacity()) << (layer.contents() ? " contents" : "")
+      << transformText(view.frame(), view.transform());
   if (const std::string* text = textOf(view)) out << " text \"" << *text << "\"";
   out << '\n';
+  printLayers(layer, depth + 1, out);
   for (const auto& child : view.subviews()) printView(*child, depth + 1, out);
 }
 
@@ -73,8 +118,11 @@ nlohmann::json viewTreeJson(const View& view) {
        {{"cornerRadius", layer.cornerRadius()},
         {"borderWidth", layer.borderWidth()},
         {"borderColor", colourJson(layer.borderColor())},
-        {"opacity", layer.opacity()}}},
+        {"opacity", layer.opacity()},
+        {"contents", layer.contents() != nullptr},
+        {"sublayers", layersJson(layer)}}},
   };
+  if (!view.transform().isIdentity()) j["transform"] = transformJson(f, view.transform());
   if (const std::string* text = textOf(view)) j["text"] = *text;
   nlohmann::json children = nlohmann::json::array();
   for (const auto& child : view.subviews()) children.push_back(viewTreeJson(*child));

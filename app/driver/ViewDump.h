@@ -1,7 +1,9 @@
 #pragma once
 // A page's view tree as it could be measured on the screen: every view with
 // its class, frame, hidden flag, alpha, background colour, and its layer's
-// corner radius, border and opacity; labels and fields with their text.
+// corner radius, border, opacity and whether it has contents; a transform and
+// the rectangle it puts the view in; the layer's own sublayers (frame,
+// opacity, contents, transform); labels and fields with their text.
 
 #include <nlohmann/json.hpp>
 #include <optional>

@@ -26,22 +26,18 @@ namespace {
 
 const char* const kProfiles[] = {"iphone", "iphone6plus", "ipad"};
 
-bool makeFolder(const std::string& folder, std::ostream& err) {
+Status makeFolder(const std::string& folder) {
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
-  if (!ec && std::filesystem::is_directory(folder, ec)) return true;
-  err << "error: could not create folder " << folder << ": " << (ec ? ec.message() : "a file is in the way") << '\n';
-  return false;
+  if (!ec && std::filesystem::is_directory(folder, ec)) return {};
+  return Failure{"could not create folder " + folder + ": " + (ec ? ec.message() : "a file is in the way")};
 }
 
-int writeSheet(const ContactSheet& sheet, const std::string& path, std::ostream& out, std::ostream& err) {
+Status writeSheet(const ContactSheet& sheet, const std::string& path, std::ostream& out) {
   Canvas picture = sheet.render();
-  if (Status written = picture.writePng(path); !written.ok()) {
-    err << "error: could not write " << written.reason() << '\n';
-    return kFailure;
-  }
+  if (Status written = picture.writePng(path); !written.ok()) return Failure{"could not write " + written.reason()};
   out << "Wrote " << path << " (" << picture.pixelWidth() << " x " << picture.pixelHeight() << ")\n";
-  return kOk;
+  return {};
 }
 
 std::string describeDevice(const std::string& device) {
@@ -65,16 +61,18 @@ std::optional<Progress> parseProgress(const std::string& line) {
 }
 
 // Runs this program with `args`, passing its output on as it comes and each
-// whole line of its standard output to `onLine`. Returns its exit status (1
-// when it could not be started).
-int runRelayed(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+// whole line of its standard output to `onLine`. A run that could not start,
+// or ended other than with status 0, is a failure (its own errors are already
+// passed on).
+Status runRelayed(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                const std::function<void(const std::string&)>& onLine) {
   int outPipe[2], errPipe[2];
-  if (pipe(outPipe) != 0) return kFailure;
+  if (pipe(outPipe) != 0) return Failure{std::string("could not run ") + args[0] + " again: " + std::strerror(errno)};
   if (pipe(errPipe) != 0) {
+    const int error = errno;
     close(outPipe[0]);
     close(outPipe[1]);
-    return kFailure;
+    return Failure{std::string("could not run ") + args[0] + " again: " + std::strerror(error)};
   }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -93,8 +91,7 @@ int runRelayed(const std::vector<std::string>& args, std::ostream& out, std::ost
   if (rc != 0) {
     close(outPipe[0]);
     close(errPipe[0]);
-    err << "error: could not run " << args[0] << " again: " << std::strerror(rc) << '\n';
-    return kFailure;
+    return Failure{std::string("could not run ") + args[0] + " again: " + std::strerror(rc)};
   }
   pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
   std::ostream* sinks[2] = {&out, &err};
@@ -127,40 +124,40 @@ int runRelayed(const std::vector<std::string>& args, std::ostream& out, std::ost
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
-  if (WIFEXITED(status)) return WEXITSTATUS(status);
-  err << "error: drawing stopped by signal " << WTERMSIG(status) << '\n';
-  return kFailure;
+  if (WIFEXITED(status)) {
+    if (WEXITSTATUS(status) == kOk) return {};
+    // Its errors are already passed on; keep what it said about the request.
+    Failure failed{"drawing ended with status " + std::to_string(WEXITSTATUS(status))};
+    if (WEXITSTATUS(status) == kBadRequest) failed.kind = FailureKind::BadRequest;
+    return failed;
+  }
+  return Failure{"drawing stopped by signal " + std::to_string(WTERMSIG(status))};
 }
 
 }  // namespace
 
-int AllPictures::ofDevice(Session& session, const std::string& device, const std::string& folder,
-                          std::ostream& out, std::ostream& err) {
-  if (!makeFolder(folder, err)) return kFailure;
+Status AllPictures::ofDevice(Session& session, const std::string& device, const std::string& folder,
+                             std::ostream& out) {
+  if (Status made = makeFolder(folder); !made.ok()) return made;
   std::vector<std::string> pages = session.pageNames();
   ContactSheet sheet({describeDevice(device)});
   for (std::size_t i = 0; i < pages.size(); ++i) {
     std::string name = Snapshot::pageFileName(pages[i]);
-    if (!session.openPage(pages[i].substr(0, pages[i].find(" (")))) {
-      err << "error: page " << pages[i] << " could not be opened again\n";
-      return kFailure;
-    }
+    if (!session.openPage(pages[i].substr(0, pages[i].find(" ("))))
+      return Failure{"page " + pages[i] + " could not be opened again"};
     session.settle();
     Canvas picture = ScreenRenderer().render();
     std::string path = folder + "/" + name + ".png";
-    if (Status written = picture.writePng(path); !written.ok()) {
-      err << "error: could not write " << written.reason() << '\n';
-      return kFailure;
-    }
+    if (Status written = picture.writePng(path); !written.ok()) return Failure{"could not write " + written.reason()};
     out << "[" << i + 1 << "/" << pages.size() << "] " << device << " " << name << ": " << path << std::endl;
     sheet.add(name, picture.image());
   }
-  return writeSheet(sheet, folder + "/" + kSheetName, out, err);
+  return writeSheet(sheet, folder + "/" + kSheetName, out);
 }
 
-int AllPictures::ofEveryDevice(const std::vector<std::string>& globalArgs, const std::string& folder,
-                               std::ostream& out, std::ostream& err) {
-  if (!makeFolder(folder, err)) return kFailure;
+Status AllPictures::ofEveryDevice(const std::vector<std::string>& globalArgs, const std::string& folder,
+                                  std::ostream& out, std::ostream& err) {
+  if (Status made = makeFolder(folder); !made.ok()) return made;
   // Each device's pages, in the order it drew them: a row each on the sheet.
   std::vector<std::pair<std::string, std::vector<Progress>>> drawn;
   for (const char* device : kProfiles) {
@@ -168,10 +165,10 @@ int AllPictures::ofEveryDevice(const std::vector<std::string>& globalArgs, const
     args.insert(args.end(), globalArgs.begin(), globalArgs.end());
     args.insert(args.end(), {"--device", device, "snapshot", "--all", "-o", folder + "/" + device});
     std::vector<Progress> pages;
-    int status = runRelayed(args, out, err, [&](const std::string& line) {
+    Status ran = runRelayed(args, out, err, [&](const std::string& line) {
       if (auto p = parseProgress(line)) pages.push_back(*p);
     });
-    if (status != kOk) return status;
+    if (!ran.ok()) return ran;
     drawn.emplace_back(device, std::move(pages));
   }
   std::size_t columns = 1;
@@ -180,14 +177,11 @@ int AllPictures::ofEveryDevice(const std::vector<std::string>& globalArgs, const
   for (const auto& [device, pages] : drawn) {
     for (const Progress& p : pages) {
       auto picture = Image::fromFile(p.path);
-      if (!picture) {
-        err << "error: could not read " << p.path << " back\n";
-        return kFailure;
-      }
+      if (!picture) return Failure{"could not read " + p.path + " back"};
       sheet.add(p.page + " \xC2\xB7 " + device, picture);
     }
   }
-  return writeSheet(sheet, folder + "/" + kSheetName, out, err);
+  return writeSheet(sheet, folder + "/" + kSheetName, out);
 }
 
 }  // namespace vl::app

@@ -18,12 +18,12 @@ class AllPictures {
 
   // Every page reachable on the session's device into `folder` (created if
   // need be) as PAGE.png, with a progress line each, and their contact sheet.
-  static int ofDevice(Session& session, const std::string& device, const std::string& folder, std::ostream& out,
-                      std::ostream& err);
+  static Status ofDevice(Session& session, const std::string& device, const std::string& folder, std::ostream& out);
 
   // Every profile into `folder`/DEVICE/, then one sheet of all of them in
-  // `folder`. `globalArgs` are the options each run gets besides --device.
-  static int ofEveryDevice(const std::vector<std::string>& globalArgs, const std::string& folder, std::ostream& out,
+  // `folder`. `globalArgs` are the options each run gets besides --device;
+  // each run's errors are passed on to `err` as they come.
+  static Status ofEveryDevice(const std::vector<std::string>& globalArgs, const std::string& folder, std::ostream& out,
                            std::ostream& err);
 };
 

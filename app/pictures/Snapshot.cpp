@@ -23,14 +23,11 @@ std::string Snapshot::pageFileName(const std::string& listedName) {
   return name.empty() ? "page" : name;
 }
 
-int Snapshot::writeScreen(const std::string& path, std::ostream& out, std::ostream& err, bool report) {
+Status Snapshot::writeScreen(const std::string& path, std::ostream& out, bool report) {
   Canvas picture = ScreenRenderer().render();
-  if (Status written = picture.writePng(path); !written.ok()) {
-    err << "error: could not write " << written.reason() << '\n';
-    return kFailure;
-  }
+  if (Status written = picture.writePng(path); !written.ok()) return Failure{"could not write " + written.reason()};
   if (report) out << "Wrote " << path << " (" << picture.pixelWidth() << " x " << picture.pixelHeight() << ")\n";
-  return kOk;
+  return {};
 }
 
 }  // namespace vl::app

@@ -5,6 +5,8 @@
 #include <ostream>
 #include <string>
 
+#include "host/foundation/Result.h"
+
 namespace vl::app {
 
 class Snapshot {
@@ -14,10 +16,9 @@ class Snapshot {
   // "OffsetPrefs (OffsetSettingsController)", as pages are listed, -> "OffsetPrefs".
   static std::string pageFileName(const std::string& listedName);
 
-  // Draws the screen as it is now and writes it to `path`. Returns kOk, or
-  // kFailure after naming the path and the reason on `err`. When `report`,
-  // says what it wrote on `out`.
-  static int writeScreen(const std::string& path, std::ostream& out, std::ostream& err, bool report = true);
+  // Draws the screen as it is now and writes it to `path`; a failure names
+  // the path and the reason. When `report`, says what it wrote on `out`.
+  static Status writeScreen(const std::string& path, std::ostream& out, bool report = true);
 };
 
 }  // namespace vl::app

@@ -35,12 +35,12 @@ bool back(ScriptContext& c, const std::vector<std::string>&) {
 
 bool set(ScriptContext& c, const std::vector<std::string>& a) {
   PSListController* page = currentPage(c);
-  return page && c.actions.setRow(*page, a[0], a[1]) == kOk;
+  return page && report(c.actions.setRow(*page, a[0], a[1]), c.err) == kOk;
 }
 
 bool press(ScriptContext& c, const std::vector<std::string>& a) {
   PSListController* page = currentPage(c);
-  return page && c.actions.pressRow(*page, a[0]) == kOk;
+  return page && report(c.actions.pressRow(*page, a[0]), c.err) == kOk;
 }
 
 std::optional<double> seconds(ScriptContext& c, const std::string& word) {
@@ -300,20 +300,24 @@ bool snapshot(ScriptContext& c, const std::vector<std::string>& a) {
     c.err << "\"" << a[0] << "\" is not a picture name; use FILE.png\n";
     return false;
   }
-  return Snapshot::writeScreen(a[0], c.out, c.err, !c.json) == kOk;
+  return report(Snapshot::writeScreen(a[0], c.out, !c.json), c.err) == kOk;
 }
 
 bool tapEntry(ScriptContext& c, const std::vector<std::string>& a) {
   PSListController* page = currentPage(c);
-  return page && ValueEntry(c.actions).tapEntry(*page, a[0]) == kOk;
+  return page && report(ValueEntry(c.actions).tapEntry(*page, a[0]), c.err) == kOk;
 }
 
-bool type(ScriptContext& c, const std::vector<std::string>& a) { return ValueEntry(c.actions).type(a[0]) == kOk; }
+bool type(ScriptContext& c, const std::vector<std::string>& a) {
+  return report(ValueEntry(c.actions).type(a[0]), c.err) == kOk;
+}
 
-bool negate(ScriptContext& c, const std::vector<std::string>&) { return ValueEntry(c.actions).negate() == kOk; }
+bool negate(ScriptContext& c, const std::vector<std::string>&) {
+  return report(ValueEntry(c.actions).negate(), c.err) == kOk;
+}
 
 bool alert(ScriptContext& c, const std::vector<std::string>& a) {
-  return ValueEntry(c.actions).pressAlertButton(a[0]) == kOk;
+  return report(ValueEntry(c.actions).pressAlertButton(a[0]), c.err) == kOk;
 }
 
 }  // namespace

@@ -18,8 +18,14 @@
 
 namespace vl {
 
+// Whether the request itself could never have succeeded (an unknown name, a
+// value out of range) or it was sound and the work failed (a save, a load).
+// Callers that answer a person choose their words, or an exit status, by it.
+enum class FailureKind { Failed, BadRequest };
+
 struct Failure {
   std::string reason;
+  FailureKind kind = FailureKind::Failed;
 };
 
 template <class T>
@@ -52,6 +58,15 @@ class [[nodiscard]] Result {
     VL_ASSERT(!ok(), "the reason of a successful result");
     return std::get<1>(state_).reason;
   }
+  FailureKind kind() const {
+    VL_ASSERT(!ok(), "the kind of a successful result");
+    return std::get<1>(state_).kind;
+  }
+  // The failure as it stands, to pass on through a result of another type.
+  const Failure& failure() const {
+    VL_ASSERT(!ok(), "the failure of a successful result");
+    return std::get<1>(state_);
+  }
 
  private:
   std::variant<T, Failure> state_;
@@ -69,6 +84,14 @@ class [[nodiscard]] Result<void> {
   const std::string& reason() const {
     VL_ASSERT(!ok(), "the reason of a successful result");
     return failure_->reason;
+  }
+  FailureKind kind() const {
+    VL_ASSERT(!ok(), "the kind of a successful result");
+    return failure_->kind;
+  }
+  const Failure& failure() const {
+    VL_ASSERT(!ok(), "the failure of a successful result");
+    return *failure_;
   }
 
  private:

@@ -6,7 +6,8 @@
 namespace vl {
 
 Colour Colour::fromHSB(double h, double s, double v, double a) {
-  h = std::clamp(h, 0.0, 1.0);
+  // The hue goes round the circle: 1.25 is a quarter turn, as 0.25 is.
+  h = std::isfinite(h) ? h - std::floor(h) : 0;
   s = std::clamp(s, 0.0, 1.0);
   v = std::clamp(v, 0.0, 1.0);
   if (s == 0) return {v, v, v, a};

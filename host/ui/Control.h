@@ -13,6 +13,8 @@ enum ControlEvents : unsigned {
   ControlEventTouchDown = 1u << 0,
   ControlEventTouchUpInside = 1u << 6,
   ControlEventValueChanged = 1u << 12,
+  // A drag on the control ended: the finger lifted, or the gesture was cancelled.
+  ControlEventEditingDidEnd = 1u << 18,
 };
 
 class Control : public View {

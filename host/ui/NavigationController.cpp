@@ -9,6 +9,12 @@ NavigationController::NavigationController() {
   bar_->setAutoresizingMask(FlexibleWidth);
 }
 
+// Top first, as they were pushed in reverse: a page that goes may still speak
+// to the page that opened it.
+NavigationController::~NavigationController() {
+  while (!stack_.empty()) stack_.pop_back();
+}
+
 ViewController* NavigationController::pushViewController(std::unique_ptr<ViewController> controller,
                                                          bool animated) {
   ViewController* previous = topViewController();

@@ -12,6 +12,7 @@ namespace vl {
 class NavigationController : public ViewController {
  public:
   NavigationController();
+  ~NavigationController() override;
   std::string_view className() const override { return "NavigationController"; }
 
   NavigationBar& navigationBar() { return *bar_; }

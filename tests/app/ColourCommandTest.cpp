@@ -88,6 +88,7 @@ TEST_F(ColourApp, AnInvalidCodeIsRefusedAndNothingIsStored) {
     EXPECT_THAT(r.out, HasSubstr("Pressed \"Enter\"\nDialog: \"Invalid HEX code\" \"Please enter a valid HEX code e.g. "
                                  "#1F334A\" buttons: [OK]\nPressed \"OK\"\nDialog: \"Hex Value\""));
     EXPECT_THAT(r.out, HasSubstr("Pressed \"Cancel\"\nNothing stored for LSPrimaryColour"));
+    EXPECT_THAT(r.err, HasSubstr("error: row \"LSPrimaryColour\" refused \"" + std::string(code) + "\"\n"));
     EXPECT_THAT(r.out, Not(HasSubstr("posted")));
     EXPECT_EQ(stored("LSPrimaryColour"), Value());
   }

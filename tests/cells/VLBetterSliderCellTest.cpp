@@ -17,9 +17,11 @@
 #include "host/prefs/TableView.h"
 #include "host/ui/Application.h"
 #include "host/ui/Device.h"
+#include "host/ui/HostEnvironment.h"
 #include "host/ui/Toolbar.h"
 #include "module/PaneClasses.h"
 #include "pages/OffsetSettingsController.h"
+#include "tests/support/TempRoot.h"
 
 namespace vl {
 namespace {
@@ -43,6 +45,10 @@ TEST(VLBetterSliderCellReading, TypedTextReadsAsSaturatedInteger) {
       {"12abc", 12},
       {" 7", 7},
       {"\t\n -3", -3},
+      // Any of Unicode's white space: no-break, ideographic, line separator.
+      {"\xC2\xA0" "7", 7},
+      {"\xE3\x80\x80\xE2\x80\xA8-12", -12},
+      {"\xC2\xA1" "7", 0},  // an inverted exclamation mark is not space
       {"-", 0},
       {"+", 0},
       {"- 5", 0},
@@ -67,13 +73,7 @@ TEST(VLBetterSliderCellReading, TypedTextReadsAsSaturatedInteger) {
 class VLBetterSliderCellTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char folder[] = "/tmp/vl-slider-cell-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    root_ = folder;
-    FileSystem::setRoot(root_);
-    FileSystem::makeDirectories(FileSystem::real(PSRootController::kPreferencesFolder));
-    Clock::install(&clock_);
-    Device::setCurrent(DeviceProfile{});
+    host_.emplace(HostEnvironment::Options{.device = DeviceProfile{}, .root = root_.path(), .clock = &clock_});
     isPad = false;
     NotifyCenter::darwin().clearPostedNames();
     row_ = sliderRow(-10, 10);
@@ -81,13 +81,10 @@ class VLBetterSliderCellTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    RunLoop::main().advance(10'000'000);  // no delayed work may reach the next test
-    Application::shared().reset();
+    // The scope runs what is left of the delayed work, so none reaches the next test.
+    host_.reset();
     cell_.reset();
     isPad = false;
-    Clock::install(nullptr);
-    FileSystem::setRoot("/");
-    std::filesystem::remove_all(root_);
   }
 
   static std::unique_ptr<PSSpecifier> sliderRow(Value min, Value max) {
@@ -127,8 +124,9 @@ class VLBetterSliderCellTest : public ::testing::Test {
 
   static std::vector<std::string> posts() { return NotifyCenter::darwin().postedNames(); }
 
-  std::string root_;
+  test::TempRoot root_;
   ManualClock clock_;
+  std::optional<HostEnvironment> host_;
   std::unique_ptr<PSSpecifier> row_;
   std::unique_ptr<VLBetterSliderCell> cell_;
 };

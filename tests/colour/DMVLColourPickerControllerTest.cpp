@@ -170,6 +170,65 @@ TEST_F(ColourPage, ADragOnTheMapStoresTheColourWhereTheFingerStopped) {
   EXPECT_EQ(openerCell().circle().backgroundColor(), colourFromHexString(expected));
 }
 
+// However the page is left while a change waits behind the picker's gap,
+// the colour under the finger is stored and announced once, and nothing is
+// left to run.
+TEST_F(ColourPage, TheColourUnderTheFingerIsStoredHoweverThePageIsLeft) {
+  const Point lastTile{4 * 16 + 8, 118 + 3 * 16 + 8}, oneFurther{5 * 16 + 8, 118 + 4 * 16 + 8};
+  enum class Leave { FingerLifts, Back, CoveredByAnotherPage, ProgramEnds };
+  struct Case {
+    const char* name;
+    bool stepsAgain;  // one more step inside the gap before leaving
+    Leave leave;
+  } cases[] = {
+      {"the finger lifts", false, Leave::FingerLifts},
+      {"back at once", false, Leave::Back},
+      {"back after one more step", true, Leave::Back},
+      {"another colour page opened over it", false, Leave::CoveredByAnotherPage},
+      {"the program ends", false, Leave::ProgramEnds},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(settingsPath());
+    if (!host_) useDevice("iphone");
+    PKColorPickerView& picker = openPicker();
+    auto& map = dynamic_cast<PKColorMapView&>(picker.colorMapView().control());
+    picker.layoutIfNeeded();
+    ASSERT_TRUE(map.initializeQueue().waitUntilAllOperationsAreFinished());
+    RunLoop::main().advance(1'000'000);
+    // A reported step, then one inside the gap after it: that one is held back.
+    EventGenerator finger;
+    ASSERT_TRUE(finger.touchDown(picker, {200, 300}));
+    finger.touchMove({190, 300});  // the pan begins
+    finger.touchMove({3 * 16 + 8, 118 + 2 * 16 + 8});
+    finger.wait(10'000);
+    finger.touchMove(lastTile);
+    if (c.stepsAgain) {
+      finger.wait(10'000);
+      finger.touchMove(oneFurther);
+    }
+    ASSERT_TRUE(picker.hasPendingReport());
+    const std::string underTheFinger = hexStringFromColour(picker.color());
+    NotifyCenter::darwin().clearPostedNames();
+
+    switch (c.leave) {
+      case Leave::FingerLifts: finger.touchUp(); break;
+      case Leave::Back: navigation_->popViewController(false); break;
+      case Leave::CoveredByAnotherPage:
+        push("DMVLColourPickerController", opener_->specifierForID("tintColour")->clone());
+        break;
+      case Leave::ProgramEnds: host_.reset(); break;
+    }
+    EXPECT_EQ(stored("TintColour"), Value(underTheFinger));
+    EXPECT_EQ(NotifyCenter::darwin().postedNames(), std::vector<std::string>{test::kReloadNotification});
+    if (host_) {
+      RunLoop::main().advance(1'000'000);
+      EXPECT_EQ(NotifyCenter::darwin().postedNames().size(), 1u) << "nothing more once left";
+      host_.reset();
+    }
+  }
+}
+
 TEST_F(ColourPage, ASecondRowRequestMakesNoSecondPicker) {
   DMVLColourPickerController& page = open();
   page.reloadSpecifiers();  // before the picker exists

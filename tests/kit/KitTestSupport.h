@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <optional>
 
 #include "host/foundation/Clock.h"
 #include "host/foundation/RunLoop.h"
@@ -13,6 +14,7 @@
 #include "host/ui/Application.h"
 #include "host/ui/Colour.h"
 #include "host/ui/Device.h"
+#include "host/ui/HostEnvironment.h"
 #include "host/ui/Image.h"
 
 namespace vl::test {
@@ -20,24 +22,20 @@ namespace vl::test {
 class KitTest : public testing::Test {
  protected:
   KitTest() {
-    Clock::install(&clock_);
-    DeviceProfile p = saved_;
-    p.scale = 2;
-    Device::setCurrent(p);
+    DeviceProfile phone = Device::current();
+    phone.scale = 2;
+    host_.emplace(HostEnvironment::Options{.device = phone, .clock = &clock_});
     AnimationLog::shared().clear();
   }
   ~KitTest() override {
-    RunLoop::main().runDue();
-    Application::shared().reset();
+    host_.reset();
     AnimationLog::shared().clear();
-    Device::setCurrent(saved_);
-    Clock::install(nullptr);
   }
 
   ManualClock clock_;
 
  private:
-  DeviceProfile saved_ = Device::current();
+  std::optional<HostEnvironment> host_;
 };
 
 // A pixel of an image as straight (not premultiplied) components, 0 to 1.

@@ -349,22 +349,37 @@ TEST_F(ColorPicker, ADragIsReportedAtMostOncePerGapAndEndsOnTheFinalColour) {
   advance(1'000'000);
   // 40 steps over 0.3 s: a step every 7,500 microseconds, along the map's top row.
   ASSERT_TRUE(finger.drag(picker, {8, 120}, {300, 120}, 40, 0.3));
+  // The finger has lifted: the final colour went out with it, nothing waits.
+  EXPECT_FALSE(picker.hasPendingReport());
+  EXPECT_EQ(reports.back().colour, picker.color());
   advance(1'000'000);
   ASSERT_GE(reports.size(), 2u);
-  for (std::size_t i = 1; i < reports.size(); ++i) EXPECT_GT(reports[i].wall - reports[i - 1].wall, kGap) << i;
+  // During the drag at most once per gap; the last one goes when the finger lifts.
+  for (std::size_t i = 1; i + 1 < reports.size(); ++i) EXPECT_GT(reports[i].wall - reports[i - 1].wall, kGap) << i;
   EXPECT_EQ(reports.back().colour, picker.color());
   EXPECT_NEAR(picker.currentHsvColor().h, 18 / 20.0, 1e-12) << "the tile under the finger at the end";
 }
 
-TEST_F(ColorPicker, APickerThatGoesFirstLeavesNoReportBehind) {
+TEST_F(ColorPicker, APickerThatGoesReportsItsHeldChangeAndLeavesNothingBehind) {
   auto doomed = std::make_unique<PKColorPickerView>(Rect(0, 0, 320, 480));
   int heard = 0;
   doomed->addTarget(this, [&heard](Control&) { ++heard; }, ControlEventValueChanged);
   doomed->sendActions();
   ASSERT_TRUE(doomed->hasPendingReport());
   doomed.reset();
+  EXPECT_EQ(heard, 1);
   advance(1'000'000);
-  EXPECT_EQ(heard, 0);
+  EXPECT_EQ(heard, 1);
+}
+
+TEST_F(ColorPicker, TheEndOfADragOnTheBrightnessSliderReportsTheHeldChange) {
+  show();
+  advance(1'000'000);
+  Control& slider = picker.brightnessSlider().control();
+  const Rect f = slider.frame();
+  ASSERT_TRUE(finger.drag(picker, {f.minX() + 30, f.midY()}, {f.maxX() - 30, f.midY()}, 10, 0.05));
+  EXPECT_FALSE(picker.hasPendingReport());
+  EXPECT_EQ(reports.back().colour, picker.color());
 }
 
 }  // namespace

@@ -46,6 +46,9 @@ TEST(HSVColor, BackToColourBySector) {
       {{0.5, 1, 0.5}, {0, 0.5, 0.5}},   {{2.0 / 3, 0.5, 1}, {0.5, 0.5, 1}},
       {{5.0 / 6, 1, 1}, {1, 0, 1}},     {{11.0 / 12, 1, 1}, {1, 0, 0.5}},
       {{0.3, 0, 0.25}, {0.25, 0.25, 0.25}},
+      // The hue goes round: taken modulo 1, never clamped.
+      {{1.25, 1, 1}, {0.5, 1, 0}},      {{2.5, 1, 1}, {0, 1, 1}},
+      {{-0.25, 1, 1}, {0.5, 0, 1}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.hsv));

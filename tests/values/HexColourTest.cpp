@@ -28,6 +28,7 @@ TEST(HexColour, ReadingTable) {
       {"#1122334455", {0x33 / 255.0, 0x44 / 255.0, 0x55 / 255.0, 1}},  // beyond 32 bits: the last six digits
       {"#0x12", Colour::black()},                                     // reads "0", stops at the x
       {"# 12", Colour::black()},                                      // no white space skipped
+      {" 12", {0, 0, 0x12 / 255.0, 1}},                               // the space stands where "#" would
       {"#12 34", {0, 0, 0x12 / 255.0, 1}},
       {"\xC3\xA9" "abcdef", {0xab / 255.0, 0xcd / 255.0, 0xef / 255.0, 1}},  // a two-byte first character
       {std::nullopt, Colour::clear()},

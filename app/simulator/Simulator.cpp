@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "app/driver/RowReport.h"
+#include "app/driver/SettingsChanges.h"
 #include "app/driver/SettingsFiles.h"
 #include "host/foundation/Clock.h"
 #include "host/foundation/FileSystem.h"
@@ -64,8 +65,11 @@ Status Simulator::start() {
   session_ = std::move(opened).value();
   session_->openRoot();
   baseline_ = readSettings();
+  lastPosted_ = baseline_;
   observer_ = NotifyCenter::darwin().addObserver("", [this](const std::string& name) {
-    notes_.push_front({name, Clock::current().wallMicros()});
+    Settings now = readSettings();
+    notes_.push_front({name, Clock::current().wallMicros(), settingsChanges(lastPosted_, now)});
+    lastPosted_ = std::move(now);
     if (notes_.size() > kMaxNotes) notes_.pop_back();
     changed();
   });
@@ -79,10 +83,20 @@ void Simulator::changed() {
 
 void Simulator::tick() {
   if (RunLoop::main().pendingCount() > 0 || RunLoop::main().now() < busyUntil_) ++version_;
+  collectSaveFailures();  // delayed work saves too
+}
+
+void Simulator::collectSaveFailures() {
+  for (const auto& failure : session_->takeWriteFailures()) {
+    saveError_ = "could not save " + failure.path + ": " + failure.error;
+    ++version_;
+  }
 }
 
 SimulatorReply Simulator::apply(const SimulatorEvent& event) {
   SimulatorReply reply;
+  // A new action starts with no failure shown; one it causes shows at once.
+  if (event.kind != SimulatorEvent::Kind::Move && event.kind != SimulatorEvent::Kind::Up) saveError_.clear();
   switch (event.kind) {
     case SimulatorEvent::Kind::Down: down(event.point); break;
     case SimulatorEvent::Kind::Move: finger_.touchMove(event.point); break;
@@ -98,6 +112,7 @@ SimulatorReply Simulator::apply(const SimulatorEvent& event) {
       requestedDevice_ = event.text;
       break;
   }
+  collectSaveFailures();
   changed();
   return reply;
 }
@@ -189,7 +204,7 @@ nlohmann::json Simulator::state() {
     PageReport report = PageReport::of(*page);
     j["page"] = report.page;
     for (const RowReport& r : report.rows) {
-      json row{{"id", r.id}, {"label", r.label}, {"value", r.hasValue ? shownValue(r) : ""}};
+      json row{{"id", r.id}, {"label", r.label}, {"cell", r.cell}, {"value", r.hasValue ? shownValue(r) : ""}};
       // Where the row is drawn, so a script can point at it.
       PSSpecifier* shownRow = page->specifierForID(r.id);
       if (PSTableCell* cell = shownRow ? page->table().cellForRow(shownRow) : nullptr; cell && cell->rootView() == page->view().rootView()) {
@@ -230,7 +245,9 @@ nlohmann::json Simulator::state() {
     }
   }
   j["notifications"] = json::array();
-  for (const Note& n : notes_) j["notifications"].push_back({{"name", n.name}, {"time", n.wallMicros / 1000}});
+  for (const Note& n : notes_)
+    j["notifications"].push_back({{"name", n.name}, {"time", n.wallMicros / 1000}, {"changes", n.changes}});
+  j["saveError"] = saveError_;
   j["activity"] = activity_;
   return j;
 }

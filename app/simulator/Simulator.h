@@ -70,10 +70,15 @@ class Simulator final : public SimulatorBackend {
   struct Note {
     std::string name;
     std::int64_t wallMicros;
+    std::vector<std::string> changes;  // what the files hold now that they did not at the post before
   };
+  // Failed saves since the last user action, worded as the command line words them.
+  void collectSaveFailures();
   std::deque<Note> notes_;
   std::deque<std::string> activity_;
   Settings baseline_;
+  Settings lastPosted_;  // the files as the last post left them
+  std::string saveError_;
   std::optional<std::string> requestedDevice_;
 };
 

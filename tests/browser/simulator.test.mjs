@@ -2,7 +2,7 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
-import { mkdtempSync, rmSync, existsSync } from "node:fs";
+import { mkdtempSync, mkdirSync, rmSync, existsSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { chromium } from "playwright-core";
@@ -127,6 +127,10 @@ test("flipping ArtworkBG slides LSBackgroundMode in and the page settles after i
   await page.locator('tr[data-row="LSBackgroundMode"]').waitFor();
   await page.locator('#settings tr.changed[data-key="LSArtworkBG"]').waitFor();
   await page.locator("#notifications li").first().waitFor();
+  // The log says what the post changed, as `watch` does.
+  await page.waitForFunction(() => [...document.querySelectorAll("#notifications li")].some((li) =>
+    /LSArtworkBG: .*-> true/.test(li.textContent)), null, { timeout: 5000 }).catch(async () =>
+    assert.fail((await page.locator("#notifications").textContent())));
   const s = await settled();
   assert.equal(s.rows.find((r) => r.id === "ArtworkBG").value, "on");
   assert.ok(s.rows.some((r) => r.id === "LSBackgroundMode"));
@@ -250,6 +254,54 @@ test("on the phone a theme is chosen by clicking it in the list", async () => {
   const s = await settled();
   assert.equal(s.settings.find((e) => e.key === "LSTheme").value.replace(/"/g, ""), "Midnight");
   assert.ok(s.activity.includes("Chose Midnight for LSTheme"), s.activity.join("; "));
+});
+
+test("a save that fails shows at once, in the command line's words", async () => {
+  await home();
+  await tapRow("lockOther");
+  await openedPage("LockOtherPrefs");
+  const file = path.join(root, "User/Library/Preferences/com.mirthwick.velumine.plist");
+  rmSync(file, { force: true });
+  mkdirSync(file);
+  try {
+    await tapRow("LSLargeArtwork", -40);
+    await page.locator("#banner:not([hidden])").waitFor({ timeout: 5000 });
+    const banner = await page.locator("#banner").textContent();
+    assert.match(banner, /^error: could not save \S*com\.mirthwick\.velumine\.plist: .*Is a directory/);
+    assert.equal(await page.locator("#status").textContent(), banner);
+    assert.equal(await page.locator("#settings caption").textContent(), "nothing stored yet");
+  } finally {
+    rmSync(file, { recursive: true, force: true });
+  }
+  await home();
+});
+
+test("two simulators side by side in one browser each keep their session", async () => {
+  const otherRoot = mkdtempSync(path.join(tmpdir(), "vl-sim-"));
+  const other = spawn(app, ["--root", otherRoot, "serve", "--port", "0"], { stdio: ["ignore", "pipe", "inherit"] });
+  try {
+    const otherUrl = await new Promise((resolve, reject) => {
+      let out = "";
+      other.stdout.on("data", (d) => {
+        out += d;
+        const m = out.match(/http:\/\/\S+\?token=[0-9a-f]+/);
+        if (m) resolve(m[0]);
+      });
+      other.on("exit", (code) => reject(new Error("server exited with " + code)));
+    });
+    const second = await browser.newPage();
+    await second.goto(otherUrl);
+    await second.waitForFunction(() => document.getElementById("status").textContent === "ready", null, { timeout: 5000 });
+    // The first one's cookie is its own: a reload there still opens and drives.
+    await page.reload();
+    await page.waitForFunction(() => document.getElementById("status").textContent === "ready", null, { timeout: 5000 });
+    await second.reload();
+    await second.waitForFunction(() => document.getElementById("status").textContent === "ready", null, { timeout: 5000 });
+    await second.close();
+  } finally {
+    other.kill("SIGTERM");
+    rmSync(otherRoot, { recursive: true, force: true });
+  }
 });
 
 test("a client without the printed address gets a page that says to open it, and no state", async () => {

@@ -1,15 +1,21 @@
 #include "app/cli/App.h"
 
 #include <CLI/CLI.hpp>
+#include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <iostream>
 
+#include "app/cli/Completion.h"
+#include "app/cli/ManPage.h"
 #include "app/cli/Watch.h"
 #include "app/device/DeviceRoot.h"
 #include "app/driver/ColourEntry.h"
 #include "app/driver/ExitCodes.h"
+#include "app/driver/RowCatalog.h"
 #include "app/driver/RowReport.h"
 #include "app/driver/Session.h"
+#include "app/driver/StoredSettings.h"
 #include "app/driver/UserActions.h"
 #include "app/driver/ValueEntry.h"
 #include "app/pictures/AllPictures.h"
@@ -17,12 +23,18 @@
 #include "app/script/Script.h"
 #include "app/simulator/SimulatorServer.h"
 #include "host/foundation/Joined.h"
+#include "host/foundation/PlistCodec.h"
 #include "host/foundation/Printable.h"
 #include "host/ui/Application.h"
 
 namespace vl::app {
 
 namespace {
+
+const std::vector<std::string>& deviceNames() {
+  static const std::vector<std::string> names{"iphone", "iphone6plus", "ipad"};
+  return names;
+}
 
 struct Globals {
   std::string root;
@@ -50,43 +62,44 @@ class Command {
   Command(const Globals& g, std::ostream& out, std::ostream& err) : g_(g), out_(out), err_(err) {}
 
   // The chosen device profile with the options' changes.
-  std::optional<DeviceProfile> profileOrError() {
+  Result<DeviceProfile> profile() const {
     auto profile = DeviceProfile::named(g_.device);
-    if (!profile) {
-      err_ << "error: unknown device \"" << g_.device << "\"; choose iphone, iphone6plus or ipad\n";
-      status_ = kBadRequest;
-      return std::nullopt;
-    }
+    if (!profile)
+      return badRequest("unknown device \"" + g_.device + "\"; choose " + joined(deviceNames()));
     if (!g_.systemVersion.empty()) profile->systemVersion = g_.systemVersion;
     if (g_.noMail) profile->canSendMail = false;
     if (g_.noPostService) profile->canPost = false;
     for (const auto& app : g_.withApps) profile->openableSchemes.insert(app);
     for (const auto& app : g_.withoutApps) profile->openableSchemes.erase(app);
-    return profile;
+    return *profile;
   }
 
-  bool start() {
-    auto profile = profileOrError();
-    if (!profile) return false;
-    auto opened = Session::open({g_.rootPath(), *profile, true});
-    if (!opened.ok()) {
-      err_ << "error: " << opened.reason() << '\n';
-      status_ = kFailure;
-      return false;
-    }
+  // A session on the device root, the pane loaded.
+  Status open() {
+    auto chosen = profile();
+    if (!chosen.ok()) return chosen.failure();
+    auto opened = Session::open({g_.rootPath(), *chosen, true});
+    if (!opened.ok()) return opened.failure();
     session_ = std::move(opened).value();
     Application::shared().setOpensWebLinksOnDesktop(g_.openLinks);
     actions_ = std::make_unique<UserActions>(*session_, out_, err_);
-    return true;
+    catalog_ = std::make_unique<RowCatalog>(*session_);
+    return {};
+  }
+
+  bool start() {
+    Status opened = open();
+    if (!opened.ok()) status_ = report(opened, err_);
+    return opened.ok();
   }
 
   PSListController* page(const std::string& name) {
-    PSListController* p = name.empty() ? &session_->openRoot() : session_->openPage(name);
-    if (!p) {
-      err_ << "error: no page \"" << name << "\". Pages: " << joined(session_->pageNames()) << '\n';
-      status_ = kBadRequest;
+    auto p = catalog_->openPage(name);
+    if (!p.ok()) {
+      status_ = report(p, err_);
+      return nullptr;
     }
-    return p;
+    return *p;
   }
 
   // Failed saves seen so far, reported with their path and reason.
@@ -139,8 +152,8 @@ class Command {
   }
 
   int serve(const std::string& bind, int port, const std::vector<std::string>& allowedHosts) {
-    auto profile = profileOrError();
-    if (!profile) return status_;
+    auto profile = this->profile();
+    if (!profile.ok()) return report(profile, err_);
     SimulatorServer::Options options;
     options.bind = bind;
     options.port = port;
@@ -190,12 +203,159 @@ class Command {
     return saveStatus(status);
   }
 
+  // --- Settings by name: each returns its failure to the one place that tells it.
+
+  Status get(const std::string& pageName, const std::string& rowId, bool json) {
+    if (Status opened = open(); !opened.ok()) return opened;
+    auto page = catalog_->openPage(pageName);
+    if (!page.ok()) return page.failure();
+    auto row = catalog_->row(**page, rowId);
+    if (!row.ok()) return row.failure();
+    if (!row->holdsSetting() && row->row->getter().empty())
+      return badRequest("row \"" + rowId + "\" (" + row->cell + ") holds no value");
+    Value value = RowCatalog::value(**page, *row);
+    if (json)
+      out_ << nlohmann::json{{"page", row->page}, {"row", row->id}, {"value", toJson(value)}}.dump() << '\n';
+    else
+      out_ << valueText(*row, value) << '\n';
+    return {};
+  }
+
+  Status list(const std::string& pageName, bool json) {
+    if (Status opened = open(); !opened.ok()) return opened;
+    if (pageName.empty()) {
+      const auto& pages = catalog_->pages();
+      if (json) {
+        nlohmann::json a = nlohmann::json::array();
+        for (const PageEntry& e : pages) {
+          nlohmann::json j{{"page", e.page}, {"controller", e.controller}, {"title", e.title}};
+          if (!e.fromPage.empty()) j["from"] = {{"page", e.fromPage}, {"row", e.fromRow}};
+          a.push_back(std::move(j));
+        }
+        out_ << a.dump(2) << '\n';
+      } else {
+        RowCatalog::printPages(pages, out_);
+      }
+      return {};
+    }
+    auto page = catalog_->openPage(pageName);
+    if (!page.ok()) return page.failure();
+    std::vector<RowFacts> rows = catalog_->rows(**page);
+    if (json) {
+      nlohmann::json a = nlohmann::json::array();
+      for (const RowFacts& r : rows) a.push_back(r.toJson());
+      out_ << a.dump(2) << '\n';
+    } else {
+      RowCatalog::printRows(rows, out_);
+    }
+    return {};
+  }
+
+  Status describe(const std::string& pageName, const std::string& rowId, bool json) {
+    if (Status opened = open(); !opened.ok()) return opened;
+    auto page = catalog_->openPage(pageName);
+    if (!page.ok()) return page.failure();
+    auto row = catalog_->row(**page, rowId);
+    if (!row.ok()) return row.failure();
+    Value value = RowCatalog::value(**page, *row);
+    if (json) {
+      nlohmann::json j = row->toJson();
+      if (!value.isNone()) j["value"] = toJson(value);
+      out_ << j.dump(2) << '\n';
+    } else {
+      RowCatalog::printRow(*row, value, out_);
+    }
+    return {};
+  }
+
+  Status reset(const std::string& pageName, const std::string& rowId, bool all) {
+    if (all && (!pageName.empty() || !rowId.empty()))
+      return badRequest("reset --all puts back every row; name no PAGE or ROW");
+    if (!all && rowId.empty()) return badRequest("name a PAGE and a ROW to reset, or use --all");
+    if (Status opened = open(); !opened.ok()) return opened;
+    if (all) {
+      std::vector<RowFacts> rows = catalog_->settingRows();
+      auto domain = StoredSettings::domainOf(rows);
+      if (!domain.ok()) return domain.failure();
+      auto change = StoredSettings::resetAll(*domain, rows);
+      if (!change.ok()) return change.failure();
+      if (change->changed.empty())
+        out_ << "Nothing stored: every row reads its default\n";
+      else
+        out_ << "Removed " << joined(change->changed) << " from " << change->path << ": every row reads its default\n";
+      for (const std::string& name : change->posted) out_ << "Posted " << name << '\n';
+      return {};
+    }
+    auto page = catalog_->openPage(pageName);
+    if (!page.ok()) return page.failure();
+    auto row = catalog_->row(**page, rowId);
+    if (!row.ok()) return row.failure();
+    if (!row->holdsSetting()) return badRequest("row \"" + rowId + "\" (" + row->cell + ") keeps no setting");
+    auto changes = StoredSettings::reset({*row});
+    if (!changes.ok()) return changes.failure();
+    const SettingsChange& change = changes->front();
+    std::string shown = valueText(*row, RowCatalog::value(**page, *row));
+    out_ << rowId << (change.changed.empty() ? " already reads its default" : " reads its default again")
+         << (shown.empty() ? "" : ": " + shown) << '\n';
+    for (const std::string& name : change.posted) out_ << "Posted " << name << '\n';
+    return {};
+  }
+
+  Status dump(const std::string& domainName, bool json) {
+    if (Status opened = open(); !opened.ok()) return opened;
+    auto domain = StoredSettings::domainOf(catalog_->settingRows(), domainName);
+    if (!domain.ok()) return domain.failure();
+    auto entries = StoredSettings::read(*domain);
+    if (!entries.ok()) return entries.failure();
+    if (json) {
+      out_ << toJson(Value(*entries)).dump(2) << '\n';
+      return {};
+    }
+    std::optional<std::string> xml = PlistCodec::encodeXml(Value(*entries));
+    if (!xml) return Failure{"the settings of " + *domain + " cannot be written as a property list"};
+    out_ << *xml;
+    return {};
+  }
+
+  Status load(const std::string& file, const std::string& domainName) {
+    if (Status opened = open(); !opened.ok()) return opened;
+    std::vector<RowFacts> rows = catalog_->settingRows();
+    auto domain = StoredSettings::domainOf(rows, domainName);
+    if (!domain.ok()) return domain.failure();
+    auto change = StoredSettings::load(file, *domain, rows);
+    if (!change.ok()) return change.failure();
+    out_ << "Loaded " << file << " into " << change->path << ": ";
+    if (change->changed.empty())
+      out_ << "nothing changed\n";
+    else
+      out_ << "changed " << joined(change->changed) << '\n';
+    for (const std::string& name : change->posted) out_ << "Posted " << name << '\n';
+    return {};
+  }
+
+  // Candidates for the word being completed; never fails aloud.
+  void complete(const CLI::App& cli, const std::vector<std::string>& words) {
+    CompletionSource source;
+    source.pages = [&]() -> std::vector<std::string> {
+      if (!std::filesystem::is_directory(g_.rootPath()) || !open().ok()) return {};
+      return catalog_->pageNames();
+    };
+    source.rows = [&](const std::string& pageName) -> std::vector<RowFacts> {
+      if (!session_ && (!std::filesystem::is_directory(g_.rootPath()) || !open().ok())) return {};
+      auto page = catalog_->openPage(pageName);
+      if (!page.ok()) return {};
+      return catalog_->rows(**page);
+    };
+    for (const std::string& c : completions(cli, words, source)) out_ << c << '\n';
+  }
+
  private:
   const Globals& g_;
   std::ostream& out_;
   std::ostream& err_;
   std::unique_ptr<Session> session_;
   std::unique_ptr<UserActions> actions_;
+  std::unique_ptr<RowCatalog> catalog_;
   int status_ = kOk;
 };
 
@@ -205,6 +365,24 @@ std::string stepsHelp() {
   return s;
 }
 
+// Completion answers for the root and device the line being completed names.
+int completeLine(const CLI::App& cli, const std::vector<std::string>& words, std::ostream& out) {
+  Globals g;
+  for (std::size_t i = 0; i + 1 < words.size(); ++i) {
+    for (auto [name, value] : {std::pair{"--root", &g.root}, std::pair{"--device", &g.device}}) {
+      std::string option = name;
+      if (words[i] == option)
+        *value = words[i + 1];
+      else if (words[i].rfind(option + "=", 0) == 0)
+        *value = words[i].substr(option.size() + 1);
+    }
+  }
+  if (!g.root.empty() && !DeviceRoot::acceptableRoot(g.root).ok()) return kOk;
+  std::ostringstream quiet;
+  Command(g, out, quiet).complete(cli, words);
+  return kOk;
+}
+
 }  // namespace
 
 int run(int argc, char** argv, std::ostream& out, std::ostream& err) {
@@ -212,16 +390,25 @@ int run(int argc, char** argv, std::ostream& out, std::ostream& err) {
                "settings app would.\nWith no command, shows the pane's first page."};
   cli.name("velumine-prefs");
   Globals g;
-  cli.add_option("--root", g.root, "Device root folder (default: " + DeviceRoot::defaultPath() + ")");
+  cli.add_option("--root", g.root,
+                 "Device root folder (default: $XDG_DATA_HOME/velumine-prefs/device, or "
+                 "~/.local/share/velumine-prefs/device)");
   cli.add_option("--device", g.device,
                  "Device profile: iphone (320x568 @2x), iphone6plus (414x736 @3x), ipad (768x1024 @2x)")
-      ->check(CLI::IsMember({"iphone", "iphone6plus", "ipad"}));
+      ->check(CLI::IsMember(deviceNames()));
   cli.add_option("--system-version", g.systemVersion, "System version the device reports (default 8.1.2)");
   cli.add_flag("--no-mail", g.noMail, "The device cannot send mail");
   cli.add_flag("--no-post-service", g.noPostService, "No post composer is available for the Twitter service");
   cli.add_option("--with-app", g.withApps, "An app that opens links of this scheme is installed (e.g. twitter)");
   cli.add_option("--without-app", g.withoutApps, "No app opens links of this scheme");
   cli.add_flag("--open-links", g.openLinks, "Hand web links the pane opens to the desktop's opener (xdg-open)");
+  cli.footer(
+      "Exit status: 0 done; 1 a failure (a setting could not be saved: the message names the file and the "
+      "reason; a failing script step, named by its line); 2 a bad request (an unknown page, row, value or "
+      "option: the message lists the valid choices).\n"
+      "Settings: DEVICE-ROOT/User/Library/Preferences/com.mirthwick.velumine.plist.");
+  bool man = false;
+  cli.add_flag("--man", man, "Print this help as a manual page (roff)")->group("");
   cli.require_subcommand(0, 1);
 
   auto* init = cli.add_subcommand(
@@ -291,6 +478,48 @@ int run(int argc, char** argv, std::ostream& out, std::ostream& err) {
                      "FOLDER/" + std::string(AllPictures::kSheetName) +
                          " of them all. With --device, that profile only: FOLDER/PAGE.png and its sheet");
 
+  auto* get = cli.add_subcommand("get", "Print a row's value alone: on or off for a switch, a number for a slider, "
+                                        "a colour's code, a choice's stored value");
+  get->add_option("PAGE", pageName, "Resource list or page class")->required();
+  get->add_option("ROW", rowId, "The row's id")->required();
+  get->add_flag("--json", json, "Print one JSON object");
+
+  auto* reset = cli.add_subcommand(
+      "reset", "Remove a row's stored value so it reads its default again, and post the row's notification");
+  reset->add_option("PAGE", pageName, "Resource list or page class");
+  reset->add_option("ROW", rowId, "The row's id");
+  reset->add_flag("--all", all, "Every row: empty the settings file");
+
+  auto* list = cli.add_subcommand(
+      "list", "With no PAGE, every page and the row that opens it; with PAGE, every row of the page with its "
+              "key, kind, default and range or choices, hidden rows too");
+  list->add_option("PAGE", pageName, "Resource list or page class");
+  list->add_flag("--json", json, "Print one JSON array");
+
+  auto* describe = cli.add_subcommand("describe", "Print all that is known of one row, and its value now");
+  describe->add_option("PAGE", pageName, "Resource list or page class")->required();
+  describe->add_option("ROW", rowId, "The row's id")->required();
+  describe->add_flag("--json", json, "Print one JSON object");
+
+  std::string domain;
+  auto* dump = cli.add_subcommand(
+      "dump", "Print the whole settings file as a property list (XML), to keep, edit and load back");
+  dump->add_flag("--json", json, "Print one JSON object instead");
+  dump->add_option("--domain", domain, "The settings domain, when the rows keep settings in more than one");
+
+  auto* load = cli.add_subcommand(
+      "load", "Replace the settings file with FILE (a property list holding a dictionary, as dump prints it), "
+              "and post the notifications of the rows it changed");
+  load->add_option("FILE", file, "The property list to load")->required();
+  load->add_option("--domain", domain, "The settings domain, when the rows keep settings in more than one");
+
+  auto* completeCmd = cli.add_subcommand(
+      "complete", "Print the candidates for the last of the words that follow (the command line after the "
+                  "program's name, as the shell has it), one a line");
+  completeCmd->group("");
+  completeCmd->set_help_flag();
+  completeCmd->prefix_command();
+
   std::optional<int> count;
   std::optional<double> timeout;
   auto* watchCmd = cli.add_subcommand("watch", "Print each change notification with the settings it changed");
@@ -326,6 +555,15 @@ int run(int argc, char** argv, std::ostream& out, std::ostream& err) {
     return kBadRequest;
   }
 
+  if (man) {
+    printManPage(cli, out);
+    return kOk;
+  }
+  if (*completeCmd) {
+    // Everything after the command is the line being completed, options and all.
+    return completeLine(cli, completeCmd->remaining(), out);
+  }
+
   if (cli.get_option("--root")->count() > 0) {
     if (Status acceptable = DeviceRoot::acceptableRoot(g.root); !acceptable.ok()) {
       err << "error: --root: " << acceptable.reason() << '\n';
@@ -349,6 +587,12 @@ int run(int argc, char** argv, std::ostream& out, std::ostream& err) {
     return kOk;
   }
   if (*serve) return command.serve(bind, port, allowedHosts);
+  if (*get) return report(command.get(pageName, rowId, json), err);
+  if (*reset) return report(command.reset(pageName, rowId, all), err);
+  if (*list) return report(command.list(pageName, json), err);
+  if (*describe) return report(command.describe(pageName, rowId, json), err);
+  if (*dump) return report(command.dump(domain, json), err);
+  if (*load) return report(command.load(file, domain), err);
   if (*set) return command.set(pageName, rowId, value, json);
   if (*press) return command.press(pageName, rowId);
   if (*enter) return command.enter(pageName, rowId, text, negate);

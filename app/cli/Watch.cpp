@@ -4,6 +4,7 @@
 #include <map>
 
 #include "app/driver/ExitCodes.h"
+#include "app/driver/SettingsChanges.h"
 #include "app/driver/SettingsFiles.h"
 #include "host/foundation/FileSystem.h"
 #include "host/foundation/NotifyCenter.h"
@@ -20,31 +21,9 @@ namespace {
 using Snapshot = SettingsFiles;
 
 void printChanges(const Snapshot& before, const Snapshot& after, std::ostream& out) {
-  static const Dictionary empty;
-  bool any = false;
-  auto domains = [&] {
-    std::map<std::string, int> all;
-    for (auto& [d, _] : before) all[d];
-    for (auto& [d, _] : after) all[d];
-    return all;
-  }();
-  for (auto& [domain, _] : domains) {
-    auto b = before.find(domain), a = after.find(domain);
-    const Dictionary& old = b == before.end() ? empty : b->second;
-    const Dictionary& now = a == after.end() ? empty : a->second;
-    std::map<std::string, int> keys;
-    for (auto& [k, v] : old) keys[k];
-    for (auto& [k, v] : now) keys[k];
-    for (auto& [key, __] : keys) {
-      auto o = old.find(key), n = now.find(key);
-      Value ov = o == old.end() ? Value() : o->second;
-      Value nv = n == now.end() ? Value() : n->second;
-      if (ov == nv) continue;
-      out << "  " << printable(domain) << " " << printable(key) << ": " << ov.describe() << " -> " << nv.describe() << '\n';
-      any = true;
-    }
-  }
-  if (!any) out << "  (no setting changed)\n";
+  const std::vector<std::string> lines = settingsChanges(before, after);
+  for (const std::string& line : lines) out << "  " << printable(line) << '\n';  // keys and domains come from files
+  if (lines.empty()) out << "  (no setting changed)\n";
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -284,9 +285,13 @@ std::string DeviceRoot::defaultPath() {
 }
 
 std::string DeviceRoot::shareFolder() {
+  // The install's layout, relative to its prefix (the build tree has the same).
   // Written without "..", so messages name the bundle's files plainly.
-  std::string folder = programFolder();
-  return folder.substr(0, folder.rfind('/')) + "/share/velumine";
+  std::string_view bin = VL_INSTALL_BINDIR;
+  std::string prefix = programFolder();
+  for (std::size_t i = 0; i <= static_cast<std::size_t>(std::count(bin.begin(), bin.end(), '/')); ++i)
+    prefix = prefix.substr(0, prefix.rfind('/'));
+  return prefix + "/" VL_INSTALL_DATADIR "/velumine";
 }
 
 Status DeviceRoot::acceptableRoot(const std::string& root) {

@@ -20,7 +20,8 @@ class DeviceRoot {
  public:
   // "$XDG_DATA_HOME/velumine-prefs/device", else "~/.local/share/velumine-prefs/device".
   static std::string defaultPath();
-  // Where this build keeps the bundle to install: "<program>/../share/velumine".
+  // Where this build or install keeps the bundle to install:
+  // "<prefix>/share/velumine" for "<prefix>/bin/velumine-prefs".
   static std::string shareFolder();
 
   struct Request {

@@ -81,17 +81,7 @@ std::string Session::listNameOf(PSListController& page) {
 }
 
 PSListController* Session::openRow(PSListController& page, PSSpecifier& row) {
-  std::string cls = row.detailControllerClass();
-  if (row.cellType() == PSCellType::LinkList && cls.empty()) cls = "PSListItemsController";
-  if (cls.empty()) return nullptr;
-  auto next = ClassRegistry::shared().makePage(cls);
-  if (!next) return nullptr;
-  next->setSpecifier(row.clone());
-  next->setParentController(&page);
-  if (!row.name().empty()) next->setTitle(row.name());
-  PSListController* raw = next.get();
-  navigation_->pushViewController(std::move(next), true);
-  return raw;
+  return page.openDetailForSpecifier(row);
 }
 
 void Session::goBack() {

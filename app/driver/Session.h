@@ -51,6 +51,10 @@ class Session {
   // Opens the page a link or list row leads to, on top of its page.
   PSListController* openRow(PSListController& page, PSSpecifier& row);
   void goBack();
+  // Opens the pages reachable from the first one, depth first along link rows,
+  // each page class once, and shows each to `visit`, which returns true to stop
+  // there. The page it stopped on (left on top), if any; else the first page is on top.
+  PSListController* walkPages(const std::function<bool(PSListController&)>& visit);
 
   // Runs the delayed work that falls due within `micros` of the session's time,
   // then lays out the page on top and lets background work hand its results back.
@@ -66,10 +70,6 @@ class Session {
   static constexpr int kMaxLinkDepth = 4;
 
   Session() = default;
-  // Opens the pages reachable from the first one, depth first along link rows,
-  // each page class once, and shows each to `visit`, which returns true to stop
-  // there. The page it stopped on (left on top), if any; else the first page is on top.
-  PSListController* walkPages(const std::function<bool(PSListController&)>& visit);
   std::unique_ptr<ManualClock> manualClock_;  // outlives the scope that installs it
   std::optional<HostEnvironment> host_;
   NavigationController* navigation_ = nullptr;

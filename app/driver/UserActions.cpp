@@ -101,14 +101,58 @@ Status UserActions::setRow(PSListController& page, const std::string& rowId, con
   return {};
 }
 
-Status UserActions::pressRow(PSListController& page, const std::string& rowId) {
-  Application& app = Application::shared();
-  ViewController* presenter = app.keyWindow() ? app.keyWindow()->rootViewController() : nullptr;
-  const std::size_t urlsBefore = app.openedURLs().size();
-  const AlertView* alertBefore = app.frontmostAlert();
-  const ViewController* presentedBefore = presenter ? presenter->presentedViewController() : nullptr;
-  const std::size_t depthBefore = session_.navigation().viewControllers().size();
+namespace {
+ViewController* presenter() {
+  Window* window = Application::shared().keyWindow();
+  return window ? window->rootViewController() : nullptr;
+}
+}  // namespace
 
+UserActions::Before UserActions::before() {
+  Application& app = Application::shared();
+  ViewController* p = presenter();
+  return {app.openedURLs().size(), session_.navigation().viewControllers().size(), app.frontmostAlert(),
+          p ? p->presentedViewController() : nullptr};
+}
+
+bool UserActions::printWhatFollowed(const Before& before, bool pages) {
+  Application& app = Application::shared();
+  ViewController* p = presenter();
+  bool any = false;
+  if (pages && session_.navigation().viewControllers().size() > before.depth) {
+    auto* opened = session_.top();
+    out_ << "Opened page " << (opened ? PageReport::of(*opened).page : "?") << '\n';
+    any = true;
+  }
+  if (p && p->presentedViewController() && p->presentedViewController() != before.presented) {
+    ViewController* shown = p->presentedViewController();
+    out_ << "Presented " << shown->className();
+    std::string summary = shown->summary();
+    if (!summary.empty()) out_ << ": " << summary;
+    out_ << '\n';
+    any = true;
+  }
+  for (std::size_t i = before.urls; i < app.openedURLs().size(); ++i) {
+    out_ << "Opened link " << app.openedURLs()[i];
+    switch (app.desktopHandOff(i)) {
+      case Application::DesktopHandOff::Started: out_ << " (handed to " << DesktopOpener::program() << ")"; break;
+      case Application::DesktopHandOff::Failed:
+        out_ << " (" << DesktopOpener::program() << " could not be started)";
+        break;
+      case Application::DesktopHandOff::None: break;
+    }
+    out_ << '\n';
+    any = true;
+  }
+  if (app.frontmostAlert() && app.frontmostAlert() != before.alert) {
+    printDialog();
+    any = true;
+  }
+  return any;
+}
+
+Status UserActions::pressRow(PSListController& page, const std::string& rowId) {
+  const Before was = before();
   if (rowId == "heart") {
     BarButtonItem* item = page.navigationItem().rightBarButtonItem();
     if (!item) return badRequest("this page has no button in the navigation bar");
@@ -127,38 +171,7 @@ Status UserActions::pressRow(PSListController& page, const std::string& rowId) {
       default: return unsupported(*row, "is not a button or a link");
     }
   }
-
-  bool any = false;
-  if (session_.navigation().viewControllers().size() > depthBefore) {
-    auto* opened = session_.top();
-    out_ << "Opened page " << (opened ? PageReport::of(*opened).page : "?") << '\n';
-    any = true;
-  }
-  if (presenter && presenter->presentedViewController() && presenter->presentedViewController() != presentedBefore) {
-    ViewController* shown = presenter->presentedViewController();
-    out_ << "Presented " << shown->className();
-    std::string summary = shown->summary();
-    if (!summary.empty()) out_ << ": " << summary;
-    out_ << '\n';
-    any = true;
-  }
-  for (std::size_t i = urlsBefore; i < app.openedURLs().size(); ++i) {
-    out_ << "Opened link " << app.openedURLs()[i];
-    switch (app.desktopHandOff(i)) {
-      case Application::DesktopHandOff::Started: out_ << " (handed to " << DesktopOpener::program() << ")"; break;
-      case Application::DesktopHandOff::Failed:
-        out_ << " (" << DesktopOpener::program() << " could not be started)";
-        break;
-      case Application::DesktopHandOff::None: break;
-    }
-    out_ << '\n';
-    any = true;
-  }
-  if (app.frontmostAlert() && app.frontmostAlert() != alertBefore) {
-    printDialog();
-    any = true;
-  }
-  if (!any) out_ << "Nothing happened\n";
+  if (!printWhatFollowed(was, true)) out_ << "Nothing happened\n";
   return {};
 }
 

@@ -23,6 +23,17 @@ class UserActions {
   // prints what happened (a page opened, a composer or dialog shown, a link opened).
   Status pressRow(PSListController& page, const std::string& rowId);
 
+  // What the screen holds before an action, so what the action brought can be told.
+  struct Before {
+    std::size_t urls, depth;
+    const AlertView* alert;
+    const ViewController* presented;
+  };
+  Before before();
+  // Prints what came since `before`: a page opened (when `pages`), a screen
+  // presented, links opened, a dialog shown. False when nothing did.
+  bool printWhatFollowed(const Before& before, bool pages);
+
   void printPage(PSListController& page, bool json, bool compact = false);
   // The frontmost dialog, if one is shown: title, message, buttons, field text.
   void printDialog();

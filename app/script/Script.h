@@ -24,6 +24,7 @@ struct ScriptContext {
   // A finger held down between steps (touch-down to touch-up), on the page it touched.
   std::shared_ptr<EventGenerator> heldFinger = nullptr;
   PSListController* heldOn = nullptr;
+  UserActions::Before heldBefore{};
 };
 
 struct ScriptStep {

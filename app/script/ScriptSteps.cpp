@@ -12,7 +12,11 @@
 #include "host/foundation/Joined.h"
 #include "host/foundation/ParseNumber.h"
 #include "host/ui/Application.h"
+#include "host/foundation/RunLoop.h"
+#include "host/prefs/TableView.h"
+#include "host/render/DrawnParts.h"
 #include "host/ui/EventGenerator.h"
+#include "host/ui/TouchLog.h"
 
 namespace vl::app {
 
@@ -72,6 +76,13 @@ std::string describe(Point p) {
   return out.str();
 }
 
+std::string describeNumber(double v) {
+  std::ostringstream out;
+  out.imbue(std::locale::classic());
+  out << v;
+  return out.str();
+}
+
 // The page's view, laid out as it is before it is shown.
 View* screen(ScriptContext& c) {
   PSListController* page = currentPage(c);
@@ -80,23 +91,43 @@ View* screen(ScriptContext& c) {
   return &page->view();
 }
 
-// A dialog that a touch brought up.
-void printNewDialog(ScriptContext& c, const AlertView* before) {
-  if (Application::shared().frontmostAlert() != before) c.actions.printDialog();
+// A finger on the screen: it finds what is drawn over the page (a dialog, the
+// bars, a composer) before the page, as the simulator's pointer does.
+std::shared_ptr<EventGenerator> finger() {
+  return std::make_shared<EventGenerator>(RunLoop::main(), &DrawnParts::shared());
+}
+
+// Script points are the page's own; the finger takes the screen's.
+Point onScreen(const View& page, Point p) { return {p.x + page.frame().x(), p.y + page.frame().y()}; }
+
+// The offset the page's table is scrolled to.
+double scrolledTo(ScriptContext& c) {
+  PSListController* page = c.session.top();
+  return page ? page->table().contentOffset().y : 0;
+}
+
+// What a touch did: what the views and pages noted, what it brought up, and
+// whether anything took it at all.
+void printWhatTouchDid(ScriptContext& c, const EventGenerator& finger, const UserActions::Before& before) {
+  for (const std::string& note : TouchLog::shared().take()) c.out << note << '\n';
+  if (finger.scrolled()) c.out << "Scrolled to " << describeNumber(scrolledTo(c)) << '\n';
+  c.actions.printWhatFollowed(before, false);
+  if (!finger.handled()) c.out << "Nothing there responds to touches\n";
 }
 
 bool tap(ScriptContext& c, const std::vector<std::string>& a) {
   View* view = screen(c);
   auto at = point(c, a[0], a[1]);
   if (!view || !at) return false;
-  const AlertView* before = Application::shared().frontmostAlert();
-  EventGenerator finger;
-  if (!finger.tap(*view, *at)) {
+  const UserActions::Before before = c.actions.before();
+  TouchLog::shared().take();
+  auto f = finger();
+  if (!f->tapOnScreen(onScreen(*view, *at))) {
     c.err << "nothing at " << describe(*at) << " takes touches\n";
     return false;
   }
-  c.out << "Tapped " << finger.touchedView()->className() << " at " << describe(*at) << '\n';
-  printNewDialog(c, before);
+  c.out << "Tapped " << f->touchedName() << " at " << describe(*at) << '\n';
+  printWhatTouchDid(c, *f, before);
   return true;
 }
 
@@ -120,15 +151,15 @@ bool drag(ScriptContext& c, const std::vector<std::string>& a) {
     if (!s) return false;
     over = *s;
   }
-  const AlertView* before = Application::shared().frontmostAlert();
-  EventGenerator finger;
-  if (!finger.drag(*view, *from, *to, steps, over)) {
+  const UserActions::Before before = c.actions.before();
+  TouchLog::shared().take();
+  auto f = finger();
+  if (!f->dragOnScreen(onScreen(*view, *from), onScreen(*view, *to), steps, over)) {
     c.err << "nothing at " << describe(*from) << " takes touches\n";
     return false;
   }
-  c.out << "Dragged on " << finger.touchedView()->className() << " from " << describe(*from) << " to "
-        << describe(*to) << '\n';
-  printNewDialog(c, before);
+  c.out << "Dragged on " << f->touchedName() << " from " << describe(*from) << " to " << describe(*to) << '\n';
+  printWhatTouchDid(c, *f, before);
   return true;
 }
 
@@ -141,14 +172,16 @@ bool touchDown(ScriptContext& c, const std::vector<std::string>& a) {
   View* view = screen(c);
   auto at = point(c, a[0], a[1]);
   if (!view || !at) return false;
-  auto finger = std::make_shared<EventGenerator>();
-  if (!finger->touchDown(*view, *at)) {
+  TouchLog::shared().take();
+  auto f = finger();
+  if (!f->touchDownOnScreen(onScreen(*view, *at))) {
     c.err << "nothing at " << describe(*at) << " takes touches\n";
     return false;
   }
-  c.heldFinger = std::move(finger);
+  c.heldFinger = std::move(f);
   c.heldOn = c.session.top();
-  c.out << "Touching " << c.heldFinger->touchedView()->className() << " at " << describe(*at) << '\n';
+  c.heldBefore = c.actions.before();
+  c.out << "Touching " << c.heldFinger->touchedName() << " at " << describe(*at) << '\n';
   return true;
 }
 
@@ -177,17 +210,34 @@ bool touchMove(ScriptContext& c, const std::vector<std::string>& a) {
   EventGenerator* finger = heldFinger(c);
   if (!finger || !to) return false;
   finger->wait(static_cast<std::int64_t>(std::llround(over * 1e6)));
-  finger->touchMove(*to);
+  finger->touchMove(onScreen(c.heldOn->view(), *to));
   return true;
 }
 
 bool touchUp(ScriptContext& c, const std::vector<std::string>&) {
   EventGenerator* finger = heldFinger(c);
   if (!finger) return false;
-  const AlertView* before = Application::shared().frontmostAlert();
   finger->touchUp();
+  printWhatTouchDid(c, *finger, c.heldBefore);
   c.heldFinger.reset();
-  printNewDialog(c, before);
+  return true;
+}
+
+// A mouse wheel over the page: positive moves the content up.
+bool scroll(ScriptContext& c, const std::vector<std::string>& a) {
+  View* view = screen(c);
+  auto dy = parseNumber(a[0]);
+  if (!dy) {
+    c.err << "\"" << a[0] << "\" is not a number of points\n";
+    return false;
+  }
+  if (!view) return false;
+  Rect b = view->bounds();
+  EventGenerator f(RunLoop::main(), &DrawnParts::shared());
+  if (!f.scrollOnScreen(onScreen(*view, {b.midX(), b.midY()}), *dy))
+    c.out << "Nothing scrolls there\n";
+  else
+    c.out << "Scrolled to " << describeNumber(scrolledTo(c)) << '\n';
   return true;
 }
 
@@ -292,6 +342,7 @@ const std::vector<ScriptStep>& scriptSteps() {
       {"touch-move", "X Y [SECONDS]", 2, 3, touchMove},
       {"touch-up", "", 0, 0, touchUp},
       {"drag", "X1 Y1 X2 Y2 [STEPS] [SECONDS]", 4, 6, drag},
+      {"scroll", "DY", 1, 1, scroll},
       {"dump", "[--json]", 0, 1, dump},
   };
   return steps;

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "app/driver/RowReport.h"
+#include "app/driver/SettingsChanges.h"
 #include "app/driver/SettingsFiles.h"
 #include "host/foundation/Clock.h"
 #include "host/foundation/FileSystem.h"
@@ -16,14 +17,12 @@
 #include "host/prefs/PSTableCell.h"
 #include "host/prefs/TableView.h"
 #include "host/render/DialogGeometry.h"
+#include "host/render/DrawnParts.h"
 #include "host/render/Renderer.h"
 #include "host/render/ScreenRenderer.h"
 #include "host/ui/Application.h"
-#include "host/ui/Button.h"
 #include "host/ui/Screen.h"
-#include "host/ui/Slider.h"
-#include "host/ui/Switch.h"
-#include "host/ui/Toolbar.h"
+#include "host/ui/TouchLog.h"
 
 namespace vl::app {
 
@@ -33,25 +32,8 @@ namespace {
 // that finishes off the run loop (the colour map's images) and fades.
 constexpr std::int64_t kFollowMicros = 1'500'000;
 constexpr std::size_t kMaxNotes = 200, kMaxActivity = 50;
-// A press that moves less than this is a click.
-constexpr double kClickSlop = 8;
-// The back button's reach and the right bar button's, from the bar's ends.
-constexpr double kRightItemReach = 70;
 
 SimulatorReply refused(int status, std::string message) { return {status, std::move(message)}; }
-
-template <class T>
-T* ancestorOf(View* v) {
-  for (; v; v = v->superview())
-    if (auto* t = dynamic_cast<T*>(v)) return t;
-  return nullptr;
-}
-
-bool hasRecognizers(View* v) {
-  for (; v; v = v->superview())
-    if (!v->gestureRecognizers().empty()) return true;
-  return false;
-}
 
 ViewController* topPresented() {
   Window* w = Application::shared().keyWindow();
@@ -67,7 +49,9 @@ ViewController* topPresented() {
 }  // namespace
 
 Simulator::Simulator(Session::Options options, std::string deviceName)
-    : options_(std::move(options)), deviceName_(std::move(deviceName)) {
+    : options_(std::move(options)),
+      deviceName_(std::move(deviceName)),
+      finger_(RunLoop::main(), &DrawnParts::shared()) {
   options_.manualClock = false;
 }
 
@@ -81,8 +65,11 @@ Status Simulator::start() {
   session_ = std::move(opened).value();
   session_->openRoot();
   baseline_ = readSettings();
+  lastPosted_ = baseline_;
   observer_ = NotifyCenter::darwin().addObserver("", [this](const std::string& name) {
-    notes_.push_front({name, Clock::current().wallMicros()});
+    Settings now = readSettings();
+    notes_.push_front({name, Clock::current().wallMicros(), settingsChanges(lastPosted_, now)});
+    lastPosted_ = std::move(now);
     if (notes_.size() > kMaxNotes) notes_.pop_back();
     changed();
   });
@@ -96,14 +83,25 @@ void Simulator::changed() {
 
 void Simulator::tick() {
   if (RunLoop::main().pendingCount() > 0 || RunLoop::main().now() < busyUntil_) ++version_;
+  collectSaveFailures();  // delayed work saves too
+}
+
+void Simulator::collectSaveFailures() {
+  for (const auto& failure : session_->takeWriteFailures()) {
+    saveError_ = "could not save " + failure.path + ": " + failure.reason;
+    ++version_;
+  }
 }
 
 SimulatorReply Simulator::apply(const SimulatorEvent& event) {
   SimulatorReply reply;
+  // A new action starts with no failure shown; one it causes shows at once.
+  if (event.kind != SimulatorEvent::Kind::Move && event.kind != SimulatorEvent::Kind::Up) saveError_.clear();
   switch (event.kind) {
-    case SimulatorEvent::Kind::Down: reply = down(event.point); break;
-    case SimulatorEvent::Kind::Move: move(event.point); break;
-    case SimulatorEvent::Kind::Up: reply = up(event.point); break;
+    case SimulatorEvent::Kind::Down: down(event.point); break;
+    case SimulatorEvent::Kind::Move: finger_.touchMove(event.point); break;
+    case SimulatorEvent::Kind::Up: up(event.point); break;
+    case SimulatorEvent::Kind::Scroll: finger_.scrollOnScreen(event.point, event.dy); break;
     case SimulatorEvent::Kind::Text: reply = typeText(event.text); break;
     case SimulatorEvent::Kind::Key: reply = key(event.text); break;
     case SimulatorEvent::Kind::Back: reply = back(); break;
@@ -114,134 +112,27 @@ SimulatorReply Simulator::apply(const SimulatorEvent& event) {
       requestedDevice_ = event.text;
       break;
   }
+  collectSaveFailures();
   changed();
   return reply;
 }
 
-Point Simulator::inPage(Point screen) const {
-  PSListController* page = session_->top();
-  double x = page ? page->view().frame().x() : 0;
-  return {screen.x - x, screen.y - ScreenRenderer::contentTop()};
+void Simulator::down(Point p) {
+  // A finger still down from a lost pointer lifts first.
+  if (fingerDown_) finger_.touchUp();
+  TouchLog::shared().take();
+  urlsBefore_ = Application::shared().openedURLs().size();
+  presentedBefore_ = topPresented();
+  fingerDown_ = finger_.touchDownOnScreen(p);
 }
 
-View* Simulator::viewAt(Point screen) const {
-  PSListController* page = session_->top();
-  if (!page || screen.y < ScreenRenderer::contentTop()) return nullptr;
-  // Touches land where things are drawn: lay out first, as drawing does.
-  Renderer::prepare(page->view());
-  return page->view().hitTest(inPage(screen));
-}
-
-SimulatorReply Simulator::down(Point p) {
-  touch_ = Touch::Click;
-  downAt_ = p;
-  touched_ = nullptr;
-  if (Application::shared().frontmostAlert() || topPresented()) return {};
-  View* hit = viewAt(p);
-  if (!hit) return {};
-  touched_ = hit;
-  if (hasRecognizers(hit)) {
-    if (finger_.touchDown(session_->top()->view(), inPage(p))) touch_ = Touch::Gesture;
-  } else if (ancestorOf<Slider>(hit)) {
-    touch_ = Touch::Slide;
-    slideTo(p);
-  }
-  return {};
-}
-
-void Simulator::move(Point p) {
-  // A rebuilt page has new views: the touch that began on the old ones ends.
-  if (touch_ != Touch::None && touch_ != Touch::Click && viewAt(downAt_) != touched_) {
-    if (touch_ == Touch::Gesture) finger_.touchUp();
-    touch_ = Touch::None;
-    return;
-  }
-  if (touch_ == Touch::Gesture) finger_.touchMove(inPage(p));
-  if (touch_ == Touch::Slide) slideTo(p);
-}
-
-SimulatorReply Simulator::up(Point p) {
-  Touch was = touch_;
-  move(p);
-  if (touch_ == Touch::Gesture) finger_.touchUp();
-  touch_ = Touch::None;
-  touched_ = nullptr;
-  if (was == Touch::Click && std::hypot(p.x - downAt_.x, p.y - downAt_.y) < kClickSlop) return click(p);
-  return {};
-}
-
-void Simulator::slideTo(Point screen) {
-  auto* slider = ancestorOf<Slider>(viewAt(downAt_));
-  if (!slider) return;
-  Point local = session_->top()->view().convertPoint(inPage(screen), slider);
-  double f = std::clamp(local.x / std::max(1.0, slider->bounds().width()), 0.0, 1.0);
-  float value = static_cast<float>(slider->minimumValue() + f * (slider->maximumValue() - slider->minimumValue()));
-  if (value != slider->value()) slider->slide(value);
-}
-
-SimulatorReply Simulator::click(Point p) {
-  Application& app = Application::shared();
-  const std::size_t urlsBefore = app.openedURLs().size();
-  const void* presentedBefore = topPresented();
-  SimulatorReply reply;
-  const double width = Screen::bounds().width();
-  const bool onBar = p.y < ScreenRenderer::contentTop();
-  if (AlertView* dialog = app.frontmostAlert()) {
-    DialogGeometry geometry(*dialog);
-    if (auto index = geometry.buttonAt(p)) return pressDialogButton(*index);
-    if (geometry.accessory() && geometry.accessoryFrame().contains(p)) {
-      // The bar above the keyboard: its titled items, spread across it.
-      std::vector<const BarButtonItem*> items;
-      if (auto* bar = dynamic_cast<Toolbar*>(geometry.accessory()))
-        for (const BarButtonItem& item : bar->items())
-          if (!item.title().empty()) items.push_back(&item);
-      if (!items.empty()) {
-        std::size_t i = static_cast<std::size_t>(p.x / width * items.size());
-        items[std::min(i, items.size() - 1)]->tap();
-      }
-    }
-    return {};
-  }
-  if (ViewController* shown = topPresented()) {
-    // Its bar's left item is "Cancel".
-    if (onBar && p.x < width / 3) {
-      activity_.push_front("Closed " + std::string(shown->className()));
-      shown->presentingViewController()->dismissViewController(true);
-    }
-    return {};
-  }
-  if (onBar) {
-    if (p.y < Screen::kStatusBarHeight) return {};
-    if (p.x < width / 3) return back();
-    PSListController* page = session_->top();
-    if (BarButtonItem* item = page ? page->navigationItem().rightBarButtonItem() : nullptr;
-        item && p.x > width - kRightItemReach)
-      item->tap();
-  } else {
-    reply = clickPage(p);
-  }
-  noteWhatHappened(urlsBefore, presentedBefore);
-  return reply;
-}
-
-SimulatorReply Simulator::clickPage(Point p) {
-  PSListController* page = session_->top();
-  View* hit = viewAt(p);
-  if (!page || !hit) return {};
-  if (auto* sw = ancestorOf<Switch>(hit)) {
-    sw->toggle();
-  } else if (auto* button = ancestorOf<Button>(hit)) {
-    button->tap();
-  } else if (auto* cell = ancestorOf<PSTableCell>(hit); cell && cell->specifier()) {
-    PSSpecifier& row = *cell->specifier();
-    switch (row.cellType()) {
-      case PSCellType::Link:
-      case PSCellType::LinkList: session_->openRow(*page, row); break;
-      case PSCellType::Button: page->performActionForSpecifier(row); break;
-      default: break;
-    }
-  }
-  return {};
+void Simulator::up(Point p) {
+  if (!fingerDown_) return;
+  fingerDown_ = false;
+  finger_.touchMove(p);
+  finger_.touchUp();
+  for (std::string& note : TouchLog::shared().take()) activity_.push_front(std::move(note));
+  noteWhatHappened(urlsBefore_, presentedBefore_);
 }
 
 void Simulator::noteWhatHappened(std::size_t urlsBefore, const void* presentedBefore) {
@@ -313,7 +204,7 @@ nlohmann::json Simulator::state() {
     PageReport report = PageReport::of(*page);
     j["page"] = report.page;
     for (const RowReport& r : report.rows) {
-      json row{{"id", r.id}, {"label", r.label}, {"value", r.hasValue ? shownValue(r) : ""}};
+      json row{{"id", r.id}, {"label", r.label}, {"cell", r.cell}, {"value", r.hasValue ? shownValue(r) : ""}};
       // Where the row is drawn, so a script can point at it.
       PSSpecifier* shownRow = page->specifierForID(r.id);
       if (PSTableCell* cell = shownRow ? page->table().cellForRow(shownRow) : nullptr; cell && cell->rootView() == page->view().rootView()) {
@@ -354,7 +245,9 @@ nlohmann::json Simulator::state() {
     }
   }
   j["notifications"] = json::array();
-  for (const Note& n : notes_) j["notifications"].push_back({{"name", n.name}, {"time", n.wallMicros / 1000}});
+  for (const Note& n : notes_)
+    j["notifications"].push_back({{"name", n.name}, {"time", n.wallMicros / 1000}, {"changes", n.changes}});
+  j["saveError"] = saveError_;
   j["activity"] = activity_;
   return j;
 }

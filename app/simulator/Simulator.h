@@ -1,7 +1,8 @@
 #pragma once
 // The session behind the simulator page: a settings app on the wall clock,
-// driven by pointer and keyboard events turned into touches, taps on bars and
-// dialog buttons, and typing. Everything here runs on the main thread.
+// driven by pointer events handed to the same finger scripts and tests use
+// (touches on the screen, the wheel as scrolling), and by typing. Everything
+// here runs on the main thread.
 
 #include <atomic>
 #include <deque>
@@ -17,11 +18,6 @@
 #include "host/foundation/NotifyCenter.h"
 #include "host/foundation/Value.h"
 #include "host/ui/EventGenerator.h"
-
-namespace vl {
-class Slider;
-class View;
-}  // namespace vl
 
 namespace vl::app {
 
@@ -47,22 +43,15 @@ class Simulator final : public SimulatorBackend {
   const std::optional<std::string>& requestedDevice() const { return requestedDevice_; }
 
  private:
-  enum class Touch { None, Gesture, Slide, Click };
   using Settings = SettingsFiles;
 
-  SimulatorReply down(Point p);
-  void move(Point p);
-  SimulatorReply up(Point p);
-  SimulatorReply click(Point p);
-  SimulatorReply clickPage(Point p);
+  void down(Point p);
+  void up(Point p);
   SimulatorReply typeText(const std::string& text);
   SimulatorReply key(const std::string& name);
   SimulatorReply pressDialogButton(long index);
   SimulatorReply back();
 
-  Point inPage(Point screen) const;
-  View* viewAt(Point screen) const;
-  void slideTo(Point screen);
   void noteWhatHappened(std::size_t urlsBefore, const void* presentedBefore);
   void changed();
   static Settings readSettings();
@@ -71,9 +60,9 @@ class Simulator final : public SimulatorBackend {
   std::string deviceName_;
   std::unique_ptr<Session> session_;
   EventGenerator finger_;
-  Touch touch_ = Touch::None;
-  Point downAt_;
-  View* touched_ = nullptr;  // compared, never followed: the tree may have been rebuilt
+  bool fingerDown_ = false;
+  std::size_t urlsBefore_ = 0;
+  const void* presentedBefore_ = nullptr;  // compared, never followed
 
   std::atomic<std::uint64_t> version_{1};
   std::int64_t busyUntil_ = 0;
@@ -81,10 +70,15 @@ class Simulator final : public SimulatorBackend {
   struct Note {
     std::string name;
     std::int64_t wallMicros;
+    std::vector<std::string> changes;  // what the files hold now that they did not at the post before
   };
+  // Failed saves since the last user action, worded as the command line words them.
+  void collectSaveFailures();
   std::deque<Note> notes_;
   std::deque<std::string> activity_;
   Settings baseline_;
+  Settings lastPosted_;  // the files as the last post left them
+  std::string saveError_;
   std::optional<std::string> requestedDevice_;
 };
 

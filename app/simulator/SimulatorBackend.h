@@ -11,9 +11,10 @@ namespace vl::app {
 
 // One thing a user did on the page, already checked for shape.
 struct SimulatorEvent {
-  enum class Kind { Down, Move, Up, Text, Key, Back, Button, Device };
+  enum class Kind { Down, Move, Up, Scroll, Text, Key, Back, Button, Device };
   Kind kind = Kind::Down;
-  Point point;       // Down, Move, Up: in points of the window
+  Point point;       // Down, Move, Up, Scroll: in points of the window
+  double dy = 0;     // Scroll: points the content moves up (the wheel's)
   std::string text;  // Text: what was typed; Key: Enter, Backspace or Escape; Device: its name
   long index = -1;   // Button: the frontmost dialog's button
 };

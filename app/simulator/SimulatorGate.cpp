@@ -221,7 +221,7 @@ Result<SimulatorEvent> SimulatorGate::parseEvent(const std::string& body) {
   }
   auto type = j.find("type");
   if (type == j.end() || !type->is_string()) {
-    return Failure{"an event needs a \"type\": down, move, up, text, key, back, button or device"};
+    return Failure{"an event needs a \"type\": down, move, up, scroll, text, key, back, button or device"};
   }
   const std::string t = type->get<std::string>();
   SimulatorEvent e;
@@ -232,6 +232,16 @@ Result<SimulatorEvent> SimulatorGate::parseEvent(const std::string& body) {
     }
     e.kind = t == "down" ? SimulatorEvent::Kind::Down : t == "move" ? SimulatorEvent::Kind::Move : SimulatorEvent::Kind::Up;
     e.point = {*x, *y};
+    return e;
+  }
+  if (t == "scroll") {
+    auto x = coordinate(j, "x"), y = coordinate(j, "y"), dy = coordinate(j, "dy");
+    if (!x || !y || !dy) {
+      return Failure{"a scroll event needs numbers \"x\", \"y\" and \"dy\" within the screen's reach"};
+    }
+    e.kind = SimulatorEvent::Kind::Scroll;
+    e.point = {*x, *y};
+    e.dy = *dy;
     return e;
   }
   auto text = [&](const char* name) -> std::optional<std::string> {

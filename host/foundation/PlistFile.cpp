@@ -190,6 +190,8 @@ Result<Dictionary> PlistFile::read(const std::string& path) {
   return parsed;
 }
 
+bool PlistFile::isAbsent(const Failure& failure) { return failure.reason == std::strerror(ENOENT); }
+
 std::optional<Value> PlistFile::readEntry(const std::string& path, std::string_view key) {
   // A page reads the whole file once a row: each thread keeps the storage of
   // its last read (up to a size) instead of allocating it anew.

@@ -33,6 +33,8 @@ class PlistFile {
   // The dictionary in the file. A failure's reason says why: "No such file or
   // directory" when there is none, else what was wrong with it.
   static Result<Dictionary> read(const std::string& path);
+  // Whether a failed read found no file at all.
+  static bool isAbsent(const Failure& failure);
   // One entry of the file: what a reader of a single setting needs, without
   // converting the rest. No value when the file or the entry is absent or unreadable.
   static std::optional<Value> readEntry(const std::string& path, std::string_view key);

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 
+#include "host/prefs/ClassRegistry.h"
 #include "host/prefs/PSRootController.h"
 #include "host/prefs/TableView.h"
+#include "host/ui/NavigationController.h"
 #include "host/ui/Screen.h"
+#include "host/ui/TouchLog.h"
 
 namespace vl {
 
@@ -154,6 +157,40 @@ void PSListController::setValueForSpecifier(const Value& value, PSSpecifier& row
     }
   }
   target.setPreferenceValue(value, row);
+}
+
+PSListController* PSListController::openDetailForSpecifier(PSSpecifier& row) {
+  NavigationController* navigation = navigationController();
+  std::string cls = row.detailControllerClass();
+  if (row.cellType() == PSCellType::LinkList && cls.empty()) cls = "PSListItemsController";
+  if (!navigation || cls.empty()) return nullptr;
+  auto next = ClassRegistry::shared().makePage(cls);
+  if (!next) return nullptr;
+  next->setSpecifier(row.clone());
+  next->setParentController(this);
+  if (!row.name().empty()) next->setTitle(row.name());
+  PSListController* raw = next.get();
+  navigation->pushViewController(std::move(next), true);
+  return raw;
+}
+
+void PSListController::didSelectRow(PSSpecifier& row) {
+  switch (row.cellType()) {
+    case PSCellType::Link:
+    case PSCellType::LinkList:
+      if (PSListController* opened = openDetailForSpecifier(row))
+        TouchLog::shared().note("Pushed " + opened->title());
+      else
+        TouchLog::shared().note(row.identifier() + " leads to no page");
+      break;
+    case PSCellType::Button:
+      if (performActionForSpecifier(row))
+        TouchLog::shared().note("Pressed " + row.identifier());
+      else
+        TouchLog::shared().note(row.identifier() + " has no action this page handles");
+      break;
+    default: break;
+  }
 }
 
 bool PSListController::performActionForSpecifier(PSSpecifier& row) {

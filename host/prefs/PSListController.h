@@ -82,6 +82,12 @@ class PSListController : public ViewController {
   void setValueForSpecifier(const Value& value, PSSpecifier& row);
   // A tapped button row: its action selector on its page. False when nothing handles it.
   bool performActionForSpecifier(PSSpecifier& row);
+  // Pushes the page a link or list row leads to on this page's navigation stack;
+  // the new page keeps a copy of the row. None when the row leads nowhere.
+  PSListController* openDetailForSpecifier(PSSpecifier& row);
+  // A finger lifted on a row's cell: a link or list row pushes its page, a
+  // button row sends its action. What it did is noted in the TouchLog.
+  virtual void didSelectRow(PSSpecifier& row);
   std::vector<RowChange> takeRowChanges() { return std::exchange(rowChanges_, {}); }
 
  protected:

@@ -1,5 +1,8 @@
 #include "host/prefs/PSListItemsController.h"
 
+#include "host/prefs/TableView.h"
+#include "host/ui/TouchLog.h"
+
 namespace vl {
 
 SpecifierList& PSListItemsController::specifiers() {
@@ -41,6 +44,20 @@ bool PSListItemsController::listItemSelected(std::size_t index) {
   }
   setPreferenceValue(value, *row);
   return true;
+}
+
+void PSListItemsController::didSelectRow(PSSpecifier& item) {
+  if (item.cellType() != PSCellType::ListItem) return PSListController::didSelectRow(item);
+  std::size_t index = 0;
+  for (auto& r : specifiers()) {
+    if (r.get() == &item) break;
+    if (r->cellType() == PSCellType::ListItem) ++index;
+  }
+  PSSpecifier* list = specifier();
+  if (!list || !listItemSelected(index)) return;
+  TouchLog::shared().note("Chose " + item.name() + " for " + list->identifier());
+  // Every item re-reads the value, so the tick is drawn on the chosen one.
+  table().reloadData();
 }
 
 }  // namespace vl

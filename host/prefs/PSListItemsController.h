@@ -16,6 +16,8 @@ class PSListItemsController : public PSListController {
   Value currentValue();
   // The user picks the item at `index`; false when there is no such item.
   bool listItemSelected(std::size_t index);
+  // A tapped item row picks its value, and the tick moves to it.
+  void didSelectRow(PSSpecifier& row) override;
 };
 
 }  // namespace vl

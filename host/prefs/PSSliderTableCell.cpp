@@ -1,5 +1,7 @@
 #include "host/prefs/PSSliderTableCell.h"
 
+#include "host/ui/TouchLog.h"
+
 namespace vl {
 
 PSSliderTableCell::PSSliderTableCell(int style, std::string reuseIdentifier, PSSpecifier* specifier)
@@ -12,7 +14,14 @@ PSSliderTableCell::PSSliderTableCell(int style, std::string reuseIdentifier, PSS
                                  ? 1.0f
                                  : specifier->propertyForKey("max").floatValue());
   }
-  slider_->addTarget(this, [this](Control&) { reportUserChange(Value(double{slider_->value()})); },
+  slider_->addTarget(this,
+                     [this](Control&) {
+                       Value value(double{slider_->value()});
+                       if (PSSpecifier* row = this->specifier())
+                         TouchLog::shared().note("Slider " + row->identifier() + ": " + value.describe(),
+                                                 "slider " + row->identifier());
+                       reportUserChange(value);
+                     },
                      ControlEventValueChanged);
 }
 

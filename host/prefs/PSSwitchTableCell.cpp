@@ -1,11 +1,18 @@
 #include "host/prefs/PSSwitchTableCell.h"
 
+#include "host/ui/TouchLog.h"
+
 namespace vl {
 
 PSSwitchTableCell::PSSwitchTableCell(int style, std::string reuseIdentifier, PSSpecifier* specifier)
     : PSTableCell(style, std::move(reuseIdentifier), specifier) {
   switch_ = contentView().addSubview(std::make_unique<Switch>());
-  switch_->addTarget(this, [this](Control&) { reportUserChange(Value(switch_->isOn())); },
+  switch_->addTarget(this,
+                     [this](Control&) {
+                       if (PSSpecifier* row = this->specifier())
+                         TouchLog::shared().note("Switch " + row->identifier() + (switch_->isOn() ? ": on" : ": off"));
+                       reportUserChange(Value(switch_->isOn()));
+                     },
                      ControlEventValueChanged);
 }
 

@@ -1,6 +1,7 @@
 #include "host/prefs/PSTableCell.h"
 
 #include "host/prefs/PSListController.h"
+#include "host/prefs/TableView.h"
 
 namespace vl {
 
@@ -50,6 +51,24 @@ void PSTableCell::layoutSubviews() {
   value_->setFrame({b.width() * 0.45, 0, b.width() * 0.55 - trailing, b.height()});
   // The host draws button rows' titles in its own blue, at every layout pass.
   if (type() == PSCellType::Button) title_->setTextColor(kButtonTitleColour);
+}
+
+bool PSTableCell::selectable() const {
+  switch (type()) {
+    case PSCellType::Link:
+    case PSCellType::LinkList:
+    case PSCellType::ListItem:
+    case PSCellType::Button: return specifier_ != nullptr;
+    default: return false;
+  }
+}
+
+void PSTableCell::touchBegan(Point) { highlighted_ = true; }
+
+void PSTableCell::touchEnded(Point p) {
+  highlighted_ = false;
+  if (!bounds().contains(p)) return;
+  if (auto* table = dynamic_cast<TableView*>(superview())) table->didSelectCell(*this);
 }
 
 void PSTableCell::reportUserChange(const Value& value) {

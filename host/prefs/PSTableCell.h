@@ -41,6 +41,16 @@ class PSTableCell : public View {
 
   void layoutSubviews() override;
 
+  // Rows that do something when tapped (links, list rows, list items, buttons)
+  // highlight while a finger is on them and are selected when it comes up on
+  // them; the table tells the page.
+  bool selectable() const;
+  bool highlighted() const { return highlighted_; }
+  bool takesTouches() const override { return selectable(); }
+  void touchBegan(Point p) override;
+  void touchEnded(Point p) override;
+  void touchCancelled() override { highlighted_ = false; }
+
  protected:
   // Tells the row's page of a change the user made in this cell's control.
   void reportUserChange(const Value& value);
@@ -53,6 +63,7 @@ class PSTableCell : public View {
   Label* title_;
   Label* value_;
   Value valueShown_;
+  bool highlighted_ = false;
 };
 
 }  // namespace vl

@@ -36,7 +36,7 @@ int footerLines(const std::string& text, double width) {
 
 }  // namespace
 
-TableView::TableView(Rect frame, PSListController& page) : View(frame), page_(page) {
+TableView::TableView(Rect frame, PSListController& page) : ScrollView(frame), page_(page) {
   setBackgroundColor(Colour(0.937, 0.937, 0.957, 1));
   setAutoresizingMask(FlexibleWidth | FlexibleHeight);
 }
@@ -111,6 +111,7 @@ void TableView::reloadData() {
   }
   closeGroup();
   contentHeight_ = y + kGroupSpacing;
+  setContentSize({width, contentHeight_});
   setNeedsLayout();
 }
 
@@ -118,6 +119,10 @@ void TableView::clear() {
   for (auto& [row, cell] : cells_) cell->removeFromSuperview();
   cells_.clear();
   entries_.clear();
+}
+
+void TableView::didSelectCell(PSTableCell& cell) {
+  if (PSSpecifier* row = cell.specifier()) page_.didSelectRow(*row);
 }
 
 void TableView::reloadRow(PSSpecifier* row) {

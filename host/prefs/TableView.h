@@ -1,7 +1,8 @@
 #pragma once
 // A page's grouped table: one cell per row that is not a group, laid out in
 // groups with their header and footer texts. Cells are made once per row and
-// kept while the row stays on the page.
+// kept while the row stays on the page. The table scrolls when its rows
+// reach below it.
 
 #include <map>
 #include <memory>
@@ -9,13 +10,13 @@
 #include <vector>
 
 #include "host/prefs/PSTableCell.h"
-#include "host/ui/View.h"
+#include "host/ui/ScrollView.h"
 
 namespace vl {
 
 class PSListController;
 
-class TableView : public View {
+class TableView : public ScrollView {
  public:
   static constexpr double kGroupSpacing = 35;
   static constexpr double kFooterLineHeight = 18;
@@ -39,6 +40,8 @@ class TableView : public View {
   void clear();
   // Re-reads one row's value into its cell.
   void reloadRow(PSSpecifier* row);
+  // A finger lifted on a cell: its page hears of the row.
+  void didSelectCell(PSTableCell& cell);
 
  private:
   std::unique_ptr<PSTableCell> makeCell(PSSpecifier& row);

@@ -14,6 +14,7 @@ inline constexpr Colour kSwitchOffBorder{229 / 255.0, 229 / 255.0, 234 / 255.0, 
 inline constexpr Colour kSliderTrack{183 / 255.0, 183 / 255.0, 183 / 255.0, 1};
 inline constexpr Colour kThumbEdge{0, 0, 0, 0.12};
 inline constexpr Colour kSeparator{200 / 255.0, 199 / 255.0, 204 / 255.0, 1};
+inline constexpr Colour kCellHighlight{217 / 255.0, 217 / 255.0, 217 / 255.0, 1};
 inline constexpr Colour kGroupText{109 / 255.0, 109 / 255.0, 114 / 255.0, 1};
 inline constexpr Colour kChevron{199 / 255.0, 199 / 255.0, 204 / 255.0, 1};
 inline constexpr Colour kPlaceholder{199 / 255.0, 199 / 255.0, 205 / 255.0, 1};

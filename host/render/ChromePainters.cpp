@@ -55,6 +55,17 @@ void title(const std::string& text, double left, double right, PaintContext& con
 
 }  // namespace
 
+double barButtonItemWidth(const BarButtonItem& item, TextPainter& t) {
+  if (item.hasImage()) {
+    auto image = Image::fromFile(FileSystem::real(item.imagePath()));
+    if (!image) return 0;
+    Size s = image->size();
+    return s.width * (s.height > kMaxIconHeight ? kMaxIconHeight / s.height : 1);
+  }
+  t.setFont({"DejaVu Sans", 17, item.style() == BarButtonItemStyle::Done});
+  return t.width(item.title());
+}
+
 double barButtonItem(const BarButtonItem& item, double x, bool alignRight, const Rect& bar, const Colour& tint,
                      PaintContext& context) {
   if (item.hasImage()) {
@@ -69,8 +80,7 @@ double barButtonItem(const BarButtonItem& item, double x, bool alignRight, const
     return w;
   }
   TextPainter& t = context.text();
-  t.setFont({"DejaVu Sans", 17, item.style() == BarButtonItemStyle::Done});
-  double w = t.width(item.title());
+  double w = barButtonItemWidth(item, t);
   t.drawLine(item.title(), {alignRight ? x - w : x, bar.minY(), w + 1, bar.height()}, TextAlignment::Left, tint);
   return w;
 }
@@ -94,23 +104,56 @@ void statusBar(PaintContext& context, double width) {
   t.drawLine("100%", {battery.x() - 50, 0, 46, kStatusBarHeight}, TextAlignment::Right, ink);
 }
 
+NavigationBarLayout navigationBarLayout(NavigationController& navigation, TextPainter& t, double width) {
+  NavigationBarLayout l;
+  ViewController* top = navigation.topViewController();
+  if (!top) return l;
+  Rect bar(0, kStatusBarHeight, width, kNavigationBarHeight);
+  const auto& stack = navigation.viewControllers();
+  if (stack.size() > 1) {
+    // The page below names the way back, unless its title would crowd the bar.
+    std::string back = stack[stack.size() - 2]->navigationItem().title();
+    t.setFont({"DejaVu Sans", 17, false});
+    if (back.empty() || t.width(back) > width / 3) back = "Back";
+    l.backTitle = back;
+    l.back = Rect(kBarMargin, bar.y(), 18 + t.width(back), bar.height());
+  }
+  if (BarButtonItem* item = top->navigationItem().rightBarButtonItem()) {
+    double w = barButtonItemWidth(*item, t);
+    l.right = Rect(width - kItemMargin - w, bar.y(), w, bar.height());
+  }
+  return l;
+}
+
+SimpleBarLayout simpleBarLayout(const std::string& leftTitle, const std::string& rightTitle, TextPainter& t,
+                                double width) {
+  SimpleBarLayout l;
+  Rect bar(0, kStatusBarHeight, width, kNavigationBarHeight);
+  if (!leftTitle.empty()) {
+    double w = barButtonItemWidth(BarButtonItem(leftTitle, BarButtonItemStyle::Plain, nullptr), t);
+    l.left = Rect(kItemMargin, bar.y(), w, bar.height());
+  }
+  if (!rightTitle.empty()) {
+    double w = barButtonItemWidth(BarButtonItem(rightTitle, BarButtonItemStyle::Done, nullptr), t);
+    l.right = Rect(width - kItemMargin - w, bar.y(), w, bar.height());
+  }
+  return l;
+}
+
 void navigationBar(NavigationController& navigation, const Colour& tint, PaintContext& context, double width) {
   barBackground(context, width);
   ViewController* top = navigation.topViewController();
   if (!top) return;
   Rect bar(0, kStatusBarHeight, width, kNavigationBarHeight);
+  NavigationBarLayout l = navigationBarLayout(navigation, context.text(), width);
   double left = 0, right = 0;
-  const auto& stack = navigation.viewControllers();
-  if (stack.size() > 1) {
-    // The page below names the way back, unless its title would crowd the bar.
-    std::string back = stack[stack.size() - 2]->navigationItem().title();
+  if (l.back) {
     TextPainter& t = context.text();
     t.setFont({"DejaVu Sans", 17, false});
-    if (back.empty() || t.width(back) > width / 3) back = "Back";
-    backChevron(kBarMargin, bar.midY(), tint, context);
-    double textX = kBarMargin + 18;
-    t.drawLine(back, {textX, bar.minY(), t.width(back) + 1, bar.height()}, TextAlignment::Left, tint);
-    left = textX + t.width(back);
+    backChevron(l.back->x(), bar.midY(), tint, context);
+    double textX = l.back->x() + 18;
+    t.drawLine(l.backTitle, {textX, bar.minY(), t.width(l.backTitle) + 1, bar.height()}, TextAlignment::Left, tint);
+    left = l.back->maxX();
   }
   if (BarButtonItem* item = top->navigationItem().rightBarButtonItem())
     right = kItemMargin + barButtonItem(*item, width - kItemMargin, true, bar, tint, context);
@@ -121,13 +164,14 @@ void simpleBar(const std::string& text, const std::string& leftTitle, const std:
                const Colour& tint, PaintContext& context, double width) {
   barBackground(context, width);
   Rect bar(0, kStatusBarHeight, width, kNavigationBarHeight);
+  SimpleBarLayout l = simpleBarLayout(leftTitle, rightTitle, context.text(), width);
   double left = 0, right = 0;
-  if (!leftTitle.empty())
-    left = kItemMargin + barButtonItem(BarButtonItem(leftTitle, BarButtonItemStyle::Plain, nullptr), kItemMargin,
+  if (l.left)
+    left = kItemMargin + barButtonItem(BarButtonItem(leftTitle, BarButtonItemStyle::Plain, nullptr), l.left->x(),
                                        false, bar, tint, context);
-  if (!rightTitle.empty())
+  if (l.right)
     right = kItemMargin + barButtonItem(BarButtonItem(rightTitle, BarButtonItemStyle::Done, nullptr),
-                                        width - kItemMargin, true, bar, tint, context);
+                                        l.right->maxX(), true, bar, tint, context);
   title(text, left, right, context, width);
 }
 

@@ -59,19 +59,29 @@ void mailComposer(MailComposeViewController& mail, PaintContext& context, const 
   keyboardAtBottom(context, screen);
 }
 
+PostComposerLayout postComposerLayout(const Rect& screen) {
+  bool pad = Device::current().idiom == UserInterfaceIdiom::Pad;
+  double cardWidth = pad ? 540 : screen.width() - 16;
+  PostComposerLayout l;
+  l.card = {(screen.width() - cardWidth) / 2, appearance::kStatusBarHeight + (pad ? 60 : 10), cardWidth, 200};
+  l.bar = {l.card.x(), l.card.y(), l.card.width(), kFieldRow};
+  l.cancel = {l.bar.x() + 12, l.bar.y(), 100, l.bar.height()};
+  l.post = {l.bar.maxX() - 112, l.bar.y(), 100, l.bar.height()};
+  return l;
+}
+
 void postComposer(ComposeViewController& post, PaintContext& context, const Rect& screen) {
   // A card over the dimmed screen, between the status bar and the keyboard.
   context.fillRect(screen, appearance::kDim);
-  bool pad = Device::current().idiom == UserInterfaceIdiom::Pad;
-  double cardWidth = pad ? 540 : screen.width() - 16;
-  Rect card((screen.width() - cardWidth) / 2, appearance::kStatusBarHeight + (pad ? 60 : 10), cardWidth, 200);
+  PostComposerLayout l = postComposerLayout(screen);
+  const Rect& card = l.card;
+  const Rect& bar = l.bar;
   context.fillRect(card, appearance::kAlertBackground, 8);
-  Rect bar(card.x(), card.y(), card.width(), kFieldRow);
   TextPainter& t = context.text();
   t.setFont({"DejaVu Sans", 17, false});
-  t.drawLine("Cancel", {bar.x() + 12, bar.y(), 100, bar.height()}, TextAlignment::Left, appearance::kSystemBlue);
+  t.drawLine("Cancel", l.cancel, TextAlignment::Left, appearance::kSystemBlue);
   t.setFont({"DejaVu Sans", 17, true});
-  t.drawLine("Post", {bar.maxX() - 112, bar.y(), 100, bar.height()}, TextAlignment::Right, appearance::kSystemBlue);
+  t.drawLine("Post", l.post, TextAlignment::Right, appearance::kSystemBlue);
   std::string service = post.serviceType() == ServiceTypeTwitter ? "Twitter" : post.serviceType();
   t.drawLine(service, {bar.x() + 90, bar.y(), bar.width() - 180, bar.height()}, TextAlignment::Center,
              Colour::black());

@@ -135,13 +135,24 @@ void toolbar(const Toolbar& view, PaintContext& context) {
   context.fillRect({0, 0, b.width(), context.hairline()}, appearance::kBarHairline);
   TextPainter& text = context.text();
   Colour tint = tintOf(view);
+  std::vector<Rect> frames = toolbarItemFrames(view, text);
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    const BarButtonItem& item = view.items()[i];
+    text.setFont({"DejaVu Sans", 17, item.style() == BarButtonItemStyle::Done});
+    text.drawLine(item.title(), frames[i], TextAlignment::Left, tint);
+  }
+}
+
+std::vector<Rect> toolbarItemFrames(const Toolbar& view, TextPainter& text) {
+  std::vector<Rect> frames;
   double x = 12;
   for (const BarButtonItem& item : view.items()) {
     text.setFont({"DejaVu Sans", 17, item.style() == BarButtonItemStyle::Done});
     double w = item.title().empty() ? 24 : text.width(item.title());
-    text.drawLine(item.title(), {x, 0, w, b.height()}, TextAlignment::Left, tint);
+    frames.push_back({x, 0, w, view.bounds().height()});
     x += w + 20;
   }
+  return frames;
 }
 
 }  // namespace vl::painters

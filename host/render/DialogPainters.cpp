@@ -100,27 +100,35 @@ void keyCap(const Rect& r, const std::string& label, bool special, double size, 
   t.drawLine(label, r, TextAlignment::Center, Colour::black());
 }
 
-void numberPad(PaintContext& context, const Rect& box) {
-  static const char* digits[] = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "", "0", "\xE2\x8C\xAB"};
-  static const char* letters[] = {"", "ABC", "DEF", "GHI", "JKL", "MNO", "PQRS", "TUV", "WXYZ", "", "", ""};
-  double hair = context.hairline();
+constexpr const char* kPadDigits[] = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "", "0", "\xE2\x8C\xAB"};
+
+std::vector<KeyFrame> numberPadKeys(const Rect& box, double hair) {
   double w = (box.width() - 2 * hair) / 3, h = (box.height() - 3 * hair) / 4;
-  TextPainter& t = context.text();
-  context.fillRect(box, appearance::kKeyShadow);
+  std::vector<KeyFrame> keys;
   for (int i = 0; i < 12; ++i) {
     int col = i % 3, row = i / 3;
-    Rect key(box.x() + col * (w + hair), box.y() + row * (h + hair), w, h);
-    bool special = i == 9 || i == 11;
-    context.fillRect(key, special ? appearance::kKeyboardBackground : appearance::kKey);
+    keys.push_back({kPadDigits[i], {box.x() + col * (w + hair), box.y() + row * (h + hair), w, h}, i == 9 || i == 11});
+  }
+  return keys;
+}
+
+void numberPad(PaintContext& context, const Rect& box) {
+  static const char* letters[] = {"", "ABC", "DEF", "GHI", "JKL", "MNO", "PQRS", "TUV", "WXYZ", "", "", ""};
+  TextPainter& t = context.text();
+  context.fillRect(box, appearance::kKeyShadow);
+  std::vector<KeyFrame> keys = numberPadKeys(box, context.hairline());
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    const Rect& key = keys[i].frame;
+    context.fillRect(key, keys[i].special ? appearance::kKeyboardBackground : appearance::kKey);
     if (i == 11) {
       t.setFont({"DejaVu Sans", 22, false});
-      t.drawLine(digits[i], key, TextAlignment::Center, Colour::black());
+      t.drawLine(keys[i].label, key, TextAlignment::Center, Colour::black());
       continue;
     }
     bool lettered = *letters[i] != 0;
     t.setFont({"DejaVu Sans", 25, false});
-    t.drawLine(digits[i], {key.x(), key.y() - (lettered ? 6 : 0), key.width(), key.height()}, TextAlignment::Center,
-               Colour::black());
+    t.drawLine(keys[i].label, {key.x(), key.y() - (lettered ? 6 : 0), key.width(), key.height()},
+               TextAlignment::Center, Colour::black());
     if (lettered) {
       t.setFont({"DejaVu Sans", 9, true});
       t.drawLine(letters[i], {key.x(), key.maxY() - 16, key.width(), 10}, TextAlignment::Center, Colour::black());
@@ -132,19 +140,16 @@ void numberPad(PaintContext& context, const Rect& box) {
 
 double keyboardHeight() { return Device::current().idiom == UserInterfaceIdiom::Pad ? 264 : 216; }
 
-void keyboard(KeyboardType type, PaintContext& context, const Rect& box) {
+std::vector<KeyFrame> keyboardKeys(KeyboardType type, const Rect& box, double hairline) {
   bool pad = Device::current().idiom == UserInterfaceIdiom::Pad;
-  if (type == KeyboardType::NumberPad && !pad) {
-    numberPad(context, box);
-    return;
-  }
+  if (type == KeyboardType::NumberPad && !pad) return numberPadKeys(box, hairline);
   // A pad has no number pad: number entry gets the keyboard's numbers and punctuation.
   if (type == KeyboardType::NumberPad) type = KeyboardType::NumbersAndPunctuation;
-  context.fillRect(box, appearance::kKeyboardBackground);
   std::vector<KeyRow> rows = keyRows(type);
   const double gap = pad ? 12 : 6, rowGap = pad ? 10 : 12, top = pad ? 8 : 11;
   double keyHeight = (box.height() - top - rowGap * (rows.size() - 1) - (pad ? 8 : 4)) / rows.size();
   double unit = (box.width() - gap * 11) / 10;
+  std::vector<KeyFrame> keys;
   for (std::size_t r = 0; r < rows.size(); ++r) {
     double units = 0;
     for (const Key& k : rows[r]) units += k.width;
@@ -155,10 +160,22 @@ void keyboard(KeyboardType type, PaintContext& context, const Rect& box) {
     double y = box.y() + top + r * (keyHeight + rowGap);
     for (const Key& k : rows[r]) {
       double w = k.width * unit * scale;
-      keyCap({x, y, w, keyHeight}, k.label, k.special, pad ? 22 : 20, context);
+      keys.push_back({k.label, {x, y, w, keyHeight}, k.special});
       x += w + gap;
     }
   }
+  return keys;
+}
+
+void keyboard(KeyboardType type, PaintContext& context, const Rect& box) {
+  bool pad = Device::current().idiom == UserInterfaceIdiom::Pad;
+  if (type == KeyboardType::NumberPad && !pad) {
+    numberPad(context, box);
+    return;
+  }
+  context.fillRect(box, appearance::kKeyboardBackground);
+  for (const KeyFrame& k : keyboardKeys(type, box, context.hairline()))
+    keyCap(k.frame, k.label, k.special, pad ? 22 : 20, context);
 }
 
 void alert(const AlertView& dialog, PaintContext& context, const Rect& area) {

@@ -79,6 +79,10 @@ void Renderer::drawView(const View& view, PaintContext& context) const {
   if (view.backgroundColor()) context.fillRect(bounds, *view.backgroundColor(), layer.cornerRadius());
   drawLayerBody(layer, bounds, context);
   if (const Painters::LayerPaint* paint = painters_.forLayer(layer)) (*paint)(layer, context);
+  // A scrolled view's content (what it draws, its sublayers and subviews) moves up with its offset.
+  const Point origin = view.boundsOrigin();
+  cairo_save(context.cairo());
+  cairo_translate(context.cairo(), -origin.x, -origin.y);
   if (const Painters::ViewPaint* paint = painters_.forView(view)) {
     cairo_save(context.cairo());
     (*paint)(view, context);
@@ -86,6 +90,7 @@ void Renderer::drawView(const View& view, PaintContext& context) const {
   }
   for (const auto& sub : layer.sublayers()) drawLayer(*sub, context);
   for (const auto& sub : view.subviews()) drawView(*sub, context);
+  cairo_restore(context.cairo());
   if (layer.borderWidth() > 0 && layer.borderColor())
     context.strokeRect(bounds, *layer.borderColor(), layer.borderWidth(), layer.cornerRadius());
   leave(alpha, context);

@@ -1,4 +1,8 @@
 #pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
 // The painters of the host's own kinds, listed in Painters::standard().
 
 #include "host/prefs/PSTableCell.h"
@@ -53,6 +57,35 @@ void alert(const AlertView& dialog, PaintContext& context, const Rect& area);
 void keyboard(KeyboardType type, PaintContext& context, const Rect& box);
 // The keyboard's height on this device.
 double keyboardHeight();
+
+// Where the bars' buttons are drawn, in screen points: the one place both the
+// painters and the touches on the screen (DrawnParts) take them from.
+struct NavigationBarLayout {
+  std::optional<Rect> back;  // the chevron and title, when a page lies below
+  std::string backTitle;
+  std::optional<Rect> right;  // the top page's right item
+};
+NavigationBarLayout navigationBarLayout(NavigationController& navigation, TextPainter& text, double width);
+struct SimpleBarLayout {
+  std::optional<Rect> left, right;
+};
+SimpleBarLayout simpleBarLayout(const std::string& left, const std::string& right, TextPainter& text, double width);
+// The post composer's card and its two buttons.
+struct PostComposerLayout {
+  Rect card, bar, cancel, post;
+};
+PostComposerLayout postComposerLayout(const Rect& screen);
+// A keyboard's keys as drawn in `box` ("\u232B" is delete).
+struct KeyFrame {
+  std::string label;
+  Rect frame;
+  bool special = false;
+};
+std::vector<KeyFrame> keyboardKeys(KeyboardType type, const Rect& box, double hairline);
+// A toolbar's items, in its own coordinates, in order.
+std::vector<Rect> toolbarItemFrames(const Toolbar& view, TextPainter& text);
+// A bar button item's width as drawn.
+double barButtonItemWidth(const BarButtonItem& item, TextPainter& text);
 
 // A bar button item (title or template image) with its left edge or right
 // edge at `x`, centred in `bar`; returns its width.

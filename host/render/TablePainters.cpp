@@ -102,6 +102,8 @@ void table(const TableView& view, PaintContext& context) {
 
 void tableCell(const PSTableCell& cell, PaintContext& context) {
   Rect b = cell.bounds();
+  // A finger on a row that acts when tapped greys it, as on the device.
+  if (cell.highlighted()) context.fillRect(b, appearance::kCellHighlight);
   GroupPlace place = placeOf(cell);
   double hair = context.hairline();
   if (place.first) context.fillRect({0, 0, b.width(), hair}, appearance::kSeparator);

@@ -10,7 +10,8 @@ namespace vl {
 enum class ButtonType { Custom = 0, System = 1 };
 enum ControlState : unsigned { ControlStateNormal = 0, ControlStateHighlighted = 1, ControlStateDisabled = 2 };
 
-// A tappable control with a title per state. A tap sends touch-up-inside.
+// A tappable control with a title per state. A tap sends touch-down and
+// touch-up-inside; a finger tracks it as any control (acts on release inside).
 class Button : public Control {
  public:
   explicit Button(ButtonType type = ButtonType::Custom, Rect frame = {}) : Control(frame), type_(type) {}

@@ -17,4 +17,28 @@ void Control::sendActionsForControlEvents(unsigned events) {
     if (t.events & events) t.action(*this);
 }
 
+void Control::touchBegan(Point p) {
+  tracking_ = true;
+  sendActionsForControlEvents(ControlEventTouchDown);
+  beginTracking(p);
+}
+
+void Control::touchMoved(Point p) {
+  if (tracking_) continueTracking(p);
+}
+
+void Control::touchEnded(Point p) {
+  if (!tracking_) return;
+  tracking_ = false;
+  const bool inside = bounds().contains(p);
+  endTracking(p, inside);
+  if (inside) sendActionsForControlEvents(ControlEventTouchUpInside);
+}
+
+void Control::touchCancelled() {
+  if (!tracking_) return;
+  tracking_ = false;
+  cancelTracking();
+}
+
 }  // namespace vl

@@ -31,6 +31,22 @@ class Control : public View {
   bool enabled() const { return enabled_; }
   void setEnabled(bool e) { enabled_ = e; }
 
+  // A finger on the control: touch-down when it lands, touch-up-inside when it
+  // comes up within the control. Kinds of control add what they do in the
+  // tracking members.
+  bool takesTouches() const override { return enabled_; }
+  void touchBegan(Point p) override;
+  void touchMoved(Point p) override;
+  void touchEnded(Point p) override;
+  void touchCancelled() override;
+  bool isTracking() const { return tracking_; }
+
+ protected:
+  virtual void beginTracking(Point p) { (void)p; }
+  virtual void continueTracking(Point p) { (void)p; }
+  virtual void endTracking(Point p, bool inside) { (void)p, (void)inside; }
+  virtual void cancelTracking() {}
+
  private:
   struct Target {
     const void* target;
@@ -39,6 +55,7 @@ class Control : public View {
   };
   std::vector<Target> targets_;
   bool enabled_ = true;
+  bool tracking_ = false;
 };
 
 }  // namespace vl

@@ -1,5 +1,11 @@
 #include "host/ui/Device.h"
 
+#include <sys/syscall.h>
+#include <sys/utsname.h>
+#include <unistd.h>
+
+#include <algorithm>
+
 namespace vl {
 
 namespace {
@@ -14,12 +20,14 @@ std::optional<DeviceProfile> DeviceProfile::named(const std::string& name) {
   p.name = name;
   if (name == "iphone") return p;
   if (name == "iphone6plus") {
+    p.model = "iPhone7,1";
     p.screenSize = {414, 736};
     p.scale = 3;
     return p;
   }
   if (name == "ipad") {
     p.idiom = UserInterfaceIdiom::Pad;
+    p.model = "iPad4,1";
     p.screenSize = {768, 1024};
     p.scale = 2;
     return p;
@@ -31,3 +39,18 @@ const DeviceProfile& Device::current() { return storage(); }
 void Device::setCurrent(DeviceProfile profile) { storage() = std::move(profile); }
 
 }  // namespace vl
+
+// The platform's `uname`, for every caller in the process (the pane reads the
+// machine through it): the kernel's record with the device's model as the
+// machine. This library comes before the C library in the lookup order, so
+// this definition is the one callers reach.
+extern "C" int uname(struct utsname* info) noexcept {
+  if (syscall(SYS_uname, info) != 0) return -1;
+  const std::string& model = vl::Device::current().model;
+  if (!model.empty()) {
+    std::size_t n = std::min(model.size(), sizeof info->machine - 1);
+    std::copy_n(model.data(), n, info->machine);
+    info->machine[n] = '\0';
+  }
+  return 0;
+}

@@ -17,6 +17,9 @@ struct DeviceProfile {
   // Absent: the device cannot answer the idiom query.
   std::optional<UserInterfaceIdiom> idiom = UserInterfaceIdiom::Phone;
   std::string systemVersion = "8.1.2";
+  // The hardware model identifier, which the system's `uname` reports as the
+  // machine on a device ("iPhone6,1": an iPhone 5s).
+  std::string model = "iPhone6,1";
   Size screenSize{320, 568};
   double scale = 2;
   bool canSendMail = true;
@@ -27,6 +30,9 @@ struct DeviceProfile {
   static std::optional<DeviceProfile> named(const std::string& name);
 };
 
+// On this platform `uname` (sys/utsname.h) answers as the device would: the
+// machine field holds the current profile's model identifier; the other fields
+// are the system's own.
 class Device {
  public:
   static const DeviceProfile& current();

@@ -23,8 +23,24 @@ class Slider : public Control {
     setValue(v);
     sendActionsForControlEvents(ControlEventValueChanged);
   }
+  // The value at `x` along the track (the slider's width).
+  float valueAt(double x) const {
+    double f = std::clamp(x / std::max(1.0, bounds().width()), 0.0, 1.0);
+    return static_cast<float>(min_ + f * (max_ - min_));
+  }
+
+ protected:
+  // The thumb goes where the finger is, and follows it; each change is reported.
+  void beginTracking(Point p) override { follow(p); }
+  void continueTracking(Point p) override { follow(p); }
+  void endTracking(Point p, bool) override { follow(p); }
 
  private:
+  void follow(Point p) {
+    float v = valueAt(p.x);
+    if (v != value_) slide(v);
+  }
+
   float min_ = 0, max_ = 1, value_ = 0;
 };
 

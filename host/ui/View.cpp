@@ -158,22 +158,23 @@ void View::layoutIfNeeded() {
 Point View::convertPoint(Point p, const View* other) const {
   // Up to the root from here, then down to `other`.
   for (const View* v = this; v; v = v->superview_) {
-    p.x += v->frame_.x();
-    p.y += v->frame_.y();
+    p.x += v->frame_.x() - v->boundsOrigin_.x;
+    p.y += v->frame_.y() - v->boundsOrigin_.y;
   }
   for (const View* v = other; v; v = v->superview_) {
-    p.x -= v->frame_.x();
-    p.y -= v->frame_.y();
+    p.x -= v->frame_.x() - v->boundsOrigin_.x;
+    p.y -= v->frame_.y() - v->boundsOrigin_.y;
   }
   return p;
 }
 
 View* View::hitTest(Point p) {
   if (hidden_ || !interaction_ || alpha_ <= 0.01) return nullptr;
-  if (!bounds().contains(p)) return nullptr;
+  if (!Rect(boundsOrigin_, frame_.size).contains(p)) return nullptr;
   for (auto it = subviews_.rbegin(); it != subviews_.rend(); ++it) {
     View* child = it->get();
-    if (View* hit = child->hitTest({p.x - child->frame_.x(), p.y - child->frame_.y()})) return hit;
+    Point o = child->boundsOrigin_;
+    if (View* hit = child->hitTest({p.x - child->frame_.x() + o.x, p.y - child->frame_.y() + o.y})) return hit;
   }
   return this;
 }

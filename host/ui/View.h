@@ -43,7 +43,11 @@ class View {
   Rect frame() const { return frame_; }
   // Subviews follow a size change by their autoresizing masks.
   virtual void setFrame(Rect frame);
+  // The view's own rectangle, at its origin: what it fills and clips to.
   Rect bounds() const { return {{0, 0}, frame_.size}; }
+  // Where its own coordinates start at the top-left corner: subviews are drawn and
+  // found shifted back by it. Zero except in a scrolled scroll view.
+  Point boundsOrigin() const { return boundsOrigin_; }
   Point center() const { return {frame_.midX(), frame_.midY()}; }
   // Moves the frame so that its middle is at `c`; the size stays.
   void setCenter(Point c);
@@ -142,12 +146,27 @@ class View {
   // The deepest visible, interactive view under a point in this view's coordinates.
   View* hitTest(Point p);
 
+  // A finger that landed on this view or a subview, in this view's coordinates,
+  // for views that follow touches themselves (controls, table cells). The event
+  // generator gives the touch to the nearest view, from the one hit upwards, that
+  // says it takes touches; a cancelled touch (the table scrolled, a gesture
+  // took it) ends with touchCancelled and nothing else.
+  virtual bool takesTouches() const { return false; }
+  virtual void touchBegan(Point p) { (void)p; }
+  virtual void touchMoved(Point p) { (void)p; }
+  virtual void touchEnded(Point p) { (void)p; }
+  virtual void touchCancelled() {}
+
+ protected:
+  void setBoundsOrigin(Point origin) { boundsOrigin_ = origin; }
+
  private:
   void adopt(std::unique_ptr<View> view);
   void adoptRecognizer(std::unique_ptr<GestureRecognizer> recognizer);
   void resizeSubviews(Size old);
 
   Rect frame_;
+  Point boundsOrigin_;
   Layer layer_;
   View* superview_ = nullptr;
   std::vector<std::unique_ptr<View>> subviews_;

@@ -56,7 +56,8 @@ TEST_F(SimulatorGateTest, MalformedEventsAreRefusedBeforeTheSession) {
                           R"({"type":"down","x":"1","y":2})", R"({"type":"down","x":1})",
                           R"({"type":"move","x":1e308,"y":2})", R"({"type":"key","key":"F1"})",
                           R"({"type":"text","text":""})", R"({"type":"button","index":-1})",
-                          R"({"type":"button","index":1.5})", R"({"type":"device"})"};
+                          R"({"type":"button","index":1.5})", R"({"type":"device"})",
+                          R"({"type":"scroll","x":1,"y":2})", R"({"type":"scroll","x":1,"y":2,"dy":"9"})"};
   for (const char* body : bodies) {
     SCOPED_TRACE(body);
     HttpResponse r = gate.handle(request("POST", "/api/event", body));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/DMVLPSListController.h"
+#include "host/ui/Device.h"
 #include "base/DMVLPSListItemsController.h"
 #include "tests/support/PaneFixture.h"
 
@@ -25,6 +26,17 @@ TEST(VersionComparison, RunsOfDigitsCompareAsNumbers) {
 }
 
 TEST(MachineName, ReportsTheSystemsMachineField) { EXPECT_FALSE(machineName().empty()); }
+
+// The system's record answers as the device would: the machine is the model.
+TEST(MachineName, IsTheDevicesModelIdentifier) {
+  const DeviceProfile before = Device::current();
+  for (auto [name, model] : {std::pair{"iphone", "iPhone6,1"}, {"iphone6plus", "iPhone7,1"}, {"ipad", "iPad4,1"}}) {
+    SCOPED_TRACE(name);
+    Device::setCurrent(*DeviceProfile::named(name));
+    EXPECT_EQ(machineName(), model);
+  }
+  Device::setCurrent(before);
+}
 
 class DeviceFlags : public test::PaneFixture {};
 

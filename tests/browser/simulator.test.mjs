@@ -2,7 +2,7 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
-import { mkdtempSync, rmSync, existsSync } from "node:fs";
+import { mkdtempSync, mkdirSync, rmSync, existsSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { chromium } from "playwright-core";
@@ -88,7 +88,28 @@ async function openedPage(name) {
   await settled();
 }
 
+// Polls the session's state until `ready` holds for it.
+async function until(ready, what) {
+  const deadline = Date.now() + 5000;
+  for (;;) {
+    const s = await state();
+    if (ready(s)) return s;
+    assert.ok(Date.now() < deadline, what);
+    await page.waitForTimeout(50);
+  }
+}
+
 async function home() {
+  // A composer left by an earlier test goes by its drawn "Cancel", at the left of its bar.
+  if ((await state()).presented) {
+    await tap(40, 42);
+    await until((s) => !s.presented, "the composer closes");
+  }
+  // Dialogs left by an earlier test go as Escape takes them.
+  for (let s = await state(); s.dialog; s = await state()) {
+    await page.keyboard.press("Escape");
+    await page.waitForFunction((v) => Number(document.querySelector("#screen").dataset.version) > v, s.version);
+  }
   for (let s = await state(); s.canGoBack; s = await state()) {
     await page.click("#back");
     await page.waitForFunction((v) => Number(document.querySelector("#screen").dataset.version) > v, s.version);
@@ -106,6 +127,10 @@ test("flipping ArtworkBG slides LSBackgroundMode in and the page settles after i
   await page.locator('tr[data-row="LSBackgroundMode"]').waitFor();
   await page.locator('#settings tr.changed[data-key="LSArtworkBG"]').waitFor();
   await page.locator("#notifications li").first().waitFor();
+  // The log says what the post changed, as `watch` does.
+  await page.waitForFunction(() => [...document.querySelectorAll("#notifications li")].some((li) =>
+    /LSArtworkBG: .*-> true/.test(li.textContent)), null, { timeout: 5000 }).catch(async () =>
+    assert.fail((await page.locator("#notifications").textContent())));
   const s = await settled();
   assert.equal(s.rows.find((r) => r.id === "ArtworkBG").value, "on");
   assert.ok(s.rows.some((r) => r.id === "LSBackgroundMode"));
@@ -182,6 +207,101 @@ test("an invalid hex code shows its alert", async () => {
   assert.ok(s.dialog, "an alert is shown");
   assert.equal(s.dialog.field, undefined);
   await page.locator("#dialog button").first().click();
+});
+
+test("on the tablet the composer's drawn Cancel closes it", async () => {
+  await home();
+  await tapRow("emailSupport");
+  let s = await until((st) => st.presented, "the mail composer opens");
+  assert.equal(s.presented, "MailComposeViewController");
+  // "Cancel" sits at the left end of the composer's bar, under the status bar.
+  await tap(40, 42);
+  s = await until((st) => !st.presented, "the composer closes");
+  assert.ok(s.activity.includes("Cancelled the mail"), s.activity.join("; "));
+});
+
+test("on the phone the wheel scrolls to the support rows, and a click opens the mail composer", async () => {
+  // Switching the device restarts the session, and the page reloads.
+  await Promise.all([page.waitForEvent("load"), page.selectOption("#device", "iphone")]);
+  await page.waitForFunction(() => document.querySelector("#device").value === "iphone");
+  let s = await settled();
+  const support = () => s.rows.find((r) => r.id === "emailSupport");
+  assert.ok(support().frame[1] > s.screen.height, "the support rows start below the screen");
+  const middle = await at(160, 300);
+  await page.mouse.move(middle.x, middle.y);
+  await page.mouse.wheel(0, 2000);
+  await until((st) => {
+    const r = st.rows.find((x) => x.id === "emailSupport");
+    return r.frame[1] + r.frame[3] <= st.screen.height;
+  }, "the support rows come up");
+  s = await settled();
+  await tapRow("emailSupport");
+  s = await until((st) => st.presented, "the mail composer opens");
+  assert.equal(s.presented, "MailComposeViewController");
+});
+
+test("on the phone a theme is chosen by clicking it in the list", async () => {
+  await home();
+  // Back to the top of the page, where the theme rows are.
+  const middle = await at(160, 300);
+  await page.mouse.move(middle.x, middle.y);
+  await page.mouse.wheel(0, -5000);
+  await until((st) => st.rows.find((r) => r.id === "LSTheme").frame[1] >= 64, "the theme rows come down");
+  await tapRow("LSTheme");
+  await openedPage("Theme");
+  await tapRow("Midnight");
+  await page.locator('#settings tr.changed[data-key="LSTheme"]').waitFor();
+  const s = await settled();
+  assert.equal(s.settings.find((e) => e.key === "LSTheme").value.replace(/"/g, ""), "Midnight");
+  assert.ok(s.activity.includes("Chose Midnight for LSTheme"), s.activity.join("; "));
+});
+
+test("a save that fails shows at once, in the command line's words", async () => {
+  await home();
+  await tapRow("lockOther");
+  await openedPage("LockOtherPrefs");
+  const file = path.join(root, "User/Library/Preferences/com.mirthwick.velumine.plist");
+  rmSync(file, { force: true });
+  mkdirSync(file);
+  try {
+    await tapRow("LSLargeArtwork", -40);
+    await page.locator("#banner:not([hidden])").waitFor({ timeout: 5000 });
+    const banner = await page.locator("#banner").textContent();
+    assert.match(banner, /^error: could not save \S*com\.mirthwick\.velumine\.plist: .*Is a directory/);
+    assert.equal(await page.locator("#status").textContent(), banner);
+    assert.equal(await page.locator("#settings caption").textContent(), "nothing stored yet");
+  } finally {
+    rmSync(file, { recursive: true, force: true });
+  }
+  await home();
+});
+
+test("two simulators side by side in one browser each keep their session", async () => {
+  const otherRoot = mkdtempSync(path.join(tmpdir(), "vl-sim-"));
+  const other = spawn(app, ["--root", otherRoot, "serve", "--port", "0"], { stdio: ["ignore", "pipe", "inherit"] });
+  try {
+    const otherUrl = await new Promise((resolve, reject) => {
+      let out = "";
+      other.stdout.on("data", (d) => {
+        out += d;
+        const m = out.match(/http:\/\/\S+\?token=[0-9a-f]+/);
+        if (m) resolve(m[0]);
+      });
+      other.on("exit", (code) => reject(new Error("server exited with " + code)));
+    });
+    const second = await browser.newPage();
+    await second.goto(otherUrl);
+    await second.waitForFunction(() => document.getElementById("status").textContent === "ready", null, { timeout: 5000 });
+    // The first one's cookie is its own: a reload there still opens and drives.
+    await page.reload();
+    await page.waitForFunction(() => document.getElementById("status").textContent === "ready", null, { timeout: 5000 });
+    await second.reload();
+    await second.waitForFunction(() => document.getElementById("status").textContent === "ready", null, { timeout: 5000 });
+    await second.close();
+  } finally {
+    other.kill("SIGTERM");
+    rmSync(otherRoot, { recursive: true, force: true });
+  }
 });
 
 test("a client without the printed address gets a page that says to open it, and no state", async () => {

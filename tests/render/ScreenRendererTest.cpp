@@ -41,6 +41,25 @@ TEST_F(ScreenRendererTest, APageFillsTheDevicesScreenAtItsScale) {
   }
 }
 
+TEST_F(ScreenRendererTest, AScrolledPageIsDrawnMovedUpUnderTheBars) {
+  PSListController& page = push("VeluminePrefsListController");
+  Canvas still = screen();
+  page.table().setContentOffset({0, 100});
+  ASSERT_EQ(page.table().contentOffset().y, 100);
+  Canvas scrolled = screen();
+  // Rows, their group titles and the banner all move up by the offset; the bars stay.
+  int moved = 0, changed = 0, samples = 0;
+  for (double y = ScreenRenderer::contentTop() + 2; y < 400; y += 3)
+    for (double x = 4; x < Screen::bounds().width(); x += 7, ++samples) {
+      moved += test::near(scrolled.colourAt({x, y}), still.colourAt({x, y + 100}));
+      changed += !test::near(scrolled.colourAt({x, y}), still.colourAt({x, y}));
+    }
+  EXPECT_EQ(moved, samples);
+  EXPECT_GT(changed, samples / 10);
+  for (double x = 4; x < Screen::bounds().width(); x += 7)
+    EXPECT_TRUE(test::near(scrolled.colourAt({x, 40}), still.colourAt({x, 40})));
+}
+
 TEST_F(ScreenRendererTest, GroupTitlesAndFootersAreDrawnAroundTheirRows) {
   PSListController& page = push("OffsetSettingsController");
   const TableView& table = page.table();

@@ -68,6 +68,7 @@ TEST_F(SupportActions, SupportMailCarriesVersionThenMachineThenSystem) {
   auto* mail = dynamic_cast<MailComposeViewController*>(presented());
   ASSERT_NE(mail, nullptr);
   EXPECT_EQ(mail->subject(), "Velumine 1.7.1 - " + machineName() + " : 7.1.2");
+  EXPECT_EQ(machineName(), "iPhone6,1");
   EXPECT_THAT(mail->toRecipients(), ElementsAre(kSupportAddress));
   EXPECT_EQ(mail->messageBody(), "");
   EXPECT_EQ(mail->mailComposeDelegate(), &page);

@@ -1,0 +1,132 @@
+#include "app/driver/StoredSettings.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "app/driver/ExitCodes.h"
+#include "host/foundation/Joined.h"
+#include "host/foundation/NotifyCenter.h"
+#include "host/foundation/PlistFile.h"
+#include "host/prefs/PSRootController.h"
+
+namespace vl::app {
+
+namespace {
+
+Result<std::string> pathOf(const std::string& domain) {
+  std::string path = PSRootController::settingsPath(domain);
+  if (path.empty()) return badRequest("\"" + domain + "\" cannot name a settings file");
+  return path;
+}
+
+Status saved(const Status& r) {
+  if (r.ok()) return {};
+  return Failure{"could not save " + r.failure().path + ": " + r.reason()};
+}
+
+// Posts, after the write, the notification of every row in `domain` whose key changed; each name once.
+std::vector<std::string> postFor(const std::vector<std::string>& changed, const std::string& domain,
+                                 const std::vector<RowFacts>& rows) {
+  std::set<std::string> keys(changed.begin(), changed.end()), seen;
+  std::vector<std::string> posted;
+  for (const RowFacts& r : rows)
+    if (r.domain == domain && keys.count(r.key) && !r.notification.empty() && seen.insert(r.notification).second)
+      posted.push_back(r.notification);
+  for (const std::string& name : posted) NotifyCenter::darwin().post(name);
+  return posted;
+}
+
+std::vector<std::string> differingKeys(const Dictionary& a, const Dictionary& b) {
+  std::vector<std::string> keys;
+  for (const auto& [k, v] : a)
+    if (auto it = b.find(k); it == b.end() || !(it->second == v)) keys.push_back(k);
+  for (const auto& [k, v] : b)
+    if (!a.count(k)) keys.push_back(k);
+  std::sort(keys.begin(), keys.end());
+  return keys;
+}
+
+}  // namespace
+
+Result<std::string> StoredSettings::domainOf(const std::vector<RowFacts>& rows, const std::string& chosen) {
+  std::vector<std::string> domains;
+  for (const RowFacts& r : rows)
+    if (r.holdsSetting() && std::find(domains.begin(), domains.end(), r.domain) == domains.end())
+      domains.push_back(r.domain);
+  if (!chosen.empty()) {
+    if (std::find(domains.begin(), domains.end(), chosen) != domains.end()) return chosen;
+    return badRequest("no rows keep settings in \"" + chosen + "\". Domains: " + joined(domains));
+  }
+  if (domains.size() == 1) return domains.front();
+  if (domains.empty()) return Failure{"no row of the pane keeps a setting"};
+  return badRequest("the rows keep settings in several files; choose one with --domain: " + joined(domains));
+}
+
+Result<std::vector<SettingsChange>> StoredSettings::reset(const std::vector<RowFacts>& rows) {
+  std::map<std::string, std::set<std::string>> keysByDomain;
+  for (const RowFacts& r : rows)
+    if (r.holdsSetting()) keysByDomain[r.domain].insert(r.key);
+  std::vector<SettingsChange> changes;
+  for (const auto& [domain, keys] : keysByDomain) {
+    auto path = pathOf(domain);
+    if (!path.ok()) return path.failure();
+    SettingsChange change{*path, {}, {}};
+    // A file that holds none of the keys is left as it is: nothing to put back.
+    auto now = PlistFile::read(*path);
+    bool any = !now.ok() && !PlistFile::isAbsent(now.failure());
+    for (const std::string& key : keys) any = any || (now.ok() && now->count(key));
+    if (any) {
+      Status written = saved(PlistFile::update(*path, [&](Dictionary& d) {
+        for (const std::string& key : keys)
+          if (d.erase(key)) change.changed.push_back(key);
+      }));
+      if (!written.ok()) return written.failure();
+      change.posted = postFor(change.changed, domain, rows);
+    }
+    changes.push_back(std::move(change));
+  }
+  return changes;
+}
+
+Result<SettingsChange> StoredSettings::resetAll(const std::string& domain, const std::vector<RowFacts>& rows) {
+  auto path = pathOf(domain);
+  if (!path.ok()) return path.failure();
+  SettingsChange change{*path, {}, {}};
+  if (auto now = PlistFile::read(*path); !now.ok() && PlistFile::isAbsent(now.failure())) return change;
+  Status written = saved(PlistFile::update(*path, [&](Dictionary& d) {
+    for (const auto& [key, _] : d) change.changed.push_back(key);
+    d.clear();
+  }));
+  if (!written.ok()) return written.failure();
+  change.posted = postFor(change.changed, domain, rows);
+  return change;
+}
+
+Result<Dictionary> StoredSettings::read(const std::string& domain) {
+  auto path = pathOf(domain);
+  if (!path.ok()) return path.failure();
+  auto r = PlistFile::read(*path);
+  if (!r.ok() && PlistFile::isAbsent(r.failure())) return Dictionary{};
+  if (!r.ok()) return Failure{"cannot read " + *path + ": " + r.reason()};
+  return std::move(*r);
+}
+
+Result<SettingsChange> StoredSettings::load(const std::string& file, const std::string& domain,
+                                            const std::vector<RowFacts>& rows) {
+  auto in = PlistFile::read(file);
+  if (!in.ok() && PlistFile::isAbsent(in.failure())) return badRequest("cannot read " + file + ": no such file");
+  if (!in.ok()) return badRequest("cannot load " + file + ": " + in.reason());
+  auto path = pathOf(domain);
+  if (!path.ok()) return path.failure();
+  SettingsChange change{*path, {}, {}};
+  Status written = saved(PlistFile::update(*path, [&](Dictionary& d) {
+    change.changed = differingKeys(d, *in);
+    d = *in;
+  }));
+  if (!written.ok()) return written.failure();
+  change.posted = postFor(change.changed, domain, rows);
+  return change;
+}
+
+}  // namespace vl::app

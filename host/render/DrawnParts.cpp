@@ -1,0 +1,174 @@
+#include "host/render/DrawnParts.h"
+
+#include <cctype>
+
+#include "host/render/Appearance.h"
+#include "host/render/Canvas.h"
+#include "host/render/DialogGeometry.h"
+#include "host/render/Renderer.h"
+#include "host/render/StandardPainters.h"
+#include "host/ui/Application.h"
+#include "host/ui/NavigationController.h"
+#include "host/ui/Screen.h"
+#include "host/ui/TouchLog.h"
+
+namespace vl {
+
+namespace {
+
+// Bar buttons answer a little beyond what they draw, over the bar's height.
+constexpr double kBarReach = 8;
+const std::string kDelete = "\xE2\x8C\xAB";
+
+Rect barReach(const Rect& drawn) {
+  return {drawn.x() - kBarReach, drawn.y(), drawn.width() + 2 * kBarReach, drawn.height()};
+}
+
+// The controller presented frontmost, over the window's root or its top page.
+ViewController* frontmostPresented(Window& window) {
+  ViewController* base = window.rootViewController();
+  if (auto* navigation = dynamic_cast<NavigationController*>(base))
+    if (ViewController* page = navigation->topViewController(); page && page->presentedViewController()) base = page;
+  ViewController* top = nullptr;
+  for (ViewController* p = base ? base->presentedViewController() : nullptr; p; p = p->presentedViewController())
+    top = p;
+  return top;
+}
+
+void dismiss(ViewController& shown, const std::string& note) {
+  TouchLog::shared().note(note);
+  if (ViewController* presenter = shown.presentingViewController()) presenter->dismissViewController(true);
+}
+
+void dialogParts(AlertView& dialog, TextPainter& text, std::vector<ScreenPart>& parts) {
+  DialogGeometry geometry(dialog);
+  for (const auto& b : geometry.buttons()) {
+    std::string title = dialog.buttonTitles()[static_cast<std::size_t>(b.index)];
+    long index = b.index;
+    parts.push_back({"Button \"" + title + "\"", b.frame, [&dialog, index, title] {
+                       TouchLog::shared().note("Pressed \"" + title + "\"");
+                       dialog.clickButton(index);
+                     }});
+  }
+  TextField* field = nullptr;
+  for (std::size_t i = 0; dialog.textFieldAtIndex(i); ++i)
+    if (dialog.textFieldAtIndex(i)->isFirstResponder()) field = dialog.textFieldAtIndex(i);
+  if (auto* bar = dynamic_cast<Toolbar*>(geometry.accessory())) {
+    Rect at = geometry.accessoryFrame();
+    std::vector<Rect> frames = painters::toolbarItemFrames(*bar, text);
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+      const BarButtonItem& item = bar->items()[i];
+      if (item.title().empty()) continue;
+      Rect f(at.x() + frames[i].x() - kBarReach, at.y(), frames[i].width() + 2 * kBarReach, at.height());
+      parts.push_back({"Button \"" + item.title() + "\"", f, [&item] {
+                         TouchLog::shared().note("Pressed \"" + item.title() + "\"");
+                         item.tap();
+                       }});
+    }
+  }
+  if (auto keys = geometry.keyboardFrame(); keys && field) {
+    for (const painters::KeyFrame& k : painters::keyboardKeys(field->keyboardType(), *keys, 1 / Screen::scale())) {
+      if (k.label.empty()) continue;
+      std::string typed = k.label == "space" ? " " : k.label;
+      if (typed.size() == 1 && std::isalpha(static_cast<unsigned char>(typed[0])))
+        typed[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(typed[0])));
+      std::function<void()> action;
+      if (k.label == kDelete) {
+        action = [field] {
+          TouchLog::shared().note(field->deleteBackward() ? "Deleted: \"" + field->text() + "\"" : "Deleted nothing");
+        };
+      } else if (!k.special) {
+        action = [field, typed] {
+          TouchLog::shared().note(field->typeText(typed) ? "Typed " + typed + ": \"" + field->text() + "\""
+                                                         : "The field refused " + typed);
+        };
+      } else {
+        action = [] {};
+      }
+      parts.push_back({"Key " + k.label, k.frame, std::move(action)});
+    }
+  }
+}
+
+void presentedParts(ViewController& shown, TextPainter& text, double width, std::vector<ScreenPart>& parts) {
+  if (auto* mail = dynamic_cast<MailComposeViewController*>(&shown)) {
+    painters::SimpleBarLayout bar = painters::simpleBarLayout("Cancel", "Send", text, width);
+    auto finish = [mail](MailComposeResult result, const char* note) {
+      TouchLog::shared().note(note);
+      mail->finish(result);
+    };
+    parts.push_back({"Cancel", barReach(*bar.left), [finish] { finish(MailComposeResult::Cancelled, "Cancelled the mail"); }});
+    parts.push_back({"Send", barReach(*bar.right), [finish] { finish(MailComposeResult::Sent, "Sent the mail"); }});
+    return;
+  }
+  if (dynamic_cast<ComposeViewController*>(&shown)) {
+    painters::PostComposerLayout card = painters::postComposerLayout(Screen::bounds());
+    parts.push_back({"Cancel", card.cancel, [&shown] { dismiss(shown, "Cancelled the post"); }});
+    parts.push_back({"Post", card.post, [&shown] { dismiss(shown, "Posted"); }});
+    return;
+  }
+  painters::SimpleBarLayout bar = painters::simpleBarLayout("Cancel", "", text, width);
+  parts.push_back({"Cancel", barReach(*bar.left),
+                   [&shown] { dismiss(shown, "Closed " + std::string(shown.className())); }});
+}
+
+void navigationParts(NavigationController& navigation, TextPainter& text, double width,
+                     std::vector<ScreenPart>& parts) {
+  painters::NavigationBarLayout bar = painters::navigationBarLayout(navigation, text, width);
+  if (bar.back) {
+    // The way back answers from the screen's edge.
+    Rect reach(0, bar.back->y(), bar.back->maxX() + kBarReach, bar.back->height());
+    parts.push_back({"Back", reach, [&navigation] {
+                       navigation.popViewController(true);
+                       ViewController* top = navigation.topViewController();
+                       TouchLog::shared().note("Went back to " + (top ? top->title() : std::string("nothing")));
+                     }});
+  }
+  if (bar.right) {
+    Rect reach(bar.right->x() - kBarReach, bar.right->y(), width - bar.right->x() + kBarReach, bar.right->height());
+    parts.push_back({"Right bar button", reach, [&navigation] {
+                       ViewController* top = navigation.topViewController();
+                       if (BarButtonItem* item = top ? top->navigationItem().rightBarButtonItem() : nullptr) {
+                         TouchLog::shared().note("Pressed the right bar button");
+                         item->tap();
+                       }
+                     }});
+  }
+}
+
+}  // namespace
+
+const DrawnParts& DrawnParts::shared() {
+  static const DrawnParts parts;
+  return parts;
+}
+
+ScreenParts::Cover DrawnParts::cover() const {
+  Cover cover;
+  Application& app = Application::shared();
+  const double width = Screen::bounds().width();
+  Canvas scratch({1, 1}, 1);
+  Renderer renderer;
+  PaintContext context(scratch.cairo(), 1, renderer);
+  if (AlertView* dialog = app.frontmostAlert()) {
+    cover.modal = true;
+    dialogParts(*dialog, context.text(), cover.parts);
+    return cover;
+  }
+  Window* window = app.keyWindow();
+  if (!window) return cover;
+  if (ViewController* shown = frontmostPresented(*window)) {
+    cover.modal = true;
+    presentedParts(*shown, context.text(), width, cover.parts);
+    return cover;
+  }
+  if (auto* navigation = dynamic_cast<NavigationController*>(window->rootViewController())) {
+    navigationParts(*navigation, context.text(), width, cover.parts);
+    // The rest of the bars takes touches too, and does nothing with them.
+    cover.parts.push_back(
+        {"Navigation bar", {0, 0, width, appearance::kStatusBarHeight + appearance::kNavigationBarHeight}, [] {}});
+  }
+  return cover;
+}
+
+}  // namespace vl

@@ -16,6 +16,7 @@
 
 #include "base/DMVLPSListController.h"
 #include "bench/Goals.h"
+#include "bench/InTurns.h"
 #include "host/foundation/FileOps.h"
 #include "host/foundation/FileSystem.h"
 #include "host/foundation/PlistFile.h"
@@ -103,21 +104,7 @@ void libplistParseAndWrite(const SizedFixture& f) {
 
 template <class Figure>
 void againstLibplist(benchmark::State& state, const SizedFixture& f, Figure figure) {
-  using Clock = std::chrono::steady_clock;
-  double figureNs = 0, baselineNs = 0;
-  for (auto _ : state) {
-    auto t0 = Clock::now();
-    libplistParseAndWrite(f);
-    auto t1 = Clock::now();
-    figure();
-    auto t2 = Clock::now();
-    baselineNs += std::chrono::duration<double, std::nano>(t1 - t0).count();
-    figureNs += std::chrono::duration<double, std::nano>(t2 - t1).count();
-    state.SetIterationTime(std::chrono::duration<double>(t2 - t0).count());
-  }
-  const double n = static_cast<double>(state.iterations());
-  state.counters["figure"] = figureNs / n;
-  state.counters["baseline"] = baselineNs / n;
+  inTurns(state, figure, [&] { libplistParseAndWrite(f); });
 }
 
 // Storing one setting through the pane's page, flushes off.

@@ -37,6 +37,15 @@ class ColourPage : public test::PaneFixture {
     EXPECT_NE(page.colorPickerView(), nullptr);
     return *page.colorPickerView();
   }
+  // Lays the picker out and lets its map's images arrive and the report gap
+  // pass, so the map takes touches and the next change is reported.
+  static bool mapTakesTouches(PKColorPickerView& picker) {
+    auto& map = dynamic_cast<PKColorMapView&>(picker.colorMapView().control());
+    picker.layoutIfNeeded();
+    if (!map.initializeQueue().waitUntilAllOperationsAreFinished()) return false;
+    RunLoop::main().advance(1'000'000);
+    return true;
+  }
   void store(Dictionary d) { ASSERT_TRUE(PlistFile::write(settingsPath(), d).ok()); }
   Value stored(const std::string& key) {
     Dictionary file = PlistFile::read(settingsPath()).value();
@@ -156,10 +165,7 @@ TEST_F(ColourPage, EveryReportIsStoredAnnouncedAndShownByTheOpeningRow) {
 
 TEST_F(ColourPage, ADragOnTheMapStoresTheColourWhereTheFingerStopped) {
   PKColorPickerView& picker = openPicker();
-  auto& map = dynamic_cast<PKColorMapView&>(picker.colorMapView().control());
-  picker.layoutIfNeeded();
-  ASSERT_TRUE(map.initializeQueue().waitUntilAllOperationsAreFinished());
-  RunLoop::main().advance(1'000'000);
+  ASSERT_TRUE(mapTakesTouches(picker));
   // In the 438-point picker the map starts at y 118; stop on column 3, row 2.
   EventGenerator finger;
   ASSERT_TRUE(finger.drag(picker, {200, 300}, {3 * 16 + 8, 118 + 2 * 16 + 8}, 12, 0.2));
@@ -192,10 +198,7 @@ TEST_F(ColourPage, TheColourUnderTheFingerIsStoredHoweverThePageIsLeft) {
     std::filesystem::remove(settingsPath());
     if (!host_) useDevice("iphone");
     PKColorPickerView& picker = openPicker();
-    auto& map = dynamic_cast<PKColorMapView&>(picker.colorMapView().control());
-    picker.layoutIfNeeded();
-    ASSERT_TRUE(map.initializeQueue().waitUntilAllOperationsAreFinished());
-    RunLoop::main().advance(1'000'000);
+    ASSERT_TRUE(mapTakesTouches(picker));
     // A reported step, then one inside the gap after it: that one is held back.
     EventGenerator finger;
     ASSERT_TRUE(finger.touchDown(picker, {200, 300}));

@@ -312,7 +312,14 @@ class Command {
       return {};
     }
     std::optional<std::string> xml = PlistCodec::encodeXml(Value(*entries));
-    if (!xml) return Failure{"the settings of " + *domain + " cannot be written as a property list"};
+    if (!xml) {
+      // Say which entries, so the user knows what to look at (or to use --json).
+      std::vector<std::string> odd;
+      for (const auto& [key, value] : *entries)
+        if (!PlistCodec::encodeXml(value)) odd.push_back(printable(key));
+      return Failure{"the settings of " + *domain + " cannot be written as XML: entries that hold what XML cannot "
+                     "(a control character, say): " + joined(odd) + "; dump --json shows them"};
+    }
     out_ << *xml;
     return {};
   }

@@ -72,9 +72,9 @@ PKColorPickerView::PKColorPickerView(Rect frame) : Control(frame) {
 
 PKColorPickerView::PKColorPickerView(const Coder& coder) : Control(coder) { _init(); }
 
-// Targets still listening hear the final colour; those that went first have
-// removed themselves (an owner reports before it goes).
-PKColorPickerView::~PKColorPickerView() { reportHeldBackChange(); }
+// Nothing is reported from here: a target may be half gone by now. An owner
+// that wants the held-back colour asks for it first (reportHeldBackChange).
+PKColorPickerView::~PKColorPickerView() = default;
 
 void PKColorPickerView::_init() {
   _lastDrawTime = currentTime();

@@ -13,9 +13,10 @@
 // Reporting: a change inside the gap after the last report (or after
 // creation) is held back and reported once the gap has passed, unless a
 // later report carried it first; it is reported at once when a drag on a
-// part ends, when the owner says it is leaving (reportHeldBackChange) and
-// when the picker goes, so the last report always carries the final colour.
-// The held-back report is run-loop work owned by the picker.
+// part ends and when the owner says it is leaving (reportHeldBackChange), so
+// the last report always carries the final colour. The held-back report is
+// run-loop work owned by the picker: one still waiting when the picker goes
+// is dropped, since its targets may be going too.
 
 #include <sys/time.h>
 

@@ -360,16 +360,20 @@ TEST_F(ColorPicker, ADragIsReportedAtMostOncePerGapAndEndsOnTheFinalColour) {
   EXPECT_NEAR(picker.currentHsvColor().h, 18 / 20.0, 1e-12) << "the tile under the finger at the end";
 }
 
-TEST_F(ColorPicker, APickerThatGoesReportsItsHeldChangeAndLeavesNothingBehind) {
-  auto doomed = std::make_unique<PKColorPickerView>(Rect(0, 0, 320, 480));
-  int heard = 0;
-  doomed->addTarget(this, [&heard](Control&) { ++heard; }, ControlEventValueChanged);
-  doomed->sendActions();
-  ASSERT_TRUE(doomed->hasPendingReport());
-  doomed.reset();
-  EXPECT_EQ(heard, 1);
-  advance(1'000'000);
-  EXPECT_EQ(heard, 1);
+TEST_F(ColorPicker, AnOwnerGetsTheHeldChangeOnRequestAndAPickerThatGoesLeavesNothingBehind) {
+  for (bool asked : {true, false}) {
+    SCOPED_TRACE(asked ? "the owner asks before it goes" : "it just goes");
+    auto doomed = std::make_unique<PKColorPickerView>(Rect(0, 0, 320, 480));
+    int heard = 0;
+    doomed->addTarget(this, [&heard](Control&) { ++heard; }, ControlEventValueChanged);
+    doomed->sendActions();
+    ASSERT_TRUE(doomed->hasPendingReport());
+    if (asked) doomed->reportHeldBackChange();
+    EXPECT_FALSE(doomed->hasPendingReport() && asked);
+    doomed.reset();
+    advance(1'000'000);
+    EXPECT_EQ(heard, asked ? 1 : 0);
+  }
 }
 
 TEST_F(ColorPicker, TheEndOfADragOnTheBrightnessSliderReportsTheHeldChange) {

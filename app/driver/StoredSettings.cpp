@@ -68,7 +68,10 @@ Result<std::vector<SettingsChange>> StoredSettings::reset(const std::vector<RowF
   for (const RowFacts& r : rows)
     if (r.holdsSetting()) keysByDomain[r.domain].insert(r.key);
   std::vector<SettingsChange> changes;
-  for (const auto& [domain, keys] : keysByDomain) {
+  for (const auto& entry : keysByDomain) {
+    // Named, not bound: a lambda below uses them, and not every compiler lets it capture a binding.
+    const std::string& domain = entry.first;
+    const std::set<std::string>& keys = entry.second;
     auto path = pathOf(domain);
     if (!path.ok()) return path.failure();
     SettingsChange change{*path, {}, {}};

@@ -205,19 +205,32 @@ class Command {
 
   // --- Settings by name: each returns its failure to the one place that tells it.
 
-  Status get(const std::string& pageName, const std::string& rowId, bool json) {
-    if (Status opened = open(); !opened.ok()) return opened;
+  struct PageRow {
+    PSListController* page;
+    RowFacts row;
+  };
+  // The named page, reached as a user reaches it, and the named row on it.
+  Result<PageRow> pageRow(const std::string& pageName, const std::string& rowId) {
     auto page = catalog_->openPage(pageName);
     if (!page.ok()) return page.failure();
     auto row = catalog_->row(**page, rowId);
     if (!row.ok()) return row.failure();
-    if (!row->holdsSetting() && row->row->getter().empty())
-      return badRequest("row \"" + rowId + "\" (" + row->cell + ") holds no value");
-    Value value = RowCatalog::value(**page, *row);
+    return PageRow{*page, std::move(row).value()};
+  }
+
+  Status get(const std::string& pageName, const std::string& rowId, bool json) {
+    if (Status opened = open(); !opened.ok()) return opened;
+    auto found = pageRow(pageName, rowId);
+    if (!found.ok()) return found.failure();
+    PSListController& page = *found->page;
+    const RowFacts& row = found->row;
+    if (!row.holdsSetting() && row.row->getter().empty())
+      return badRequest("row \"" + rowId + "\" (" + row.cell + ") holds no value");
+    Value value = RowCatalog::value(page, row);
     if (json)
-      out_ << nlohmann::json{{"page", row->page}, {"row", row->id}, {"value", toJson(value)}}.dump() << '\n';
+      out_ << nlohmann::json{{"page", row.page}, {"row", row.id}, {"value", toJson(value)}}.dump() << '\n';
     else
-      out_ << valueText(*row, value) << '\n';
+      out_ << valueText(row, value) << '\n';
     return {};
   }
 
@@ -253,17 +266,17 @@ class Command {
 
   Status describe(const std::string& pageName, const std::string& rowId, bool json) {
     if (Status opened = open(); !opened.ok()) return opened;
-    auto page = catalog_->openPage(pageName);
-    if (!page.ok()) return page.failure();
-    auto row = catalog_->row(**page, rowId);
-    if (!row.ok()) return row.failure();
-    Value value = RowCatalog::value(**page, *row);
+    auto found = pageRow(pageName, rowId);
+    if (!found.ok()) return found.failure();
+    PSListController& page = *found->page;
+    const RowFacts& row = found->row;
+    Value value = RowCatalog::value(page, row);
     if (json) {
-      nlohmann::json j = row->toJson();
+      nlohmann::json j = row.toJson();
       if (!value.isNone()) j["value"] = toJson(value);
       out_ << j.dump(2) << '\n';
     } else {
-      RowCatalog::printRow(*row, value, out_);
+      RowCatalog::printRow(row, value, out_);
     }
     return {};
   }
@@ -286,15 +299,15 @@ class Command {
       for (const std::string& name : change->posted) out_ << "Posted " << name << '\n';
       return {};
     }
-    auto page = catalog_->openPage(pageName);
-    if (!page.ok()) return page.failure();
-    auto row = catalog_->row(**page, rowId);
-    if (!row.ok()) return row.failure();
-    if (!row->holdsSetting()) return badRequest("row \"" + rowId + "\" (" + row->cell + ") keeps no setting");
-    auto changes = StoredSettings::reset({*row});
+    auto found = pageRow(pageName, rowId);
+    if (!found.ok()) return found.failure();
+    PSListController& page = *found->page;
+    const RowFacts& row = found->row;
+    if (!row.holdsSetting()) return badRequest("row \"" + rowId + "\" (" + row.cell + ") keeps no setting");
+    auto changes = StoredSettings::reset({row});
     if (!changes.ok()) return changes.failure();
     const SettingsChange& change = changes->front();
-    std::string shown = valueText(*row, RowCatalog::value(**page, *row));
+    std::string shown = valueText(row, RowCatalog::value(page, row));
     out_ << rowId << (change.changed.empty() ? " already reads its default" : " reads its default again")
          << (shown.empty() ? "" : ": " + shown) << '\n';
     for (const std::string& name : change.posted) out_ << "Posted " << name << '\n';

@@ -11,18 +11,25 @@ const app = process.env.VL_APP || path.resolve(import.meta.dirname, "../../build
 const shot = process.env.VL_SCREENSHOT;  // where to save a picture of the page, when asked
 let server, browser, page, root, url;
 
-async function startServer(device) {
-  root = mkdtempSync(path.join(tmpdir(), "vl-sim-"));
-  server = spawn(app, ["--root", root, "--device", device, "serve", "--port", "0"], { stdio: ["ignore", "pipe", "inherit"] });
-  url = await new Promise((resolve, reject) => {
+// A simulator on a free port over `deviceRoot`, and the address it prints (token and all).
+async function launch(deviceRoot, device) {
+  const child = spawn(app, ["--root", deviceRoot, "--device", device, "serve", "--port", "0"],
+                      { stdio: ["ignore", "pipe", "inherit"] });
+  const address = await new Promise((resolve, reject) => {
     let out = "";
-    server.stdout.on("data", (d) => {
+    child.stdout.on("data", (d) => {
       out += d;
       const m = out.match(/http:\/\/\S+\?token=[0-9a-f]+/);
       if (m) resolve(m[0]);
     });
-    server.on("exit", (code) => reject(new Error("server exited with " + code)));
+    child.on("exit", (code) => reject(new Error("server exited with " + code)));
   });
+  return { child, address };
+}
+
+async function startServer(device) {
+  root = mkdtempSync(path.join(tmpdir(), "vl-sim-"));
+  ({ child: server, address: url } = await launch(root, device));
 }
 
 before(async () => {
@@ -278,17 +285,11 @@ test("a save that fails shows at once, in the command line's words", async () =>
 
 test("two simulators side by side in one browser each keep their session", async () => {
   const otherRoot = mkdtempSync(path.join(tmpdir(), "vl-sim-"));
-  const other = spawn(app, ["--root", otherRoot, "serve", "--port", "0"], { stdio: ["ignore", "pipe", "inherit"] });
+  let other;
   try {
-    const otherUrl = await new Promise((resolve, reject) => {
-      let out = "";
-      other.stdout.on("data", (d) => {
-        out += d;
-        const m = out.match(/http:\/\/\S+\?token=[0-9a-f]+/);
-        if (m) resolve(m[0]);
-      });
-      other.on("exit", (code) => reject(new Error("server exited with " + code)));
-    });
+    const launched = await launch(otherRoot, "iphone");
+    other = launched.child;
+    const otherUrl = launched.address;
     const second = await browser.newPage();
     await second.goto(otherUrl);
     await second.waitForFunction(() => document.getElementById("status").textContent === "ready", null, { timeout: 5000 });
@@ -299,7 +300,7 @@ test("two simulators side by side in one browser each keep their session", async
     await second.waitForFunction(() => document.getElementById("status").textContent === "ready", null, { timeout: 5000 });
     await second.close();
   } finally {
-    other.kill("SIGTERM");
+    other?.kill("SIGTERM");
     rmSync(otherRoot, { recursive: true, force: true });
   }
 });

@@ -94,6 +94,20 @@ class SettingsFile : public ::testing::Test {
       EXPECT_EQ(std::system(("xmllint --noout --huge " + file + " 2>/dev/null").c_str()), 0) << "xmllint rejects " << bytes;
     }
   }
+  // Has Python make "<i>.before" for each case, in its form with its odd
+  // entry; gives the arguments that ask Python whether "<i>.plist" kept every
+  // entry of "<i>.before" but LSArtworkSize.
+  template <class Cases>
+  std::vector<std::string> makeFiles(const Cases& cases) {
+    std::vector<std::string> make{"make"}, same{"same"};
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+      const std::string n = std::to_string(i);
+      make.insert(make.end(), {dir_.file(n + ".before"), cases[i].form, cases[i].odd});
+      same.insert(same.end(), {dir_.file(n + ".before"), dir_.file(n + ".plist"), "LSArtworkSize"});
+    }
+    EXPECT_EQ(python(kScript, make), "");
+    return same;
+  }
   test::TempDir dir_;
 };
 
@@ -126,13 +140,8 @@ TEST_F(SettingsFile, StoringOneSettingChangesNoOtherEntry) {
       {"a stored carriage return", "xml", "1", Value("a\rb"), "xml"},
       {"a stored control character", "binary", "'plain'", Value("a\x01" "b"), "binary"},
   };
-  std::vector<std::string> make{"make"}, same{"same"};
-  for (std::size_t i = 0; i < std::size(cases); ++i) {
-    const std::string n = std::to_string(i);
-    make.insert(make.end(), {dir_.file(n + ".before"), cases[i].form, cases[i].odd});
-    same.insert(same.end(), {dir_.file(n + ".before"), dir_.file(n + ".plist"), "LSArtworkSize"});
-  }
-  ASSERT_EQ(python(kScript, make), "");
+  const std::vector<std::string> same = makeFiles(cases);
+  ASSERT_FALSE(HasFailure());
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const Case& c = cases[i];
     SCOPED_TRACE(std::string(c.form) + ": " + c.name);
@@ -197,13 +206,8 @@ TEST_F(SettingsFile, ValidFilesOfAnyReasonableSizeAreKept) {
       {"17 MiB", "xml", "'x' * (17 << 20)"},
       {"17 MiB", "binary", "bytes(17 << 20)"},
   };
-  std::vector<std::string> make{"make"}, same{"same"};
-  for (std::size_t i = 0; i < std::size(cases); ++i) {
-    const std::string n = std::to_string(i);
-    make.insert(make.end(), {dir_.file(n + ".before"), cases[i].form, cases[i].odd});
-    same.insert(same.end(), {dir_.file(n + ".before"), dir_.file(n + ".plist"), "LSArtworkSize"});
-  }
-  ASSERT_EQ(python(kScript, make), "");
+  const std::vector<std::string> same = makeFiles(cases);
+  ASSERT_FALSE(HasFailure());
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     SCOPED_TRACE(std::string(cases[i].form) + ": " + cases[i].name);
     const std::string file = dir_.file(std::to_string(i) + ".plist");

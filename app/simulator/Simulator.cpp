@@ -3,11 +3,14 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstring>
 
 #include "app/driver/RowReport.h"
 #include "app/driver/SettingsChanges.h"
 #include "app/driver/SettingsFiles.h"
+#include "app/simulator/FrameDiff.h"
 #include "host/foundation/Clock.h"
 #include "host/foundation/FileSystem.h"
 #include "host/foundation/PlistFile.h"
@@ -32,6 +35,8 @@ namespace {
 // that finishes off the run loop (the colour map's images) and fades.
 constexpr std::int64_t kFollowMicros = 1'500'000;
 constexpr std::size_t kMaxNotes = 200, kMaxActivity = 50;
+// While the picture may change on its own, it is looked at this often.
+constexpr std::int64_t kFollowEveryMicros = 33'000;
 
 SimulatorReply refused(int status, std::string message) { return {status, std::move(message)}; }
 
@@ -77,19 +82,67 @@ Status Simulator::start() {
 }
 
 void Simulator::changed() {
-  ++version_;
   busyUntil_ = RunLoop::main().now() + kFollowMicros;
 }
 
 void Simulator::tick() {
-  if (RunLoop::main().pendingCount() > 0 || RunLoop::main().now() < busyUntil_) ++version_;
   collectSaveFailures();  // delayed work saves too
+  const std::int64_t now = RunLoop::main().now();
+  if ((RunLoop::main().pendingCount() > 0 || now < busyUntil_ || describeSoon_) &&
+      now - publishedAt_ >= kFollowEveryMicros)
+    publish();
+}
+
+void Simulator::publish(bool describe) {
+  using Steady = std::chrono::steady_clock;
+  publishedAt_ = RunLoop::main().now();
+  const auto drawStart = Steady::now();
+  Canvas picture = ScreenRenderer().render();
+  cairo_surface_t* surface = cairo_get_target(picture.cairo());
+  cairo_surface_flush(surface);
+  const unsigned char* pixels = cairo_image_surface_get_data(surface);
+  const int width = cairo_image_surface_get_width(surface), height = cairo_image_surface_get_height(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  const std::size_t bytes = static_cast<std::size_t>(stride) * static_cast<std::size_t>(height);
+  const bool sameSize = frame_ && frame_->width == width && frame_->height == height && frame_->stride == stride;
+  const bool samePicture = sameSize && std::memcmp(frame_->pixels.data(), pixels, bytes) == 0;
+
+  if (describe || described_.is_null()) {
+    described_ = state();
+    described_.erase("version");
+    describeSoon_ = false;
+    std::string text = described_.dump();
+    if (samePicture && text == publishedState_) return;
+    publishedState_ = std::move(text);
+  } else {
+    describeSoon_ = true;
+    if (samePicture) return;
+  }
+  ++version_;
+  if (!samePicture) {
+    // Pages fetch and encode from this copy on their own threads; the main thread only draws and compares.
+    auto frame = std::make_shared<SimulatorFrame>();
+    frame->version = version_;
+    frame->width = width;
+    frame->height = height;
+    frame->stride = stride;
+    frame->pixels.assign(pixels, pixels + bytes);
+    if (sameSize) {
+      frame->previous = frame_->version;
+      frame->changed = changedRects(frame_->pixels.data(), pixels, width, height, stride);
+    }
+    frame->drawMillis = std::chrono::duration<double, std::milli>(Steady::now() - drawStart).count();
+    frame_ = std::move(frame);
+  }
+  nlohmann::json published = described_;
+  published["version"] = version_.load();
+  published["frame"] = frame_->version;
+  if (publisher_) publisher_({std::move(published), frame_});
 }
 
 void Simulator::collectSaveFailures() {
   for (const auto& failure : session_->takeWriteFailures()) {
     saveError_ = "could not save " + failure.path + ": " + failure.reason;
-    ++version_;
   }
 }
 
@@ -114,6 +167,7 @@ SimulatorReply Simulator::apply(const SimulatorEvent& event) {
   }
   collectSaveFailures();
   changed();
+  publish(event.kind != SimulatorEvent::Kind::Move);
   return reply;
 }
 

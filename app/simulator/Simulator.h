@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -39,6 +40,13 @@ class Simulator final : public SimulatorBackend {
   // Called by the main loop between its turns: while delayed work is pending
   // or an event is fresh, the picture may change on its own.
   void tick();
+  // Told of every change to the state or the picture, on the main thread.
+  void setPublisher(std::function<void(SimulatorPublication)> publisher) { publisher_ = std::move(publisher); }
+  // Draws the screen and describes the state; when either differs from what
+  // was last published, bumps the version and publishes. A pointer move
+  // skips describing (rows, files) so the picture follows the hand; the next
+  // turn of the loop describes it.
+  void publish(bool describe = true);
   // The device profile a user switched to: the session must restart on it.
   const std::optional<std::string>& requestedDevice() const { return requestedDevice_; }
 
@@ -66,6 +74,12 @@ class Simulator final : public SimulatorBackend {
 
   std::atomic<std::uint64_t> version_{1};
   std::int64_t busyUntil_ = 0;
+  std::int64_t publishedAt_ = 0;
+  std::function<void(SimulatorPublication)> publisher_;
+  std::shared_ptr<const SimulatorFrame> frame_;
+  std::string publishedState_;
+  nlohmann::json described_;  // the state last described, without its versions
+  bool describeSoon_ = false;
   NotifyCenter::ObserverId observer_ = 0;
   struct Note {
     std::string name;

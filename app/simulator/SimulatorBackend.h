@@ -3,7 +3,10 @@
 // thread: apply a user's event, describe the state, draw the screen.
 
 #include <nlohmann/json.hpp>
+#include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "host/ui/Geometry.h"
 
@@ -22,6 +25,29 @@ struct SimulatorEvent {
 struct SimulatorReply {
   int status = 200;
   std::string message;  // why, when status is not 200
+};
+
+// A part of a frame, in pixels.
+struct PixelRect {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
+// A picture of the screen as the page gets it, drawn once per change. Pages
+// that show an earlier frame fetch only the parts changed since.
+struct SimulatorFrame {
+  std::uint64_t version = 0;   // the state's version when it was drawn
+  std::uint64_t previous = 0;  // the frame `changed` is measured from; 0: none
+  int width = 0, height = 0, stride = 0;
+  std::vector<unsigned char> pixels;  // cairo's ARGB32
+  std::vector<PixelRect> changed;
+  double drawMillis = 0;
+};
+
+// What the session published: its state (with "version" and "frame", the
+// version of the picture that shows it) and that picture.
+struct SimulatorPublication {
+  nlohmann::json state;
+  std::shared_ptr<const SimulatorFrame> frame;
 };
 
 class SimulatorBackend {

@@ -3,10 +3,14 @@
 #include <arpa/inet.h>
 
 #include <cmath>
+#include <cstdio>
 #include <future>
 #include <random>
 
+#include "app/simulator/FastPng.h"
+#include "app/simulator/FrameDiff.h"
 #include "app/simulator/SimulatorPage.h"
+#include "host/foundation/Assert.h"
 
 namespace vl::app {
 
@@ -17,6 +21,52 @@ constexpr std::size_t kMaxText = 256;
 constexpr double kMaxCoordinate = 10000;
 // Clients whose allowance is remembered; beyond this the idle ones are forgotten.
 constexpr std::size_t kMaxClients = 4096;
+// Frames whose changes are remembered: a page further behind gets the whole picture.
+constexpr std::size_t kFrameHistory = 64;
+
+std::uint64_t parseShown(const std::string& text) {
+  std::uint64_t v = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9' || v > UINT64_MAX / 10 - 1) return 0;
+    v = v * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  return v;
+}
+
+double millisSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+std::string base64(const std::string& bytes) {
+  static const char* digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  out.reserve((bytes.size() + 2) / 3 * 4);
+  std::size_t i = 0;
+  for (; i + 2 < bytes.size(); i += 3) {
+    const unsigned v = (unsigned char)bytes[i] << 16 | (unsigned char)bytes[i + 1] << 8 | (unsigned char)bytes[i + 2];
+    out += {digits[v >> 18], digits[(v >> 12) & 63], digits[(v >> 6) & 63], digits[v & 63]};
+  }
+  if (i + 1 == bytes.size()) {
+    const unsigned v = (unsigned char)bytes[i] << 16;
+    out += {digits[v >> 18], digits[(v >> 12) & 63], '=', '='};
+  } else if (i + 2 == bytes.size()) {
+    const unsigned v = (unsigned char)bytes[i] << 16 | (unsigned char)bytes[i + 1] << 8;
+    out += {digits[v >> 18], digits[(v >> 12) & 63], digits[(v >> 6) & 63], '='};
+  }
+  return out;
+}
+
+std::string partPng(const SimulatorFrame& frame, const PixelRect& r) {
+  const std::size_t offset =
+      static_cast<std::size_t>(r.y) * static_cast<std::size_t>(frame.stride) + 4 * static_cast<std::size_t>(r.x);
+  return encodeFastPng(frame.pixels.data() + offset, r.width, r.height, frame.stride);
+}
+
+std::string serverTiming(double draw, double encode) {
+  char timing[96];
+  std::snprintf(timing, sizeof timing, "draw;dur=%.2f, encode;dur=%.2f", draw, encode);
+  return timing;
+}
 
 HttpResponse error(int status, const std::string& message) {
   return {status, "application/json", nlohmann::json{{"error", message}}.dump() + "\n", {}};
@@ -82,6 +132,90 @@ SimulatorGate::SimulatorGate(Options options, SimulatorBackend& backend, Post po
       backend_(backend),
       post_(std::move(post)) {
   if (options_.token.empty()) options_.token = randomToken();
+}
+
+SimulatorGate::~SimulatorGate() {
+  close();
+  std::lock_guard lock(mutex_);
+  VL_ASSERT(streams_ == 0, "every event stream ends before its gate");
+}
+
+void SimulatorGate::publish(SimulatorPublication publication) {
+  {
+    std::lock_guard lock(mutex_);
+    const auto& frame = publication.frame;
+    if (frame && (frameChanges_.empty() || frameChanges_.back().version != frame->version)) {
+      frameChanges_.push_back({frame->version, frame->previous, frame->changed});
+      if (frameChanges_.size() > kFrameHistory) frameChanges_.pop_front();
+    }
+    published_ = std::move(publication);
+    ++publications_;
+  }
+  changed_.notify_all();
+}
+
+void SimulatorGate::close() {
+  {
+    std::lock_guard lock(mutex_);
+    closing_ = true;
+  }
+  changed_.notify_all();
+}
+
+HttpResponse SimulatorGate::openStream(const std::string& client) {
+  std::lock_guard lock(mutex_);
+  if (closing_) return error(503, "the simulator is stopping");
+  std::size_t& mine = streamsByClient_[client];
+  if (mine >= options_.streamsPerClient || streams_ >= options_.streams) {
+    if (mine == 0) streamsByClient_.erase(client);
+    return error(429, "too many open event streams (" + std::to_string(options_.streamsPerClient) +
+                          " per client); close some of the simulator's tabs");
+  }
+  ++mine;
+  ++streams_;
+  HttpResponse r{200, "text/event-stream", {}, {{"Cache-Control", "no-store"}}, {}};
+  r.stream = std::make_shared<SimulatorEventStream>(*this, client);
+  return r;
+}
+
+SimulatorEventStream::~SimulatorEventStream() {
+  std::lock_guard lock(gate_.mutex_);
+  auto it = gate_.streamsByClient_.find(client_);
+  if (it != gate_.streamsByClient_.end() && --it->second == 0) gate_.streamsByClient_.erase(it);
+  --gate_.streams_;
+}
+
+bool SimulatorEventStream::next(std::string& out) {
+  std::unique_lock lock(gate_.mutex_);
+  const bool news = gate_.changed_.wait_for(lock, gate_.options_.keepAlive, [this] {
+    return gate_.closing_ || (gate_.publications_ > 0 && (gate_.publications_ != sent_ || gate_.newestTab_ != sentTab_));
+  });
+  if (gate_.closing_) return false;
+  if (!news) {
+    out = ": still here\n\n";
+    return true;
+  }
+  nlohmann::json state = gate_.published_.state;
+  state["drivingTab"] = gate_.newestTab_;
+  sent_ = gate_.publications_;
+  sentTab_ = gate_.newestTab_;
+  // The picture's changed parts go with the state: the page paints them without asking.
+  std::shared_ptr<const SimulatorFrame> frame = gate_.published_.frame;
+  std::vector<PixelRect> parts;
+  if (frame && frame->version != sentFrame_) parts = gate_.partsSinceLocked(sentFrame_, *frame);
+  lock.unlock();
+  if (frame && frame->version != sentFrame_) {
+    const auto start = std::chrono::steady_clock::now();
+    nlohmann::json patches = nlohmann::json::array();
+    for (const PixelRect& r : parts) patches.push_back({r.x, r.y, base64(partPng(*frame, r))});
+    state["picture"] = {{"size", {frame->width, frame->height}},
+                        {"patches", std::move(patches)},
+                        {"drawMillis", frame->drawMillis},
+                        {"encodeMillis", millisSince(start)}};
+    sentFrame_ = frame->version;
+  }
+  out = "data: " + state.dump() + "\n\n";
+  return true;
 }
 
 std::string SimulatorGate::cookieName() const { return kCookie + std::to_string(options_.port); }
@@ -154,7 +288,7 @@ HttpResponse SimulatorGate::handle(const HttpRequest& request) {
   if (!origin.empty() && origin != "http://" + host) return error(403, "requests from " + origin + " are refused");
 
   const bool known = request.path == "/" || request.path == "/api/state" || request.path == "/api/screen.png" ||
-                     request.path == "/api/event";
+                     request.path == "/api/event" || request.path == "/api/events" || request.path == "/api/screen";
   if (!known) return error(404, "no such address: " + request.path + " (the simulator's page is at /)");
   const std::string method = request.path == "/api/event" ? "POST" : "GET";
   if (request.method != method) {
@@ -177,6 +311,8 @@ HttpResponse SimulatorGate::handle(const HttpRequest& request) {
     return event(request);
   }
   if (request.path == "/api/screen.png") return screen();
+  if (request.path == "/api/screen") return screenSince(request);
+  if (request.path == "/api/events") return openStream(request.client);
   auto state = onMain([this] { return backend_.state(); });
   if (!state) return error(503, "the session is not answering");
   {
@@ -204,6 +340,7 @@ HttpResponse SimulatorGate::page(const HttpRequest& request) {
     std::lock_guard lock(mutex_);
     tab = ++newestTab_;
   }
+  changed_.notify_all();  // older tabs learn they only watch now
   HttpResponse r{200, "text/html; charset=utf-8", simulatorPage(options_.token, tab), {}};
   r.headers.emplace_back("Set-Cookie", cookieName() + "=" + options_.token + "; HttpOnly; SameSite=Strict; Path=/");
   r.headers.emplace_back("Cache-Control", "no-store");
@@ -295,6 +432,7 @@ Result<SimulatorEvent> SimulatorGate::parseEvent(const std::string& body) {
 HttpResponse SimulatorGate::event(const HttpRequest& request) {
   auto e = parseEvent(request.body);
   if (!e.ok()) return error(400, e.reason());
+  if (e->kind == SimulatorEvent::Kind::Move) return move(e->point);
   auto reply = onMain([this, ev = *e] {
     SimulatorReply r = backend_.apply(ev);
     return std::make_pair(r, backend_.version());
@@ -304,7 +442,103 @@ HttpResponse SimulatorGate::event(const HttpRequest& request) {
   return {200, "application/json", nlohmann::json{{"ok", true}, {"version", reply->second}}.dump() + "\n", {}};
 }
 
+std::vector<PixelRect> SimulatorGate::partsSinceLocked(std::uint64_t shown, const SimulatorFrame& frame) const {
+  if (shown == frame.version) return {};
+  // Changes since the shown frame, when every frame after it is remembered.
+  std::vector<PixelRect> parts;
+  bool known = false;
+  for (const FrameChange& c : frameChanges_) {
+    if (c.version > frame.version) break;
+    if (known) parts.insert(parts.end(), c.changed.begin(), c.changed.end());
+    else if (shown != 0 && c.previous == shown) {
+      known = true;
+      parts = c.changed;
+    }
+  }
+  if (!known) return {{0, 0, frame.width, frame.height}};
+  return mergedRects(parts, frame.width, frame.height);
+}
+
+HttpResponse SimulatorGate::screenSince(const HttpRequest& request) {
+  std::shared_ptr<const SimulatorFrame> frame;
+  std::vector<PixelRect> parts;
+  {
+    std::lock_guard lock(mutex_);
+    frame = published_.frame;
+    if (!frame) return error(503, "the screen has not been drawn yet");
+    const std::string shown = request.header("x-shown-frame");
+    const auto number = parseShown(shown);
+    parts = partsSinceLocked(number, *frame);
+  }
+  const auto start = std::chrono::steady_clock::now();
+  std::string body, list;
+  for (const PixelRect& r : parts) {
+    std::string png = partPng(*frame, r);
+    list += (list.empty() ? "" : ",") + std::to_string(r.x) + " " + std::to_string(r.y) + " " +
+            std::to_string(r.width) + " " + std::to_string(r.height) + " " + std::to_string(png.size());
+    body += png;
+  }
+  return {200,
+          "application/octet-stream",
+          std::move(body),
+          {{"Cache-Control", "no-store"},
+           {"X-Screen-Version", std::to_string(frame->version)},
+           {"X-Screen-Size", std::to_string(frame->width) + " " + std::to_string(frame->height)},
+           {"X-Patches", list},
+           {"Server-Timing", serverTiming(frame->drawMillis, millisSince(start))}},
+          {}};
+}
+
+HttpResponse SimulatorGate::move(Point point) {
+  std::unique_lock lock(mutex_);
+  latestMove_ = point;
+  const std::uint64_t ticket = ++movesTaken_;
+  if (!moveQueued_) {
+    moveQueued_ = true;
+    lock.unlock();
+    post_([this] {
+      SimulatorEvent e;
+      e.kind = SimulatorEvent::Kind::Move;
+      std::uint64_t taken;
+      {
+        std::lock_guard held(mutex_);
+        e.point = latestMove_;
+        taken = movesTaken_;
+        moveQueued_ = false;
+      }
+      SimulatorReply r = backend_.apply(e);
+      const std::uint64_t version = backend_.version();
+      {
+        std::lock_guard held(mutex_);
+        movesDone_ = taken;
+        moveReply_ = {r, version};
+      }
+      movesApplied_.notify_all();
+    });
+    lock.lock();
+  }
+  if (!movesApplied_.wait_for(lock, std::chrono::seconds(10), [&] { return movesDone_ >= ticket; }))
+    return error(503, "the session is not answering");
+  const auto [reply, version] = moveReply_;
+  if (reply.status != 200) return error(reply.status, reply.message);
+  return {200, "application/json", nlohmann::json{{"ok", true}, {"version", version}}.dump() + "\n", {}, {}};
+}
+
 HttpResponse SimulatorGate::screen() {
+  {
+    std::lock_guard lock(mutex_);
+    if (std::shared_ptr<const SimulatorFrame> frame = published_.frame) {
+      const auto start = std::chrono::steady_clock::now();
+      std::string png = encodeFastPng(frame->pixels.data(), frame->width, frame->height, frame->stride);
+      return {200,
+              "image/png",
+              std::move(png),
+              {{"Cache-Control", "no-store"},
+               {"X-Screen-Version", std::to_string(frame->version)},
+               {"Server-Timing", serverTiming(frame->drawMillis, millisSince(start))}},
+              {}};
+    }
+  }
   std::uint64_t version = backend_.version();
   {
     std::lock_guard lock(mutex_);

@@ -10,11 +10,20 @@
 // the page; without it, a short page that says to open the printed address,
 // and nothing is claimed. Any number of tabs holding the token may watch; the
 // newest page drives, and events from older ones are refused.
+//
+// Live: `/api/events` keeps its response open and sends the session's state
+// as server-sent events each time the session publishes one (and when a newer
+// tab takes over); the picture is fetched from `/api/screen.png`, drawn once
+// per change. Pointer moves are coalesced: while one waits for the main
+// thread, a newer one takes its place, and both requests answer together.
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -40,11 +49,15 @@ struct HttpRequest {
   }
 };
 
+class SimulatorEventStream;
+
 struct HttpResponse {
   int status = 200;
   std::string contentType = "application/json";
   std::string body;
   std::vector<std::pair<std::string, std::string>> headers;
+  // Set for a kept-open stream: the body is what it yields, until it ends.
+  std::shared_ptr<SimulatorEventStream> stream;
 };
 
 class SimulatorGate {
@@ -60,13 +73,24 @@ class SimulatorGate {
     // Per client, after the host and token checks.
     double requestsPerSecond = 150;
     double burst = 300;
+    // Event streams open at once, per client and in all; each holds a connection's thread.
+    std::size_t streamsPerClient = 16;
+    std::size_t streams = 64;
+    // A stream with nothing to say sends a comment this often, so a client that has gone is noticed.
+    std::chrono::milliseconds keepAlive{10'000};
   };
   // Runs a task on the main thread; returns once it has been handed over.
   using Post = std::function<void(std::function<void()>)>;
 
   SimulatorGate(Options options, SimulatorBackend& backend, Post post);
 
+  ~SimulatorGate();
+
   HttpResponse handle(const HttpRequest& request);
+  // The session's newest state and picture, from the main thread; streams send it.
+  void publish(SimulatorPublication publication);
+  // Ends every stream now and refuses new ones: the server is stopping.
+  void close();
 
   const std::string& token() const { return options_.token; }
   // "vl_session_<port>": browsers share cookies across ports, so the name carries it.
@@ -81,6 +105,12 @@ class SimulatorGate {
   HttpResponse page(const HttpRequest& request);
   HttpResponse event(const HttpRequest& request);
   HttpResponse screen();
+  // The parts of the newest frame changed since the frame a page shows.
+  HttpResponse screenSince(const HttpRequest& request);
+  // Which parts of `frame` differ from the frame `shown` (0: none shown); the whole frame when that is not known.
+  std::vector<PixelRect> partsSinceLocked(std::uint64_t shown, const SimulatorFrame& frame) const;
+  HttpResponse openStream(const std::string& client);
+  HttpResponse move(Point point);
   HttpResponse openThePrintedAddress() const;
   bool takeRequest(const std::string& client);
   bool hostAllowed(const std::string& host) const;
@@ -100,6 +130,46 @@ class SimulatorGate {
   std::uint64_t newestTab_ = 0;
   std::uint64_t cachedVersion_ = 0;
   std::string cachedPng_;
+
+  friend class SimulatorEventStream;
+  std::condition_variable changed_;  // a publication, a newer tab, or closing
+  SimulatorPublication published_;
+  struct FrameChange {
+    std::uint64_t version, previous;
+    std::vector<PixelRect> changed;
+  };
+  std::deque<FrameChange> frameChanges_;  // the newest frames', oldest first
+  std::uint64_t publications_ = 0;
+  bool closing_ = false;
+  std::map<std::string, std::size_t> streamsByClient_;
+  std::size_t streams_ = 0;
+
+  // The newest pointer move not yet applied, and how far applying has come.
+  std::condition_variable movesApplied_;
+  Point latestMove_;
+  bool moveQueued_ = false;
+  std::uint64_t movesTaken_ = 0, movesDone_ = 0;
+  std::pair<SimulatorReply, std::uint64_t> moveReply_;
+};
+
+// One client's kept-open stream of state events. Owned by its response;
+// ending it frees the client's slot.
+class SimulatorEventStream {
+ public:
+  SimulatorEventStream(SimulatorGate& gate, std::string client) : gate_(gate), client_(std::move(client)) {}
+  ~SimulatorEventStream();
+  SimulatorEventStream(const SimulatorEventStream&) = delete;
+  SimulatorEventStream& operator=(const SimulatorEventStream&) = delete;
+
+  // Waits for what to send next: an event with the newest state when it, or
+  // the driving tab, changed since the last one; a comment after the gate's
+  // keep-alive time without one. False once the gate closes.
+  bool next(std::string& out);
+
+ private:
+  SimulatorGate& gate_;
+  const std::string client_;
+  std::uint64_t sent_ = 0, sentTab_ = 0, sentFrame_ = 0;
 };
 
 }  // namespace vl::app

@@ -126,6 +126,8 @@ int SimulatorServer::run(const Options& options, std::ostream& out, std::ostream
   server.set_keep_alive_timeout(kReadTimeoutSeconds);
   server.set_read_timeout(kReadTimeoutSeconds, 0);
   server.set_write_timeout(5, 0);
+  // Events go out in small writes as they happen: none may wait for the previous one's acknowledgement.
+  server.set_tcp_nodelay(true);
   // The library's own refusals (a malformed request, a body too large) say why too.
   server.set_error_handler([](const httplib::Request&, httplib::Response& res) {
     if (!res.body.empty()) return;
@@ -161,6 +163,8 @@ int SimulatorServer::run(const Options& options, std::ostream& out, std::ostream
     unsetenv(kTokenVariable);
   }
   SimulatorGate gate(gateOptions, simulator, [](std::function<void()> task) { RunLoop::main().post(std::move(task)); });
+  simulator.setPublisher([&gate](SimulatorPublication publication) { gate.publish(std::move(publication)); });
+  simulator.publish();
 
   // Every method and path goes to the gate, which answers unknown ones itself.
   auto handler = [&gate](const httplib::Request& req, httplib::Response& res) {
@@ -169,6 +173,19 @@ int SimulatorServer::run(const Options& options, std::ostream& out, std::ostream
     HttpResponse response = gate.handle(request);
     res.status = response.status;
     for (const auto& [name, value] : response.headers) res.set_header(name, value);
+    if (response.stream) {
+      // Kept open: each state the session publishes goes out as it comes.
+      res.set_chunked_content_provider(response.contentType,
+                                       [stream = response.stream](std::size_t, httplib::DataSink& sink) {
+                                         std::string next;
+                                         if (!stream->next(next)) {
+                                           sink.done();
+                                           return true;
+                                         }
+                                         return sink.write(next.data(), next.size());
+                                       });
+      return;
+    }
     res.set_content(response.body, response.contentType);
   };
   const std::string anyPath = ".*";
@@ -193,9 +210,12 @@ int SimulatorServer::run(const Options& options, std::ostream& out, std::ostream
 
   RunLoop& loop = RunLoop::main();
   while (!stopRequested && !simulator.requestedDevice() && listening) {
-    loop.runUntil([&] { return stopRequested.load() || simulator.requestedDevice().has_value(); }, 50'000);
+    loop.runUntil([&] { return stopRequested.load() || simulator.requestedDevice().has_value(); }, 16'000);
     simulator.tick();
   }
+  // Kept-open streams end first, so their threads are free for the server to join.
+  gate.close();
+  simulator.setPublisher(nullptr);
   // Requests in flight may wait for the main thread: keep serving them while the server winds down.
   std::thread stopper([&] { server.stop(); });
   while (listening) loop.runUntil([&] { return !listening.load(); }, 20'000);

@@ -106,6 +106,11 @@ std::size_t RunLoop::advance(std::int64_t micros) {
 bool RunLoop::runUntil(const std::function<bool()>& done, std::int64_t timeoutMicros) {
   const std::int64_t deadline = now() + timeoutMicros;
   for (;;) {
+    TaskId postedBefore;
+    {
+      std::lock_guard lock(mutex_);
+      postedBefore = nextSeq_;
+    }
     runDue();
     if (done()) return true;
     std::int64_t t = now();
@@ -116,7 +121,8 @@ bool RunLoop::runUntil(const std::function<bool()>& done, std::int64_t timeoutMi
     // a predicate tied to another process has turned true.
     std::int64_t wait = std::clamp<std::int64_t>(wakeAt - t, 0, 20'000);
     std::unique_lock lock(mutex_);
-    wake_.wait_for(lock, std::chrono::microseconds(wait));
+    // A task posted since the loop last looked would have woken nobody: do not sleep through it.
+    wake_.wait_for(lock, std::chrono::microseconds(wait), [&] { return nextSeq_ != postedBefore; });
   }
 }
 

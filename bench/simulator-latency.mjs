@@ -131,20 +131,28 @@ async function main() {
     // Drags to and fro across the colour map, a pointer move every 16 ms for 2.4 s.
     await page.evaluate(() => window.__bench.timings.length = 0);
     await openRow("LSPrimaryColour", "DMVLColourPickerController");
-    const dragLatency = [], rates = [], toFinal = [], toLast = [], moveRates = [], roundTrips = [];
+    const dragLatency = [], rates = [], toFinal = [], toLast = [], moveRates = [], roundTrips = [], changeRates = [];
     for (let d = 0; d < Number(opts.drags); d++) {
       await clear();
       // The map: the lower part of the page, below the brightness slider.
       const from = await at(40, 230), to = await at(280, 450);
       await page.mouse.move(from.x, (from.y + to.y) / 2);
       await page.mouse.down();
-      const start = Date.now();
-      for (let k = 0; Date.now() - start < 2400; k++) {
-        const f = (Date.now() - start) / 2400, wave = Math.sin(f * Math.PI * 4);
-        await page.mouse.move(from.x + (to.x - from.x) * f, from.y + (to.y - from.y) * (0.5 + 0.5 * wave));
-        const next = start + (k + 1) * 16;
-        if (next > Date.now()) await new Promise((r) => setTimeout(r, next - Date.now()));
-      }
+      // The hand moves at the display's rate (60 a second), as a browser reports a real pointer: the moves are
+      // dispatched in the page, since driving the mouse from here is slower than that on a busy machine. The map
+      // picks by cells of 16 points, and the hand crosses one or more between moves, so most moves change the picture.
+      const last = await page.evaluate(({ from, to }) => new Promise((done) => {
+        const screen = document.getElementById("screen"), start = performance.now();
+        let point = from;
+        const timer = setInterval(() => {
+          const f = Math.min(1, (performance.now() - start) / 2400), wave = Math.sin(f * Math.PI * 16);
+          point = { x: from.x + (to.x - from.x) * f, y: from.y + (to.y - from.y) * (0.5 + 0.5 * wave) };
+          screen.dispatchEvent(new PointerEvent("pointermove", { clientX: point.x, clientY: point.y, bubbles: true,
+                                                                 pointerId: 1, isPrimary: true, buttons: 1 }));
+          if (f >= 1) { clearInterval(timer); done(point); }
+        }, 16);
+      }), { from, to });
+      await page.mouse.move(last.x, last.y);
       await page.mouse.up();
       await page.waitForTimeout(2000);
       const l = await log();
@@ -157,6 +165,8 @@ async function main() {
         if (shown) dragLatency.push(shown.t - m.t);
       }
       const sentMoves = l.posts.filter((p) => p.type === "move");
+      // Moves after which the server had a new picture to show (its version moved on).
+      changeRates.push(new Set(sentMoves.map((p) => p.version)).size / ((up.t - down.t) / 1000));
       moveRates.push(moves.length / ((up.t - down.t) / 1000), sentMoves.length / ((up.t - down.t) / 1000));
       roundTrips.push(...sentMoves.map((p) => p.repliedAt - p.sentAt));
       rates.push(l.shown.filter((s) => s.picture && s.t > down.t && s.t <= up.t).length / ((up.t - down.t) / 1000));
@@ -183,6 +193,7 @@ async function main() {
     const rate = quantile(rates, 0.5);
     row(`pictures a second during a drag, median (${rates.length})`, f(rate), ">= 30", rate >= 30);
     row("pointer moves a second in the page, moves posted a second", moveRates.map((r) => r.toFixed(0)).join(", "), "reported");
+    row("changes the server drew a second during a drag", changeRates.map((r) => r.toFixed(0)).join(", "), "reported");
     row("a move's round trip, median", f(quantile(roundTrips, 0.5)) + " ms", "reported");
     const fin = Math.max(...toFinal);
     row("release to the final position's picture, worst", f(toFinal.length ? fin : NaN) + " ms", "<= 100 ms",

@@ -107,13 +107,14 @@ void Simulator::publish(bool describe) {
   const bool sameSize = frame_ && frame_->width == width && frame_->height == height && frame_->stride == stride;
   const bool samePicture = sameSize && std::memcmp(frame_->pixels.data(), pixels, bytes) == 0;
 
-  if (describe || described_.is_null()) {
-    described_ = state();
-    described_.erase("version");
+  if (describe || !described_) {
+    nlohmann::json described = state();
+    described.erase("version");
+    auto text = std::make_shared<const std::string>(described.dump());
     describeSoon_ = false;
-    std::string text = described_.dump();
-    if (samePicture && text == publishedState_) return;
-    publishedState_ = std::move(text);
+    const bool sameState = described_ && *described_ == *text;
+    if (samePicture && sameState) return;
+    if (!sameState) described_ = std::move(text);
   } else {
     describeSoon_ = true;
     if (samePicture) return;
@@ -134,10 +135,7 @@ void Simulator::publish(bool describe) {
     frame->drawMillis = std::chrono::duration<double, std::milli>(Steady::now() - drawStart).count();
     frame_ = std::move(frame);
   }
-  nlohmann::json published = described_;
-  published["version"] = version_.load();
-  published["frame"] = frame_->version;
-  if (publisher_) publisher_({std::move(published), frame_});
+  if (publisher_) publisher_({version_.load(), described_, frame_});
 }
 
 void Simulator::collectSaveFailures() {

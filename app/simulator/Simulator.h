@@ -77,8 +77,7 @@ class Simulator final : public SimulatorBackend {
   std::int64_t publishedAt_ = 0;
   std::function<void(SimulatorPublication)> publisher_;
   std::shared_ptr<const SimulatorFrame> frame_;
-  std::string publishedState_;
-  nlohmann::json described_;  // the state last described, without its versions
+  std::shared_ptr<const std::string> described_;  // the state last described, without its version
   bool describeSoon_ = false;
   NotifyCenter::ObserverId observer_ = 0;
   struct Note {

@@ -43,10 +43,12 @@ struct SimulatorFrame {
   double drawMillis = 0;
 };
 
-// What the session published: its state (with "version" and "frame", the
-// version of the picture that shows it) and that picture.
+// What the session published: its state as JSON text (shared: a picture
+// alone changes no state, and is sent without it), the version they make,
+// and the picture.
 struct SimulatorPublication {
-  nlohmann::json state;
+  std::uint64_t version = 0;
+  std::shared_ptr<const std::string> state;
   std::shared_ptr<const SimulatorFrame> frame;
 };
 

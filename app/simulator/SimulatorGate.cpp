@@ -195,28 +195,36 @@ bool SimulatorEventStream::next(std::string& out) {
     out = ": still here\n\n";
     return true;
   }
-  nlohmann::json state = gate_.published_.state;
-  state["drivingTab"] = gate_.newestTab_;
+  const SimulatorPublication published = gate_.published_;
+  nlohmann::json message{{"version", published.version}, {"drivingTab", gate_.newestTab_}};
   sent_ = gate_.publications_;
   sentTab_ = gate_.newestTab_;
   // The picture's changed parts go with the state: the page paints them without asking.
-  std::shared_ptr<const SimulatorFrame> frame = gate_.published_.frame;
+  const std::shared_ptr<const SimulatorFrame>& frame = published.frame;
+  const bool newPicture = frame && frame->version != sentFrame_;
   std::vector<PixelRect> parts;
-  if (frame && frame->version != sentFrame_) parts = gate_.partsSinceLocked(sentFrame_, *frame);
+  if (newPicture) parts = gate_.partsSinceLocked(sentFrame_, *frame);
   lock.unlock();
-  if (frame && frame->version != sentFrame_) {
+  if (frame) message["frame"] = frame->version;
+  if (newPicture) {
     const auto start = std::chrono::steady_clock::now();
     nlohmann::json patches = nlohmann::json::array();
     for (const PixelRect& r : parts) patches.push_back({r.x, r.y, base64(partPng(*frame, r))});
-    state["picture"] = {{"size", {frame->width, frame->height}},
-                        {"patches", std::move(patches)},
-                        {"drawMillis", frame->drawMillis},
-                        {"encodeMillis", millisSince(start)}};
+    message["picture"] = {{"size", {frame->width, frame->height}},
+                          {"patches", std::move(patches)},
+                          {"drawMillis", frame->drawMillis},
+                          {"encodeMillis", millisSince(start)}};
     sentFrame_ = frame->version;
   }
-  out = "data: " + state.dump() + "\n\n";
-  return true;
-}
+  std::string text = message.dump();
+  // The state, already JSON, only when it changed since this stream last sent it.
+  if (published.state && published.state != sentState_) {
+    text.pop_back();
+    text += ",\"state\":" + *published.state + "}";
+    sentState_ = published.state;
+  }
+  out = "data: " + text + "\n\n";
+  return true;}
 
 std::string SimulatorGate::cookieName() const { return kCookie + std::to_string(options_.port); }
 

@@ -161,15 +161,18 @@ class SimulatorEventStream {
   SimulatorEventStream(const SimulatorEventStream&) = delete;
   SimulatorEventStream& operator=(const SimulatorEventStream&) = delete;
 
-  // Waits for what to send next: an event with the newest state when it, or
-  // the driving tab, changed since the last one; a comment after the gate's
-  // keep-alive time without one. False once the gate closes.
+  // Waits for what to send next: an event when something was published or
+  // the driving tab changed since the last one, carrying the version, the
+  // frame, the driving tab, the state when it changed and the picture's
+  // changed parts when it did; a comment after the gate's keep-alive time
+  // without one. False once the gate closes.
   bool next(std::string& out);
 
  private:
   SimulatorGate& gate_;
   const std::string client_;
   std::uint64_t sent_ = 0, sentTab_ = 0, sentFrame_ = 0;
+  std::shared_ptr<const std::string> sentState_;
 };
 
 }  // namespace vl::app

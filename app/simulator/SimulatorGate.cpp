@@ -501,30 +501,29 @@ HttpResponse SimulatorGate::move(Point point) {
   std::unique_lock lock(mutex_);
   latestMove_ = point;
   const std::uint64_t ticket = ++movesTaken_;
-  if (!moveQueued_) {
-    moveQueued_ = true;
-    lock.unlock();
-    post_([this] {
-      SimulatorEvent e;
-      e.kind = SimulatorEvent::Kind::Move;
-      std::uint64_t taken;
-      {
-        std::lock_guard held(mutex_);
-        e.point = latestMove_;
-        taken = movesTaken_;
-        moveQueued_ = false;
-      }
-      SimulatorReply r = backend_.apply(e);
-      const std::uint64_t version = backend_.version();
-      {
-        std::lock_guard held(mutex_);
-        movesDone_ = taken;
-        moveReply_ = {r, version};
-      }
-      movesApplied_.notify_all();
-    });
-    lock.lock();
-  }
+  lock.unlock();
+  // Each move asks the main thread to apply the newest position; one that
+  // finds it applied already (by an earlier move's turn) does nothing.
+  post_([this] {
+    SimulatorEvent e;
+    e.kind = SimulatorEvent::Kind::Move;
+    std::uint64_t taken;
+    {
+      std::lock_guard held(mutex_);
+      if (movesDone_ == movesTaken_) return;
+      e.point = latestMove_;
+      taken = movesTaken_;
+    }
+    SimulatorReply r = backend_.apply(e);
+    const std::uint64_t version = backend_.version();
+    {
+      std::lock_guard held(mutex_);
+      movesDone_ = taken;
+      moveReply_ = {r, version};
+    }
+    movesApplied_.notify_all();
+  });
+  lock.lock();
   if (!movesApplied_.wait_for(lock, std::chrono::seconds(10), [&] { return movesDone_ >= ticket; }))
     return error(503, "the session is not answering");
   const auto [reply, version] = moveReply_;

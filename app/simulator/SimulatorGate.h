@@ -16,6 +16,7 @@
 // tab takes over); the picture is fetched from `/api/screen.png`, drawn once
 // per change. Pointer moves are coalesced: while one waits for the main
 // thread, a newer one takes its place, and both requests answer together.
+// Streams and pictures never wait for the main thread.
 
 #include <chrono>
 #include <condition_variable>
@@ -147,7 +148,6 @@ class SimulatorGate {
   // The newest pointer move not yet applied, and how far applying has come.
   std::condition_variable movesApplied_;
   Point latestMove_;
-  bool moveQueued_ = false;
   std::uint64_t movesTaken_ = 0, movesDone_ = 0;
   std::pair<SimulatorReply, std::uint64_t> moveReply_;
 };

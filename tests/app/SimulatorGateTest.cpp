@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
+#include <regex>
+#include <thread>
+
 namespace vl::app {
 namespace {
 
@@ -179,6 +184,127 @@ TEST_F(SimulatorGateTest, TheScreenIsDrawnOncePerVersion) {
   gate.handle(request("POST", "/api/event", R"({"type":"back"})"));
   gate.handle(request("GET", "/api/screen.png"));
   EXPECT_EQ(backend.drawn, 2);
+}
+
+TEST_F(SimulatorGateTest, AStreamSendsEachPublicationAndTheNewestTabAndEndsWhenTheGateCloses) {
+  HttpResponse opened = gate.handle(request("GET", "/api/events"));
+  ASSERT_EQ(opened.status, 200);
+  ASSERT_TRUE(opened.stream);
+  EXPECT_EQ(opened.contentType, "text/event-stream");
+  std::string out;
+  const auto state = std::make_shared<const std::string>(R"({"page":"root"})");
+  gate.publish({7, state, nullptr});
+  ASSERT_TRUE(opened.stream->next(out));
+  EXPECT_EQ(out, "data: {\"drivingTab\":0,\"version\":7,\"state\":{\"page\":\"root\"}}\n\n");
+
+  // Published from another thread while the stream waits: it wakes and sends it.
+  std::thread publisher([&] { gate.publish({8, state, nullptr}); });
+  const bool sent = opened.stream->next(out);
+  publisher.join();
+  ASSERT_TRUE(sent);
+  EXPECT_NE(out.find("\"version\":8"), std::string::npos) << out;
+  EXPECT_EQ(out.find("state"), std::string::npos) << "an unchanged state is not sent again: " << out;
+
+  // A newer tab: older ones learn they only watch.
+  HttpRequest open = request("GET", "/");
+  open.queryToken = options().token;
+  ASSERT_EQ(gate.handle(open).status, 200);
+  ASSERT_TRUE(opened.stream->next(out));
+  EXPECT_NE(out.find("\"drivingTab\":1"), std::string::npos) << out;
+
+  gate.close();
+  EXPECT_FALSE(opened.stream->next(out));
+  EXPECT_EQ(gate.handle(request("GET", "/api/events")).status, 503);
+}
+
+TEST_F(SimulatorGateTest, AQuietStreamSaysItIsStillThereAndStreamsAreCappedPerClient) {
+  SimulatorGate::Options o = options();
+  o.streamsPerClient = 2;
+  o.keepAlive = std::chrono::milliseconds(1);
+  SimulatorGate capped{o, backend, [](std::function<void()> task) { task(); }};
+  std::vector<HttpResponse> open;
+  for (int i = 0; i < 2; ++i) open.push_back(capped.handle(request("GET", "/api/events")));
+  HttpResponse refused = capped.handle(request("GET", "/api/events"));
+  EXPECT_EQ(refused.status, 429);
+  EXPECT_NE(refused.body.find("event streams"), std::string::npos);
+  HttpRequest other = request("GET", "/api/events");
+  other.client = "10.0.0.2";
+  EXPECT_EQ(capped.handle(other).status, 200) << "another client has slots of its own";
+  std::string out;
+  ASSERT_TRUE(open[0].stream->next(out));
+  EXPECT_EQ(out.rfind(":", 0), 0u) << "nothing published: a comment, " << out;
+  open.pop_back();  // a stream that ends frees its slot
+  EXPECT_EQ(capped.handle(request("GET", "/api/events")).status, 200);
+}
+
+TEST_F(SimulatorGateTest, MovesThatWaitTogetherAreAppliedOnceAtTheNewestPosition) {
+  std::mutex m;
+  std::condition_variable posted;
+  std::vector<std::function<void()>> held;
+  SimulatorGate gated{options(), backend, [&](std::function<void()> task) {
+                        std::lock_guard lock(m);
+                        held.push_back(std::move(task));
+                        posted.notify_all();
+                      }};
+  std::vector<std::thread> clients;
+  std::vector<int> statuses(3);
+  for (int i = 0; i < 3; ++i) {
+    const std::string body = R"({"type":"move","x":)" + std::to_string(10 * (i + 1)) + R"(,"y":5})";
+    clients.emplace_back([&, i, body] { statuses[i] = gated.handle(request("POST", "/api/event", body)).status; });
+    // The next move comes once this one waits for the main thread: the order is known.
+    std::unique_lock lock(m);
+    ASSERT_TRUE(posted.wait_for(lock, std::chrono::seconds(5), [&] { return held.size() == std::size_t(i) + 1; }));
+  }
+  std::vector<std::function<void()>> tasks;
+  {
+    std::lock_guard lock(m);
+    tasks.swap(held);
+  }
+  for (auto& task : tasks) task();
+  for (auto& c : clients) c.join();
+  ASSERT_EQ(backend.events.size(), 1u);
+  EXPECT_EQ(backend.events[0].kind, SimulatorEvent::Kind::Move);
+  EXPECT_EQ(backend.events[0].point.x, 30);
+  EXPECT_EQ(statuses, (std::vector<int>{200, 200, 200}));
+}
+
+TEST_F(SimulatorGateTest, APageGetsOnlyThePartsChangedSinceTheFrameItShows) {
+  auto frame = [](std::uint64_t version, std::uint64_t previous, std::vector<PixelRect> changed) {
+    auto f = std::make_shared<SimulatorFrame>();
+    f->version = version;
+    f->previous = previous;
+    f->width = 100;
+    f->height = 200;
+    f->stride = 400;
+    f->pixels.assign(400 * 200, 0xff);
+    f->changed = std::move(changed);
+    return f;
+  };
+  gate.publish({2, nullptr, frame(2, 0, {})});
+  gate.publish({3, nullptr, frame(3, 2, {{10, 10, 5, 5}})});
+  gate.publish({5, nullptr, frame(5, 3, {{0, 150, 20, 10}})});
+  struct Case {
+    const char* shown;
+    const char* patches;
+  } cases[] = {
+      {"3", "^0 150 20 10 \\d+$"},
+      {"2", "^10 10 5 5 \\d+,0 150 20 10 \\d+$"},
+      {"5", "^$"},
+      {"", "^0 0 100 200 \\d+$"},   // nothing shown yet
+      {"1", "^0 0 100 200 \\d+$"},  // a frame no longer known
+      {"99999999999999999999999", "^0 0 100 200 \\d+$"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    HttpRequest r = request("GET", "/api/screen");
+    r.headers["x-shown-frame"] = c.shown;
+    HttpResponse answer = gate.handle(r);
+    ASSERT_EQ(answer.status, 200);
+    std::string patches;
+    for (const auto& [name, value] : answer.headers)
+      if (name == "X-Patches") patches = value;
+    EXPECT_TRUE(std::regex_match(patches, std::regex(c.patches))) << patches;
+  }
 }
 
 }  // namespace

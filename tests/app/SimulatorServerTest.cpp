@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <regex>
@@ -40,6 +41,16 @@ class Connection {
   Connection& operator=(const Connection&) = delete;
 
   bool connected() const { return connected_; }
+  // Reads into `got` until `done(got)`, the server closes, or 10 s have passed.
+  void readUntil(const std::function<bool(const std::string&)>& done, std::string& got) {
+    char buf[4096];
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done(got) && std::chrono::steady_clock::now() < deadline) {
+      ssize_t n = recv(fd_, buf, sizeof buf, 0);
+      if (n <= 0) break;
+      got.append(buf, static_cast<std::size_t>(n));
+    }
+  }
   bool send(const std::string& bytes) { return ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == ssize_t(bytes.size()); }
   // The whole answer to one request (the server closes or the headers' length is met).
   std::string answer() {
@@ -124,6 +135,60 @@ TEST_F(SimulatorServer, SlowAndIdleClientsDoNotKeepTheUserWaiting) {
   }
   dripping = false;
   drip.join();
+}
+
+TEST_F(SimulatorServer, TheEventStreamSendsAChangeAsItHappensAndEndsWhenTheServerStops) {
+  Connection stream(port_);
+  ASSERT_TRUE(stream.send("GET /api/events HTTP/1.1\r\nHost: " + host() + "\r\nX-Session-Token: " + token_ + "\r\n\r\n"));
+  // Events are lines "data: {...}" (the picture's parts, long, before the version: keys are in order).
+  auto nthEvent = [](const std::string& got, std::size_t n) -> std::optional<std::string> {
+    std::size_t at = 0;
+    for (std::size_t i = 0;; ++i) {
+      at = got.find("data: ", at);
+      if (at == std::string::npos) return std::nullopt;
+      const std::size_t end = got.find('\n', at);
+      if (end == std::string::npos) return std::nullopt;
+      if (i == n) return got.substr(at, end - at);
+      at = end;
+    }
+  };
+  auto version = [](const std::string& event) {
+    const std::size_t at = event.find("\"version\":");
+    return at == std::string::npos ? 0ul : std::stoul(event.substr(at + 10));
+  };
+  std::string got;
+  stream.readUntil([&](const std::string& g) { return nthEvent(g, 0).has_value(); }, got);
+  const std::optional<std::string> first = nthEvent(got, 0);
+  ASSERT_TRUE(first) << got.substr(0, 300);
+  EXPECT_NE(first->find("\"picture\""), std::string::npos) << "the first event carries the whole picture";
+
+  // The wheel scrolls the first page: its state and picture change, and the stream says so unasked.
+  Connection user(port_);
+  const std::string body = R"({"type":"scroll","x":160,"y":300,"dy":200})";
+  ASSERT_TRUE(user.send("POST /api/event HTTP/1.1\r\nHost: " + host() + "\r\nX-Session-Token: " + token_ +
+                        "\r\nX-Tab: 0\r\nContent-Type: application/json\r\nContent-Length: " +
+                        std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body));
+  EXPECT_EQ(user.answer().rfind("HTTP/1.1 200", 0), 0u);
+  auto laterPicture = [&](const std::string& g) {
+    for (std::size_t n = 1;; ++n) {
+      std::optional<std::string> e = nthEvent(g, n);
+      if (!e) return false;
+      if (e->find("\"picture\"") != std::string::npos && version(*e) > version(*first)) return true;
+    }
+  };
+  stream.readUntil(laterPicture, got);
+  EXPECT_TRUE(laterPicture(got)) << "a new picture came after the scroll";
+
+  // Stopping ends the stream (its last chunk, or the connection closed) well before a read's limit.
+  server_->kill(SIGTERM);
+  const auto asked = std::chrono::steady_clock::now();
+  got.clear();
+  stream.readUntil([](const std::string& g) { return g.ends_with("\r\n0\r\n\r\n"); }, got);
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(5));
+  ProgramResult r = server_->finishWithin(20);
+  EXPECT_FALSE(r.timedOut);
+  EXPECT_EQ(r.status, 0) << r.err;
+  server_.reset();
 }
 
 TEST_F(SimulatorServer, TheServersOwnRefusalsSayWhy) {

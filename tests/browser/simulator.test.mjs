@@ -1,7 +1,7 @@
 // Drives the simulator page in Debian's chromium, as a user would with a mouse and keyboard.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
+import { spawn, execFileSync } from "node:child_process";
 import { mkdtempSync, mkdirSync, rmSync, existsSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
@@ -281,6 +281,20 @@ test("a save that fails shows at once, in the command line's words", async () =>
     rmSync(file, { recursive: true, force: true });
   }
   await home();
+});
+
+test("a setting changed from the command line shows in the page without a touch", async () => {
+  await home();
+  const before = await page.locator("#notifications li").count();
+  const cli = (...args) => execFileSync(app, ["--root", root, ...args], { encoding: "utf8" }).trim();
+  const next = cli("get", "LockOtherPrefs", "LSLargeArtwork") === "on" ? "off" : "on";
+  cli("set", "LockOtherPrefs", "LSLargeArtwork", next);
+  // Nothing is clicked or reloaded here: the server pushes the change.
+  await page.locator('#settings tr.changed[data-key="LSLargeArtwork"]').waitFor({ timeout: 5000 });
+  await page.waitForFunction((n) => document.querySelectorAll("#notifications li").length > n, before,
+                             { timeout: 5000 });
+  assert.match(await page.locator("#notifications li").first().textContent(),
+               new RegExp("LSLargeArtwork: .*-> " + (next === "on" ? "true" : "false")));
 });
 
 test("two simulators side by side in one browser each keep their session", async () => {

@@ -15,6 +15,8 @@ const { values: opts } = parseArgs({
   options: { device: { type: "string", default: "iphone" }, taps: { type: "string", default: "20" },
              drags: { type: "string", default: "3" } },
 });
+// Where a drag stays on the colour page's map, in points of the screen, by device.
+const mapArea = { iphone: [40, 230, 280, 450], iphone6plus: [40, 260, 370, 560], ipad: [200, 250, 500, 450] };
 const app = process.env.VL_APP || path.resolve(here, "../build/bin/velumine-prefs");
 const load = () => readFileSync("/proc/loadavg", "utf8").split(" ").slice(0, 3).join(" ");
 
@@ -135,7 +137,8 @@ async function main() {
     for (let d = 0; d < Number(opts.drags); d++) {
       await clear();
       // The map: the lower part of the page, below the brightness slider.
-      const from = await at(40, 230), to = await at(280, 450);
+      const [x0, y0, x1, y1] = mapArea[opts.device];
+      const from = await at(x0, y0), to = await at(x1, y1);
       await page.mouse.move(from.x, (from.y + to.y) / 2);
       await page.mouse.down();
       // The hand moves at the display's rate (60 a second), as a browser reports a real pointer: the moves are

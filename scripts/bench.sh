@@ -4,7 +4,24 @@
 # Repetitions of all benchmarks are interleaved, so a figure and its baseline
 # meet the same moments of a shared machine. Extra arguments go to Google
 # Benchmark (e.g. --benchmark_filter=Map).
+# --simulator [iphone|iphone6plus|ipad]: after them, how quickly the simulator's
+# page follows the hand in Debian's chromium (bench/simulator-latency.mjs).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+simulator=""
+args=()
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --simulator)
+      simulator=iphone
+      if [ $# -gt 1 ] && [[ "$2" != -* ]]; then simulator=$2; shift; fi ;;
+    *) args+=("$1") ;;
+  esac
+  shift
+done
 scripts/setup.sh build >&2
-exec build/bin/velumine_bench --benchmark_min_time=0.3 --benchmark_enable_random_interleaving=true "$@"
+build/bin/velumine_bench --benchmark_min_time=0.3 --benchmark_enable_random_interleaving=true ${args[@]+"${args[@]}"}
+if [ -n "$simulator" ]; then
+  [ -d tests/browser/node_modules/playwright-core ] || (cd tests/browser && npm ci --no-audit --no-fund >/dev/null)
+  node bench/simulator-latency.mjs --device "$simulator"
+fi

@@ -245,7 +245,10 @@ auto SimulatorGate::onMain(F f) -> std::optional<decltype(f())> {
   using R = decltype(f());
   auto slot = std::make_shared<std::promise<R>>();
   std::future<R> result = slot->get_future();
-  post_([slot, f]() mutable { slot->set_value(f()); });
+  post_([slot, f, alive = std::weak_ptr<char>(alive_)]() mutable {
+    if (alive.expired()) return;  // the server has gone; its waiter gave up long ago
+    slot->set_value(f());
+  });
   if (result.wait_for(std::chrono::seconds(10)) != std::future_status::ready) return std::nullopt;
   return result.get();
 }
@@ -504,7 +507,8 @@ HttpResponse SimulatorGate::move(Point point) {
   lock.unlock();
   // Each move asks the main thread to apply the newest position; one that
   // finds it applied already (by an earlier move's turn) does nothing.
-  post_([this] {
+  post_([this, alive = std::weak_ptr<char>(alive_)] {
+    if (alive.expired()) return;
     SimulatorEvent e;
     e.kind = SimulatorEvent::Kind::Move;
     std::uint64_t taken;

@@ -122,6 +122,8 @@ class SimulatorGate {
   Options options_;
   SimulatorBackend& backend_;
   Post post_;
+  // Tasks handed to the main thread hold this weakly: one left when the gate goes does nothing.
+  std::shared_ptr<char> alive_ = std::make_shared<char>();
   std::mutex mutex_;
   struct Allowance {
     double left;

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "app/device/DeviceRoot.h"
+#include "host/ui/Application.h"
 #include "host/foundation/FileSystem.h"
 #include "host/foundation/OperationQueue.h"
 #include "host/foundation/RunLoop.h"
@@ -131,6 +132,8 @@ std::vector<std::string> Session::pageNames() {
   });
   return names;
 }
+
+void Session::setOrientation(Orientation orientation) { Application::shared().setOrientation(orientation); }
 
 void Session::settle(std::int64_t micros) {
   RunLoop::main().advance(micros);

@@ -138,7 +138,12 @@ void numberPad(PaintContext& context, const Rect& box) {
 
 }  // namespace
 
-double keyboardHeight() { return Device::current().idiom == UserInterfaceIdiom::Pad ? 264 : 216; }
+// Held sideways the keyboard is lower, as the platform's is.
+double keyboardHeight() {
+  const bool pad = Device::current().idiom == UserInterfaceIdiom::Pad;
+  if (Device::orientation() == Orientation::Landscape) return pad ? 352 : 162;
+  return pad ? 264 : 216;
+}
 
 std::vector<KeyFrame> keyboardKeys(KeyboardType type, const Rect& box, double hairline) {
   bool pad = Device::current().idiom == UserInterfaceIdiom::Pad;

@@ -164,6 +164,15 @@ TEST_F(ScreenRendererTest, TypingIntoADialogBringsUpTheKeyboardWithItsAccessory)
   EXPECT_GT(test::countNear(typing, keys, Colour::white(1)), 20000);
   EXPECT_EQ(test::countNear(resting, bar, Colour(1, 0, 0, 1)), 0);
   EXPECT_GT(test::countNear(typing, bar, Colour(1, 0, 0, 1)), 40000);
+
+  // Turned, the keyboard is lower (162 points on a phone) and its accessory spans the wider screen;
+  // the left end of each stays clear of the dialog.
+  Application::shared().setOrientation(Orientation::Landscape);
+  Canvas turned = screen();
+  EXPECT_GT(test::countNear(turned, {0, 320 - 100, 568, 100}, Colour::white(1)), 30000);
+  EXPECT_GT(test::countNear(turned, {0, 320 - 162 - 44, 100, 44}, Colour(1, 0, 0, 1)), 17000);
+  EXPECT_GT(test::countNear(turned, {468, 320 - 162 - 44, 100, 44}, Colour(1, 0, 0, 1)), 17000);
+  EXPECT_EQ(test::countNear(turned, {0, 320 - 216 - 44, 100, 44}, Colour(1, 0, 0, 1)), 0);
   dialog->dismiss();
 }
 

@@ -4,12 +4,12 @@
 #include <set>
 
 #include "app/device/DeviceRoot.h"
-#include "host/ui/Application.h"
 #include "host/foundation/FileSystem.h"
 #include "host/foundation/OperationQueue.h"
 #include "host/foundation/RunLoop.h"
 #include "host/prefs/ClassRegistry.h"
 #include "host/prefs/PSListItemsController.h"
+#include "host/ui/Application.h"
 
 namespace vl::app {
 

@@ -1,5 +1,6 @@
 #include "root/VeluminePrefsListController.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "base/DeviceEnvironment.h"
@@ -64,7 +65,9 @@ const Selectors& VeluminePrefsListController::classSelectors() {
 
 std::string VeluminePrefsListController::deviceKind() {
   if (isPad) return "iPad";
-  return Screen::bounds().width() == 414 ? "iPhone6+" : "iPhone";
+  // The bounds follow the orientation; the phone's kind is its width held upright.
+  const Rect screen = Screen::bounds();
+  return std::min(screen.width(), screen.height()) == 414 ? "iPhone6+" : "iPhone";
 }
 
 std::vector<std::string> VeluminePrefsListController::installedThemes(const std::string& kind) {

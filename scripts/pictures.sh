@@ -27,6 +27,8 @@ SCRIPT
 press heart
 snapshot $out/post-iphone.png
 SCRIPT
+"$vp" --root "$device" --device ipad --orientation landscape snapshot LockOtherPrefs \
+  -o "$out/lock-screen-ipad-landscape.png"
 "$vp" --root "$device" snapshot --all -o "$work/all" >/dev/null
 cp "$work/all/contact-sheet.png" "$out/every-page.png"
 # Last: the drag stores the colour it ends on.

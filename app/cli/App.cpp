@@ -36,9 +36,16 @@ const std::vector<std::string>& deviceNames() {
   return names;
 }
 
+const std::vector<std::string>& orientationNames() {
+  static const std::vector<std::string> names{orientationName(Orientation::Portrait),
+                                              orientationName(Orientation::Landscape)};
+  return names;
+}
+
 struct Globals {
   std::string root;
   std::string device = "iphone";
+  std::string orientation = orientationName(Orientation::Portrait);
   std::string systemVersion;
   bool noMail = false, noPostService = false, openLinks = false;
   std::vector<std::string> withApps, withoutApps;
@@ -46,7 +53,7 @@ struct Globals {
   std::string rootPath() const { return root.empty() ? DeviceRoot::defaultPath() : root; }
   // The options as given, but the device, for another run of this program.
   std::vector<std::string> argsBesidesDevice() const {
-    std::vector<std::string> args{"--root", rootPath()};
+    std::vector<std::string> args{"--root", rootPath(), "--orientation", orientation};
     if (!systemVersion.empty()) args.insert(args.end(), {"--system-version", systemVersion});
     if (noMail) args.push_back("--no-mail");
     if (noPostService) args.push_back("--no-post-service");
@@ -66,6 +73,10 @@ class Command {
     auto profile = DeviceProfile::named(g_.device);
     if (!profile)
       return badRequest("unknown device \"" + g_.device + "\"; choose " + joined(deviceNames()));
+    auto orientation = orientationNamed(g_.orientation);
+    if (!orientation)
+      return badRequest("unknown orientation \"" + g_.orientation + "\"; choose " + joined(orientationNames()));
+    profile->orientation = *orientation;
     if (!g_.systemVersion.empty()) profile->systemVersion = g_.systemVersion;
     if (g_.noMail) profile->canSendMail = false;
     if (g_.noPostService) profile->canPost = false;
@@ -416,6 +427,10 @@ int run(int argc, char** argv, std::ostream& out, std::ostream& err) {
   cli.add_option("--device", g.device,
                  "Device profile: iphone (320x568 @2x), iphone6plus (414x736 @3x), ipad (768x1024 @2x)")
       ->check(CLI::IsMember(deviceNames()));
+  cli.add_option("--orientation", g.orientation,
+                 "How the device is held: portrait (default) or landscape, where the screen is wider than tall; "
+                 "every command starts so turned")
+      ->check(CLI::IsMember(orientationNames()));
   cli.add_option("--system-version", g.systemVersion, "System version the device reports (default 8.1.2)");
   cli.add_flag("--no-mail", g.noMail, "The device cannot send mail");
   cli.add_flag("--no-post-service", g.noPostService, "No post composer is available for the Twitter service");

@@ -82,6 +82,7 @@ std::vector<std::string> completions(const CLI::App& cli, const std::vector<std:
   if (pendingOption) {
     const std::string& option = pendingOption->get_lnames().empty() ? "" : pendingOption->get_lnames().front();
     if (option == "device") found = {"iphone", "iphone6plus", "ipad"};
+    if (option == "orientation") found = {"portrait", "landscape"};
     if (option == "root" || (option == "output" && name == "snapshot")) return {kCompleteFolders};
     if (option == "output") return {kCompleteFiles};
   } else if (current.size() > 0 && current[0] == '-') {

@@ -9,6 +9,7 @@
 #include "host/foundation/RunLoop.h"
 #include "host/prefs/ClassRegistry.h"
 #include "host/prefs/PSListItemsController.h"
+#include "host/ui/Application.h"
 
 namespace vl::app {
 
@@ -131,6 +132,8 @@ std::vector<std::string> Session::pageNames() {
   });
   return names;
 }
+
+void Session::setOrientation(Orientation orientation) { Application::shared().setOrientation(orientation); }
 
 void Session::settle(std::int64_t micros) {
   RunLoop::main().advance(micros);

@@ -56,6 +56,11 @@ class Session {
   // there. The page it stopped on (left on top), if any; else the first page is on top.
   PSListController* walkPages(const std::function<bool(PSListController&)>& visit);
 
+  // Turns the device (see `Application::setOrientation`): the pages take the
+  // new screen and lay out again; no time passes.
+  void setOrientation(Orientation orientation);
+  Orientation orientation() const { return Device::orientation(); }
+
   // Runs the delayed work that falls due within `micros` of the session's time,
   // then lays out the page on top and lets background work hand its results back.
   void settle(std::int64_t micros = 1'000'000);

@@ -16,6 +16,7 @@
 #include "host/prefs/TableView.h"
 #include "host/render/DrawnParts.h"
 #include "host/ui/EventGenerator.h"
+#include "host/ui/Screen.h"
 #include "host/ui/TouchLog.h"
 
 namespace vl::app {
@@ -255,6 +256,24 @@ bool dump(ScriptContext& c, const std::vector<std::string>& a) {
   return true;
 }
 
+// Turns the device, or sets how it is held; the page lays out for the new screen.
+bool rotate(ScriptContext& c, const std::vector<std::string>& a) {
+  Orientation to = c.session.orientation() == Orientation::Portrait ? Orientation::Landscape : Orientation::Portrait;
+  if (!a.empty()) {
+    auto named = orientationNamed(a[0]);
+    if (!named) {
+      c.err << "\"" << a[0] << "\" is not an orientation; choose " << orientationName(Orientation::Portrait) << ", "
+            << orientationName(Orientation::Landscape) << '\n';
+      return false;
+    }
+    to = *named;
+  }
+  c.session.setOrientation(to);
+  c.out << "Turned to " << orientationName(to) << " (" << describeNumber(Screen::bounds().width()) << " x "
+        << describeNumber(Screen::bounds().height()) << ")\n";
+  return true;
+}
+
 bool show(ScriptContext& c, const std::vector<std::string>&) {
   PSListController* page = currentPage(c);
   if (page) c.actions.printPage(*page, c.json, true);
@@ -344,6 +363,7 @@ const std::vector<ScriptStep>& scriptSteps() {
       {"drag", "X1 Y1 X2 Y2 [STEPS] [SECONDS]", 4, 6, drag},
       {"scroll", "DY", 1, 1, scroll},
       {"dump", "[--json]", 0, 1, dump},
+      {"rotate", "[portrait|landscape]", 0, 1, rotate},
   };
   return steps;
 }

@@ -70,7 +70,29 @@ void TableView::reloadData() {
   cells_ = std::move(keep);
 
   entries_.clear();
+  for (auto& owned : rows) {
+    PSSpecifier& row = *owned;
+    if (row.cellType() == PSCellType::Group) {
+      entries_.push_back({&row, nullptr, {}});
+      continue;
+    }
+    PSTableCell* cell = cellForRow(&row);
+    if (!cell) {
+      auto made = makeCell(row);
+      if (!made) continue;
+      cell = addSubview(std::move(made));
+      cells_[&row] = cell;
+    }
+    cell->setValue(page_.valueForSpecifier(row));
+    entries_.push_back({&row, cell, {}});
+  }
+  placeRows();
+  setNeedsLayout();
+}
+
+void TableView::placeRows() {
   const double width = bounds().width();
+  placedWidth_ = width;
   double y = 0;
   std::string pendingFooter;
   bool inGroup = false;
@@ -80,12 +102,12 @@ void TableView::reloadData() {
     pendingFooter.clear();
     inGroup = false;
   };
-  for (auto& owned : rows) {
-    PSSpecifier& row = *owned;
-    if (row.cellType() == PSCellType::Group) {
+  for (Entry& entry : entries_) {
+    PSSpecifier& row = *entry.row;
+    if (!entry.cell) {
       closeGroup();
       double header = kGroupSpacing + (row.name().empty() ? 0 : 20);
-      entries_.push_back({&row, nullptr, {0, y, width, header}});
+      entry.frame = {0, y, width, header};
       y += header;
       if (const std::string* f = row.propertyForKey("footerText").asString()) pendingFooter = *f;
       inGroup = true;
@@ -95,24 +117,22 @@ void TableView::reloadData() {
       y += kGroupSpacing;
       inGroup = true;
     }
-    PSTableCell* cell = cellForRow(&row);
-    if (!cell) {
-      auto made = makeCell(row);
-      if (!made) continue;
-      cell = addSubview(std::move(made));
-      cells_[&row] = cell;
-    }
     double height = row.propertyForKey("height").isNumber() ? row.propertyForKey("height").doubleValue()
                                                              : PSTableCell::kRowHeight;
-    cell->setFrame({0, y, width, height});
-    cell->setValue(page_.valueForSpecifier(row));
-    entries_.push_back({&row, cell, cell->frame()});
+    entry.cell->setFrame({0, y, width, height});
+    entry.frame = entry.cell->frame();
     y += height;
   }
   closeGroup();
   contentHeight_ = y + kGroupSpacing;
   setContentSize({width, contentHeight_});
-  setNeedsLayout();
+}
+
+// Cells span the table, so a new width (the device turned) places them again;
+// footers may wrap differently.
+void TableView::layoutSubviews() {
+  ScrollView::layoutSubviews();
+  if (bounds().width() != placedWidth_) placeRows();
 }
 
 void TableView::clear() {

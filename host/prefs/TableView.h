@@ -42,14 +42,18 @@ class TableView : public ScrollView {
   void reloadRow(PSSpecifier* row);
   // A finger lifted on a cell: its page hears of the row.
   void didSelectCell(PSTableCell& cell);
+  void layoutSubviews() override;
 
  private:
   std::unique_ptr<PSTableCell> makeCell(PSSpecifier& row);
+  // Frames for the entries at the table's width, and the content's height.
+  void placeRows();
 
   PSListController& page_;
   std::vector<Entry> entries_;
   std::map<const PSSpecifier*, PSTableCell*> cells_;
   double contentHeight_ = 0;
+  double placedWidth_ = 0;
 };
 
 }  // namespace vl

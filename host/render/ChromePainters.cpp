@@ -40,7 +40,7 @@ void backChevron(double x, double midY, const Colour& tint, PaintContext& contex
 // shortened if even that space is too small.
 void title(const std::string& text, double left, double right, PaintContext& context, double width) {
   TextPainter& t = context.text();
-  t.setFont({"DejaVu Sans", 17, true});
+  t.setFont(Font::boldSystemFontOfSize(17));
   double w = t.width(text);
   double reserved = std::max(left, right) + kBarMargin;
   Rect bar(0, kStatusBarHeight, width, kNavigationBarHeight);
@@ -62,7 +62,7 @@ double barButtonItemWidth(const BarButtonItem& item, TextPainter& t) {
     Size s = image->size();
     return s.width * (s.height > kMaxIconHeight ? kMaxIconHeight / s.height : 1);
   }
-  t.setFont({"DejaVu Sans", 17, item.style() == BarButtonItemStyle::Done});
+  t.setFont({Font::kSystemFamily, 17, item.style() == BarButtonItemStyle::Done});
   return t.width(item.title());
 }
 
@@ -91,16 +91,16 @@ void statusBar(PaintContext& context, double width) {
   Colour ink = Colour::black();
   // Signal strength, then the carrier.
   for (int i = 0; i < 5; ++i) context.fillCircle({7.0 + i * 6.5, bar.midY()}, 2.75, ink);
-  t.setFont({"DejaVu Sans", 12, false});
+  t.setFont(Font::systemFontOfSize(12));
   t.drawLine("Carrier", {42, 0, 80, kStatusBarHeight}, TextAlignment::Left, ink);
-  t.setFont({"DejaVu Sans", 12, true});
+  t.setFont(Font::boldSystemFontOfSize(12));
   t.drawLine("9:41 AM", bar, TextAlignment::Center, ink);
   // A full battery, and its level.
   Rect battery(width - 6 - 24.5, bar.midY() - 5.5, 22, 11);
   context.strokeRect(battery, ink, 1, 2.5);
   context.fillRect({battery.x() + 2, battery.y() + 2, battery.width() - 4, battery.height() - 4}, ink, 1);
   context.fillRect({battery.maxX() + 0.5, bar.midY() - 2, 1.5, 4}, ink, 0.75);
-  t.setFont({"DejaVu Sans", 12, false});
+  t.setFont(Font::systemFontOfSize(12));
   t.drawLine("100%", {battery.x() - 50, 0, 46, kStatusBarHeight}, TextAlignment::Right, ink);
 }
 
@@ -110,17 +110,26 @@ NavigationBarLayout navigationBarLayout(NavigationController& navigation, TextPa
   if (!top) return l;
   Rect bar(0, kStatusBarHeight, width, kNavigationBarHeight);
   const auto& stack = navigation.viewControllers();
-  if (stack.size() > 1) {
-    // The page below names the way back, unless its title would crowd the bar.
-    std::string back = stack[stack.size() - 2]->navigationItem().title();
-    t.setFont({"DejaVu Sans", 17, false});
-    if (back.empty() || t.width(back) > width / 3) back = "Back";
-    l.backTitle = back;
-    l.back = Rect(kBarMargin, bar.y(), 18 + t.width(back), bar.height());
-  }
   if (BarButtonItem* item = top->navigationItem().rightBarButtonItem()) {
     double w = barButtonItemWidth(*item, t);
     l.right = Rect(width - kItemMargin - w, bar.y(), w, bar.height());
+  }
+  if (stack.size() > 1) {
+    // The page below names the way back, unless its title would crowd the bar;
+    // then the way back reads "Back", and if the page's title still does not
+    // fit beside it, the chevron stands alone.
+    t.setFont(Font::boldSystemFontOfSize(17));
+    const double titleWidth = t.width(top->navigationItem().title());
+    const double right = l.right ? kItemMargin + l.right->width() : 0;
+    t.setFont(Font::systemFontOfSize(17));
+    std::string back = stack[stack.size() - 2]->navigationItem().title();
+    if (back.empty() || t.width(back) > width / 3) back = "Back";
+    for (const std::string& candidate : {back, std::string("Back"), std::string()}) {
+      l.backTitle = candidate;
+      double left = kBarMargin + 18 + t.width(candidate);
+      if (titleWidth <= width - right - left - 2 * kBarMargin) break;
+    }
+    l.back = Rect(kBarMargin, bar.y(), 18 + t.width(l.backTitle), bar.height());
   }
   return l;
 }
@@ -149,7 +158,7 @@ void navigationBar(NavigationController& navigation, const Colour& tint, PaintCo
   double left = 0, right = 0;
   if (l.back) {
     TextPainter& t = context.text();
-    t.setFont({"DejaVu Sans", 17, false});
+    t.setFont(Font::systemFontOfSize(17));
     backChevron(l.back->x(), bar.midY(), tint, context);
     double textX = l.back->x() + 18;
     t.drawLine(l.backTitle, {textX, bar.minY(), t.width(l.backTitle) + 1, bar.height()}, TextAlignment::Left, tint);

@@ -13,8 +13,8 @@ namespace vl::painters {
 namespace {
 
 constexpr double kFieldRow = 44, kInset = 15;
-const Font kField{"DejaVu Sans", 15, false};
-const Font kCount{"DejaVu Sans", 15, false};
+const Font kField = Font::systemFontOfSize(15);
+const Font kCount = Font::systemFontOfSize(15);
 
 void keyboardAtBottom(PaintContext& context, const Rect& screen) {
   double h = keyboardHeight();
@@ -78,9 +78,9 @@ void postComposer(ComposeViewController& post, PaintContext& context, const Rect
   const Rect& bar = l.bar;
   context.fillRect(card, appearance::kAlertBackground, 8);
   TextPainter& t = context.text();
-  t.setFont({"DejaVu Sans", 17, false});
+  t.setFont(Font::systemFontOfSize(17));
   t.drawLine("Cancel", l.cancel, TextAlignment::Left, appearance::kSystemBlue);
-  t.setFont({"DejaVu Sans", 17, true});
+  t.setFont(Font::boldSystemFontOfSize(17));
   t.drawLine("Post", l.post, TextAlignment::Right, appearance::kSystemBlue);
   std::string service = post.serviceType() == ServiceTypeTwitter ? "Twitter" : post.serviceType();
   t.drawLine(service, {bar.x() + 90, bar.y(), bar.width() - 180, bar.height()}, TextAlignment::Center,

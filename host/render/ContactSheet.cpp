@@ -13,7 +13,7 @@ namespace {
 constexpr double kMargin = 32, kGap = 32, kLabelHeight = 30, kTitleHeight = 48;
 const Colour kSheet{0.9, 0.9, 0.92, 1};
 const Colour kInk{0.2, 0.2, 0.22, 1};
-const Font kTitleFont{"DejaVu Sans", 26, true};
+const Font kTitleFont = Font::boldSystemFontOfSize(26);
 
 }  // namespace
 
@@ -78,7 +78,7 @@ Canvas ContactSheet::render() const {
     text.drawLine(options_.title, {kMargin, y, width - 2 * kMargin, kTitleHeight - 12}, TextAlignment::Left, kInk);
     y += kTitleHeight;
   }
-  text.setFont({"DejaVu Sans", 17, false});
+  text.setFont(Font::systemFontOfSize(17));
   for (const Row& r : rows) {
     double x = kMargin;
     for (std::size_t j = r.first; j < r.last; ++j) {

@@ -76,7 +76,7 @@ void button(const Button& view, PaintContext& context) {
   Colour colour = view.titleColor().value_or(view.buttonType() == ButtonType::System ? tintOf(view)
                                                                                     : Colour::white(1));
   if (!view.enabled()) colour = appearance::kDisabledText;
-  context.text().setFont({"DejaVu Sans", 15, false});
+  context.text().setFont(Font::systemFontOfSize(15));
   context.text().drawLine(title, view.bounds(), TextAlignment::Center, colour);
 }
 
@@ -115,7 +115,7 @@ void slider(const Slider& view, PaintContext& context) {
 
 void fieldText(const TextField& field, const Rect& box, PaintContext& context) {
   TextPainter& text = context.text();
-  text.setFont({"DejaVu Sans", 15, false});
+  text.setFont(Font::systemFontOfSize(15));
   bool empty = field.text().empty();
   const std::string& shown = empty ? field.placeholder() : field.text();
   Colour colour = empty ? appearance::kPlaceholder : Colour::black();
@@ -138,7 +138,7 @@ void toolbar(const Toolbar& view, PaintContext& context) {
   std::vector<Rect> frames = toolbarItemFrames(view, text);
   for (std::size_t i = 0; i < frames.size(); ++i) {
     const BarButtonItem& item = view.items()[i];
-    text.setFont({"DejaVu Sans", 17, item.style() == BarButtonItemStyle::Done});
+    text.setFont({Font::kSystemFamily, 17, item.style() == BarButtonItemStyle::Done});
     text.drawLine(item.title(), frames[i], TextAlignment::Left, tint);
   }
 }
@@ -147,7 +147,7 @@ std::vector<Rect> toolbarItemFrames(const Toolbar& view, TextPainter& text) {
   std::vector<Rect> frames;
   double x = 12;
   for (const BarButtonItem& item : view.items()) {
-    text.setFont({"DejaVu Sans", 17, item.style() == BarButtonItemStyle::Done});
+    text.setFont({Font::kSystemFamily, 17, item.style() == BarButtonItemStyle::Done});
     double w = item.title().empty() ? 24 : text.width(item.title());
     frames.push_back({x, 0, w, view.bounds().height()});
     x += w + 20;

@@ -15,8 +15,8 @@ namespace vl::painters {
 namespace {
 
 constexpr double kAlertWidth = 270, kAlertRadius = 7, kAlertPad = 16, kButtonHeight = 44, kFieldHeight = 26;
-const Font kTitleFont{"DejaVu Sans", 17, true};
-const Font kMessageFont{"DejaVu Sans", 13, false};
+const Font kTitleFont = Font::boldSystemFontOfSize(17);
+const Font kMessageFont = Font::systemFontOfSize(13);
 
 struct AlertLayout {
   std::vector<std::string> title, message;
@@ -96,7 +96,7 @@ void keyCap(const Rect& r, const std::string& label, bool special, double size, 
   context.fillRect(r, special ? appearance::kSpecialKey : appearance::kKey, 5);
   TextPainter& t = context.text();
   bool word = label.size() > 3 && label != "\xE2\x8C\xAB" && label != "\xE2\x87\xA7";
-  t.setFont({"DejaVu Sans", word ? size * 0.7 : size, false});
+  t.setFont(Font::systemFontOfSize(word ? size * 0.7 : size));
   t.drawLine(label, r, TextAlignment::Center, Colour::black());
 }
 
@@ -121,16 +121,16 @@ void numberPad(PaintContext& context, const Rect& box) {
     const Rect& key = keys[i].frame;
     context.fillRect(key, keys[i].special ? appearance::kKeyboardBackground : appearance::kKey);
     if (i == 11) {
-      t.setFont({"DejaVu Sans", 22, false});
+      t.setFont(Font::systemFontOfSize(22));
       t.drawLine(keys[i].label, key, TextAlignment::Center, Colour::black());
       continue;
     }
     bool lettered = *letters[i] != 0;
-    t.setFont({"DejaVu Sans", 25, false});
+    t.setFont(Font::systemFontOfSize(25));
     t.drawLine(keys[i].label, {key.x(), key.y() - (lettered ? 6 : 0), key.width(), key.height()},
                TextAlignment::Center, Colour::black());
     if (lettered) {
-      t.setFont({"DejaVu Sans", 9, true});
+      t.setFont(Font::boldSystemFontOfSize(9));
       t.drawLine(letters[i], {key.x(), key.maxY() - 16, key.width(), 10}, TextAlignment::Center, Colour::black());
     }
   }
@@ -138,7 +138,12 @@ void numberPad(PaintContext& context, const Rect& box) {
 
 }  // namespace
 
-double keyboardHeight() { return Device::current().idiom == UserInterfaceIdiom::Pad ? 264 : 216; }
+// Held sideways the keyboard is lower, as the platform's is.
+double keyboardHeight() {
+  const bool pad = Device::current().idiom == UserInterfaceIdiom::Pad;
+  if (Device::orientation() == Orientation::Landscape) return pad ? 352 : 162;
+  return pad ? 264 : 216;
+}
 
 std::vector<KeyFrame> keyboardKeys(KeyboardType type, const Rect& box, double hairline) {
   bool pad = Device::current().idiom == UserInterfaceIdiom::Pad;
@@ -207,7 +212,7 @@ void alert(const AlertView& dialog, PaintContext& context, const Rect& area) {
     const auto& [index, button] = frames[slot];
     context.fillRect({button.x(), button.y(), button.width(), hair}, appearance::kSeparator);
     if (l.sideBySide && slot == 1) context.fillRect({button.x(), button.y(), hair, button.height()}, appearance::kSeparator);
-    text.setFont({"DejaVu Sans", 17, index == dialog.cancelButtonIndex()});
+    text.setFont({Font::kSystemFamily, 17, index == dialog.cancelButtonIndex()});
     text.drawLine(titles[static_cast<std::size_t>(index)], {button.x() + 8, button.y(), button.width() - 16, button.height()},
                   TextAlignment::Center, appearance::kSystemBlue);
   }

@@ -75,7 +75,7 @@ bool isChosenItem(const PSTableCell& cell) {
 
 void table(const TableView& view, PaintContext& context) {
   TextPainter& text = context.text();
-  text.setFont({"DejaVu Sans", appearance::kGroupTextSize, false});
+  text.setFont(Font::systemFontOfSize(appearance::kGroupTextSize));
   const double width = view.bounds().width() - 2 * kTextInset;
   const auto& entries = view.entries();
   for (std::size_t i = 0; i < entries.size(); ++i) {

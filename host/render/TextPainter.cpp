@@ -22,9 +22,18 @@ constexpr std::string_view kEllipsis = "\xE2\x80\xA6";
 
 }  // namespace
 
+TextPainter::~TextPainter() {
+  if (face_ != nullptr) cairo_font_face_destroy(face_);
+  if (fallback_ != nullptr) cairo_font_face_destroy(fallback_);
+}
+
 void TextPainter::setFont(const Font& font) {
-  cairo_select_font_face(cairo_, font.family.c_str(), CAIRO_FONT_SLANT_NORMAL,
-                         font.bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+  const cairo_font_weight_t weight = font.bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL;
+  if (face_ != nullptr) cairo_font_face_destroy(face_);
+  if (fallback_ != nullptr) cairo_font_face_destroy(fallback_);
+  face_ = cairo_toy_font_face_create(font.family.c_str(), CAIRO_FONT_SLANT_NORMAL, weight);
+  fallback_ = cairo_toy_font_face_create(Font::kFallbackFamily, CAIRO_FONT_SLANT_NORMAL, weight);
+  cairo_set_font_face(cairo_, face_);
   cairo_set_font_size(cairo_, font.size);
   // Unhinted metrics: text takes the same room at every scale.
   cairo_font_options_t* options = cairo_font_options_create();
@@ -35,8 +44,26 @@ void TextPainter::setFont(const Font& font) {
   cairo_font_options_destroy(options);
 }
 
+void TextPainter::useFaceFor(std::string_view text) const {
+  if (face_ == nullptr) return;
+  cairo_set_font_face(cairo_, face_);
+  bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (ascii) return;
+  // Glyph 0 is the face's "missing" box.
+  cairo_glyph_t* glyphs = nullptr;
+  int count = 0;
+  cairo_status_t status = cairo_scaled_font_text_to_glyphs(cairo_get_scaled_font(cairo_), 0, 0, text.data(),
+                                                           static_cast<int>(text.size()), &glyphs, &count,
+                                                           nullptr, nullptr, nullptr);
+  bool missing = status != CAIRO_STATUS_SUCCESS ||
+                 std::any_of(glyphs, glyphs + count, [](const cairo_glyph_t& g) { return g.index == 0; });
+  cairo_glyph_free(glyphs);
+  if (missing) cairo_set_font_face(cairo_, fallback_);
+}
+
 double TextPainter::width(std::string_view text) const {
   if (text.empty()) return 0;
+  useFaceFor(text);
   std::string s(text);
   cairo_text_extents_t e;
   cairo_text_extents(cairo_, s.c_str(), &e);
@@ -44,12 +71,14 @@ double TextPainter::width(std::string_view text) const {
 }
 
 double TextPainter::ascent() const {
+  useFaceFor({});
   cairo_font_extents_t e;
   cairo_font_extents(cairo_, &e);
   return e.ascent;
 }
 
 double TextPainter::lineHeight() const {
+  useFaceFor({});
   cairo_font_extents_t e;
   cairo_font_extents(cairo_, &e);
   return e.ascent + e.descent;
@@ -116,6 +145,7 @@ std::string TextPainter::truncated(std::string_view text, double maxWidth) const
 
 void TextPainter::drawAt(std::string_view text, Point origin, const Colour& colour) const {
   if (text.empty()) return;
+  useFaceFor(text);
   std::string s(text);
   cairo_set_source_rgba(cairo_, colour.red(), colour.green(), colour.blue(), colour.alpha());
   cairo_move_to(cairo_, origin.x, origin.y);
@@ -127,6 +157,7 @@ void TextPainter::drawLine(std::string_view text, const Rect& box, TextAlignment
                            const Colour& colour) const {
   std::string shown = truncated(text, box.width());
   double w = width(shown);
+  useFaceFor({});
   double x = alignment == TextAlignment::Left     ? box.minX()
              : alignment == TextAlignment::Center ? box.midX() - w / 2
                                                   : box.maxX() - w;

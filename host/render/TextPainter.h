@@ -1,7 +1,9 @@
 #pragma once
-// Sets text with cairo's own font selection (DejaVu, from the system's fonts):
-// measures it, breaks it into lines, shortens it with an ellipsis, and draws it
-// in a box. Sizes are in points, like everything drawn on a canvas.
+// Sets text with cairo's own font selection (the system face, from the
+// system's fonts): measures it, breaks it into lines, shortens it with an
+// ellipsis, and draws it in a box. Text with a character the system face lacks
+// is set whole in the fallback face, which covers far more, so no box is drawn
+// where a glyph should be. Sizes are in points, like everything drawn on a canvas.
 
 #include <cairo.h>
 
@@ -18,6 +20,9 @@ namespace vl {
 class TextPainter {
  public:
   explicit TextPainter(cairo_t* cairo) : cairo_(cairo) {}
+  ~TextPainter();
+  TextPainter(const TextPainter&) = delete;
+  TextPainter& operator=(const TextPainter&) = delete;
 
   // Chooses the face and size later calls measure and draw with.
   void setFont(const Font& font);
@@ -42,7 +47,12 @@ class TextPainter {
   void drawAt(std::string_view text, Point origin, const Colour& colour) const;
 
  private:
+  // Puts on the cairo context the face that has every glyph of `text`.
+  void useFaceFor(std::string_view text) const;
+
   cairo_t* cairo_;
+  cairo_font_face_t* face_ = nullptr;
+  cairo_font_face_t* fallback_ = nullptr;
 };
 
 }  // namespace vl

@@ -5,6 +5,7 @@
 #include "host/ui/DesktopOpener.h"
 #include "host/ui/Device.h"
 #include "host/ui/Screen.h"
+#include "host/ui/TextField.h"
 
 namespace vl {
 
@@ -16,6 +17,24 @@ Application& Application::shared() {
 Window& Application::makeKeyWindow() {
   keyWindow_ = std::make_unique<Window>(Screen::bounds());
   return *keyWindow_;
+}
+
+void Application::setOrientation(Orientation orientation) {
+  if (Device::orientation() == orientation) return;
+  Device::setOrientation(orientation);
+  const Rect screen = Screen::bounds();
+  // The keyboard lays a field's accessory across the screen, whatever it was made with.
+  for (const auto& alert : alerts_)
+    for (std::size_t i = 0; TextField* field = alert->textFieldAtIndex(i); ++i)
+      if (View* accessory = field->inputAccessoryView()) {
+        Rect f = accessory->frame();
+        accessory->setFrame({f.x(), f.y(), screen.width(), f.height()});
+        accessory->layoutIfNeeded();
+      }
+  if (!keyWindow_) return;
+  keyWindow_->setFrame(screen);
+  keyWindow_->layoutIfNeeded();
+  if (ViewController* root = keyWindow_->rootViewController()) root->rotateView(screen);
 }
 
 void Application::alertDismissed(AlertView* alert) {

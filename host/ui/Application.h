@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/ui/AlertView.h"
+#include "host/ui/Device.h"
 #include "host/ui/Window.h"
 
 namespace vl {
@@ -17,6 +18,10 @@ class Application {
   Window* keyWindow() const { return keyWindow_.get(); }
   // Makes a new key window the size of the screen, replacing any other.
   Window& makeKeyWindow();
+  // Turns the device: the screen's bounds follow, the key window and its
+  // controllers take them, everything below follows by its autoresizing masks
+  // and lays out again, as the platform does on rotation.
+  void setOrientation(Orientation orientation);
 
   // Whether some app handles the link's scheme on this device.
   bool canOpenURL(const std::string& url) const;

@@ -37,6 +37,17 @@ std::optional<DeviceProfile> DeviceProfile::named(const std::string& name) {
 
 const DeviceProfile& Device::current() { return storage(); }
 void Device::setCurrent(DeviceProfile profile) { storage() = std::move(profile); }
+void Device::setOrientation(Orientation orientation) { storage().orientation = orientation; }
+
+const char* orientationName(Orientation orientation) {
+  return orientation == Orientation::Landscape ? "landscape" : "portrait";
+}
+
+std::optional<Orientation> orientationNamed(const std::string& name) {
+  if (name == "portrait") return Orientation::Portrait;
+  if (name == "landscape") return Orientation::Landscape;
+  return std::nullopt;
+}
 
 }  // namespace vl
 

@@ -12,6 +12,14 @@ namespace vl {
 
 enum class UserInterfaceIdiom { Phone = 0, Pad = 1 };
 
+// How the device is held. The main screen's bounds follow it: in landscape
+// its width and height are swapped.
+enum class Orientation { Portrait, Landscape };
+
+// "portrait" and "landscape".
+const char* orientationName(Orientation orientation);
+std::optional<Orientation> orientationNamed(const std::string& name);
+
 struct DeviceProfile {
   std::string name = "iphone";
   // Absent: the device cannot answer the idiom query.
@@ -20,7 +28,9 @@ struct DeviceProfile {
   // The hardware model identifier, which the system's `uname` reports as the
   // machine on a device ("iPhone6,1": an iPhone 5s).
   std::string model = "iPhone6,1";
+  // The screen held upright; `Screen::bounds` turns it with the orientation.
   Size screenSize{320, 568};
+  Orientation orientation = Orientation::Portrait;
   double scale = 2;
   bool canSendMail = true;
   bool canPost = true;  // a post composer is available for the Twitter service
@@ -43,6 +53,9 @@ class Device {
     return current().idiom.value_or(UserInterfaceIdiom::Phone);
   }
   static const std::string& systemVersion() { return current().systemVersion; }
+  static Orientation orientation() { return current().orientation; }
+  // Only the device's state: `Application::setOrientation` turns what is on screen.
+  static void setOrientation(Orientation orientation);
 };
 
 }  // namespace vl

@@ -20,16 +20,25 @@ ViewController* NavigationController::pushViewController(std::unique_ptr<ViewCon
   ViewController* previous = topViewController();
   ViewController* raw = controller.get();
   controller->setNavigationController(this);
-  // A page's own view starts at the first point below the bar.
-  const double top = bar_->frame().maxY();
-  const Rect screen = Screen::bounds();
-  controller->view().setFrame({0, top, screen.width(), screen.height() - top});
+  controller->view().setFrame(pageFrame());
   if (previous) previous->viewWillDisappear(animated);
   stack_.push_back(std::move(controller));
   raw->viewWillAppear(animated);
   if (previous) previous->viewDidDisappear(animated);
   raw->viewDidAppear(animated);
   return raw;
+}
+
+Rect NavigationController::pageFrame() const {
+  // A page's own view starts at the first point below the bar.
+  const double top = bar_->frame().maxY();
+  const Rect screen = Screen::bounds();
+  return {0, top, screen.width(), screen.height() - top};
+}
+
+void NavigationController::rotateView(Rect frame) {
+  ViewController::rotateView(frame);
+  for (auto& page : stack_) page->rotateView(pageFrame());
 }
 
 std::unique_ptr<ViewController> NavigationController::popViewController(bool animated) {

@@ -27,7 +27,13 @@ class NavigationController : public ViewController {
   std::unique_ptr<ViewController> popViewController(bool animated);
   void popToRoot(bool animated);
 
+  // The bar follows the new width; every page takes the screen below it.
+  void rotateView(Rect frame) override;
+
  private:
+  // Where a page's view lies: from the first point below the bar to the screen's bottom.
+  Rect pageFrame() const;
+
   NavigationBar* bar_;
   std::vector<std::unique_ptr<ViewController>> stack_;
 };

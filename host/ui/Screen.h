@@ -7,10 +7,17 @@ namespace vl {
 // The main screen, as the current device profile gives it.
 class Screen {
  public:
-  // The status bar across the top of the screen, over every page.
+  // The status bar across the top of the screen, over every page, whichever
+  // way the device is held.
   static constexpr double kStatusBarHeight = 20;
 
-  static Rect bounds() { return {{0, 0}, Device::current().screenSize}; }
+  // As on this system version, the bounds follow the orientation: a device
+  // held sideways has a screen wider than tall.
+  static Rect bounds() {
+    Size upright = Device::current().screenSize;
+    if (Device::orientation() == Orientation::Landscape) return {0, 0, upright.height, upright.width};
+    return {{0, 0}, upright};
+  }
   static double scale() { return Device::current().scale; }
 };
 

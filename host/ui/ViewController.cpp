@@ -19,6 +19,14 @@ void ViewController::viewDidAppear(bool) { visible_ = true; }
 void ViewController::viewWillDisappear(bool) {}
 void ViewController::viewDidDisappear(bool) { visible_ = false; }
 
+void ViewController::rotateView(Rect frame) {
+  if (view_) {
+    view_->setFrame(frame);
+    view_->layoutIfNeeded();
+  }
+  if (presented_) presented_->rotateView(Screen::bounds());
+}
+
 void ViewController::presentViewController(std::unique_ptr<ViewController> controller, bool animated) {
   if (!controller) return;
   if (presented_) return;  // one at a time, as the platform refuses a second

@@ -47,6 +47,11 @@ class ViewController {
   ViewController* presentedViewController() const { return presented_.get(); }
   ViewController* presentingViewController() const { return presenting_; }
 
+  // The device turned: the view takes `frame`, what it holds follows by its
+  // autoresizing masks, and it lays out again. Containers also place the
+  // views of the controllers they hold; presented controllers take the screen.
+  virtual void rotateView(Rect frame);
+
  protected:
   // Makes the view; the default is a plain view the size of the screen.
   virtual std::unique_ptr<View> loadView();

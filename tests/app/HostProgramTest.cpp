@@ -68,6 +68,7 @@ TEST_F(HostProgram, BadRequestsNameTheChoicesAndChangeNothing) {
       {{"set", "OffsetPrefs", "LSArtworkSize", "12abc"}, "from 100 to 320"},
       {{"set", "OffsetPrefs", "lsOffsetGroup", "x"}, "holds no value"},
       {{"--device", "phone", "show"}, "iphone"},
+      {{"--orientation", "sideways", "show"}, "landscape"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + c.args[1]);

@@ -215,6 +215,7 @@ TEST_F(SettingsCommands, CompletionOffersCommandsPagesRowsChoicesAndDevices) {
   } cases[] = {
       {{""}, {"get", "reset", "list", "show"}, {"complete"}},
       {{"--device", ""}, {"iphone", "iphone6plus", "ipad"}, {}},
+      {{"--orientation", ""}, {"portrait", "landscape"}, {"iphone"}},
       {{"get", ""}, {"VeluminePrefs", "OffsetPrefs", "LockOtherPrefs"}, {}},
       {{"get", "OffsetPrefs", "LSArt"}, {"LSArtworkSize", "LSArtworkShadow"}, {"LSCustomOffsets", "lsOffsetGroup"}},
       {{"press", "VeluminePrefs", ""}, {"emailSupport", "heart", "offsets"}, {"LSEnabled"}},

@@ -39,6 +39,46 @@ TEST_F(SnapshotCommand, APageIsDrawnAtTheDevicesPixelSize) {
   }
 }
 
+// Held sideways the picture is wider than tall, and the rows span it: the
+// switch that is on ("LSEnabled" first, "LSLargeArtwork" on the lock-screen
+// page) keeps to the right edge, not where an upright screen ends.
+TEST_F(SnapshotCommand, ATurnedDeviceDrawsItsWiderScreen) {
+  const Colour switchOn{76 / 255.0, 217 / 255.0, 100 / 255.0, 1};
+  struct Case {
+    const char* device;
+    const char* page;  // none: the first page
+    int width, height;  // pixels
+    double uprightWidth, scale;
+  } cases[] = {
+      {"iphone", nullptr, 1136, 640, 320, 2},
+      {"iphone", "LockOtherPrefs", 1136, 640, 320, 2},
+      {"ipad", nullptr, 2048, 1536, 768, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.device) + " " + (c.page ? c.page : "first page"));
+    std::string file = out("turned.png");
+    std::vector<std::string> args{"--device", c.device, "--orientation", "landscape", "snapshot", "-o", file};
+    if (c.page) args.push_back(c.page);
+    auto r = vp(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto picture = Image::fromFile(file);
+    ASSERT_TRUE(picture);
+    ASSERT_EQ(picture->pixelWidth(), c.width);
+    ASSERT_EQ(picture->pixelHeight(), c.height);
+    // Green pixels in a band of columns (in points), over the whole height.
+    auto greenIn = [&](double from, double to) {
+      int n = 0;
+      for (int y = 0; y < c.height; ++y)
+        for (int x = static_cast<int>(from * c.scale); x < static_cast<int>(to * c.scale); ++x)
+          n += test::near(test::pixelOf(*picture, x, y), switchOn, 0.05);
+      return n;
+    };
+    const double right = c.width / c.scale;
+    EXPECT_GT(greenIn(right - 70, right - 10), 500);
+    EXPECT_EQ(greenIn(c.uprightWidth - 70, c.uprightWidth - 10), 0);
+  }
+}
+
 TEST_F(SnapshotCommand, BadRequestsAndFailedWritesSayWhatIsWrong) {
   pictures_.write("file", "a file where a folder should go");
   struct Case {

@@ -62,7 +62,15 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptCase{"ShortPageStays", "ipad", "scroll 300\ndrag 100 600 100 200\n",
                    {"Nothing scrolls there\n", "from (100, 600) to (100, 200)\n"}, "Scrolled to"},
         ScriptCase{"EntryButtonShowsItsDialog", "iphone", "open OffsetPrefs\ntap 290 123\n",
-                   {"Tapped Button at (290, 123)\nDialog: \"Horizontal offset\""}}),
+                   {"Tapped Button at (290, 123)\nDialog: \"Horizontal offset\""}},
+        // Turned, rows span the wider screen: the switch and the entry button keep to its right edge.
+        ScriptCase{"TurnedSwitchKeepsToTheRightEdge", "iphone", "rotate\ntap 530 250\nexpect-value LSEnabled off\n",
+                   {"Turned to landscape (568 x 320)\nTapped Switch at (530, 250)\nSwitch LSEnabled: off\n"}},
+        ScriptCase{"PageOpenedTurnedSpansTheScreen", "iphone", "rotate landscape\nopen OffsetPrefs\ntap 540 123\n",
+                   {"Tapped Button at (540, 123)\nDialog: \"Horizontal offset\""}},
+        ScriptCase{"TurnedBackAsBefore", "ipad", "rotate\nrotate\nrotate portrait\ntap 720 256\n",
+                   {"Turned to landscape (1024 x 768)\nTurned to portrait (768 x 1024)\nTurned to portrait (768 x "
+                    "1024)\nTapped Switch at (720, 256)\nSwitch LSEnabled: off\n"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TouchScriptErrors, ATouchWhereNothingIsDrawnFails) {
@@ -72,6 +80,13 @@ TEST(TouchScriptErrors, ATouchWhereNothingIsDrawnFails) {
   EXPECT_EQ(r.status, 1);
   EXPECT_THAT(r.err, HasSubstr("nothing at (100, -40) takes touches"));
   EXPECT_THAT(r.err, HasSubstr("stdin:3: step failed: tap 100 -40"));
+}
+
+TEST(TouchScriptErrors, RotateTakesOnlyAnOrientation) {
+  TempRoot scratch;
+  AppResult r = runApp(scratch.path(), {"--root", scratch.path() + "/device", "run", "-"}, "rotate sideways\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_THAT(r.err, HasSubstr("\"sideways\" is not an orientation; choose portrait, landscape"));
 }
 
 }  // namespace

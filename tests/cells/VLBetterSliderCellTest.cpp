@@ -238,6 +238,9 @@ TEST_F(VLBetterSliderCellTest, PhoneKeyboardCarriesANegateToolbarAsWideAsTheScre
   EXPECT_FALSE(toolbar->lastSetAnimated());
   // The keyboard came up once, after the accessory was in place.
   EXPECT_EQ(field()->keyboardShowCount(), 1);
+  // Turned with the dialog up, the keyboard lays the bar across the wider screen.
+  Application::shared().setOrientation(Orientation::Landscape);
+  EXPECT_EQ(toolbar->frame(), Rect(0, 0, 736, 44));
 }
 
 TEST_F(VLBetterSliderCellTest, PadKeyboardHasNoToolbar) {

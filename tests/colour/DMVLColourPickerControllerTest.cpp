@@ -119,6 +119,54 @@ TEST_F(ColourPage, ThePickerKeepsItsSizeAndSharesAWidthChangeBetweenItsMargins) 
   EXPECT_EQ(picker.frame(), Rect(312, 25, 400, 600));
 }
 
+// Turned: a page opened sideways places its picker by the landscape table; a
+// page turned later keeps the picker's size and shares the width change
+// between its margins. Either way the parts lie where the picker's layout puts
+// them for its size.
+TEST_F(ColourPage, ThePickerFollowsTheDeviceTurning) {
+  struct Parts {
+    Rect map, info, brightness;  // the brightness slider's alignment rectangle
+  };
+  // The landscape phone's picker is wider than tall: its map, as wide as the
+  // picker allows in whole tiles, stands mostly above the picker.
+  const Parts wide{{0, -370, 560, 560}, {8, -227, 66, 84}, {83, -172, 476, 11}};
+  const Parts phone{{0, 118, 320, 320}, {8, 17, 66, 84}, {83, 72, 228, 11}};
+  const Parts pad{{0, 104, 400, 496}, {8, 10, 66, 84}, {83, 65, 308, 11}};
+  struct Case {
+    const char* name;
+    const char* device;
+    bool openedTurned;  // else opened upright, then turned
+    Size table;
+    Rect picker;
+    Parts parts;
+  } cases[] = {
+      {"phone, opened sideways", "iphone", true, {568, 256}, {0, 0, 568, 190}, wide},
+      {"phone, turned", "iphone", false, {568, 256}, {124, 0, 320, 438}, phone},
+      {"pad, opened sideways", "ipad", true, {1024, 704}, {312, 25, 400, 600}, pad},
+      {"pad, turned", "ipad", false, {1024, 704}, {312, 25, 400, 600}, pad},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    useDevice(c.device, "8.1.2", c.openedTurned ? Orientation::Landscape : Orientation::Portrait);
+    PKColorPickerView& picker = openPicker();
+    picker.layoutIfNeeded();
+    if (!c.openedTurned) Application::shared().setOrientation(Orientation::Landscape);
+    const View& table = *picker.superview();
+    EXPECT_EQ(table.frame().size, c.table);
+    EXPECT_EQ(picker.frame(), c.picker);
+    const View& brightness = picker.brightnessSlider().control();
+    EXPECT_EQ(picker.colorMapView().control().frame(), c.parts.map);
+    EXPECT_EQ(picker.colorInfoView().control().frame(), c.parts.info);
+    EXPECT_EQ(brightness.alignmentRectForFrame(brightness.frame()), c.parts.brightness);
+
+    // Turned back and forth, it comes back to the same place.
+    const Rect before = picker.frame();
+    Application::shared().setOrientation(Orientation::Portrait);
+    Application::shared().setOrientation(Orientation::Landscape);
+    EXPECT_EQ(picker.frame(), before);
+  }
+}
+
 TEST_F(ColourPage, StartsFromTheStoredValueElseTheDefault) {
   struct Case {
     const char* name;

@@ -10,6 +10,7 @@
 #include "host/foundation/FileSystem.h"
 #include "host/foundation/RunLoop.h"
 #include "host/ui/NavigationController.h"
+#include "host/ui/Screen.h"
 
 namespace vl {
 namespace {
@@ -107,6 +108,38 @@ TEST_F(HostEnvironmentTest, RestartIsANewStartOnAnotherDeviceUnderTheSameClockAn
   EXPECT_EQ(FileSystem::root(), "/device");
   RunLoop::main().advance(1'000);
   EXPECT_TRUE(ran.empty());
+}
+
+TEST_F(HostEnvironmentTest, TurningTheDeviceGivesTheWindowTheBarAndEveryPageTheNewScreen) {
+  {
+    HostEnvironment host(on("iphone", "/root", outerClock_));
+    SchedulingPage& below = pushPage(host);
+    SchedulingPage& top = pushPage(host);
+    top.presentViewController(std::make_unique<ViewController>(), false);
+    View& presented = top.presentedViewController()->view();
+    struct Case {
+      Orientation orientation;
+      Rect screen;
+    } cases[] = {
+        {Orientation::Landscape, {0, 0, 568, 320}},
+        {Orientation::Landscape, {0, 0, 568, 320}},  // already so: nothing moves
+        {Orientation::Portrait, {0, 0, 320, 568}},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(orientationName(c.orientation));
+      Application::shared().setOrientation(c.orientation);
+      EXPECT_EQ(Screen::bounds(), c.screen);
+      EXPECT_EQ(Application::shared().keyWindow()->frame(), c.screen);
+      EXPECT_EQ(host.navigation().navigationBar().frame(), Rect(0, 20, c.screen.width(), 44));
+      const Rect page(0, 64, c.screen.width(), c.screen.height() - 64);
+      EXPECT_EQ(below.view().frame(), page);
+      EXPECT_EQ(top.view().frame(), page);
+      EXPECT_EQ(presented.frame(), c.screen);
+    }
+    Application::shared().setOrientation(Orientation::Landscape);
+  }
+  // The scope puts back the device as it was, held as it was.
+  EXPECT_EQ(Device::orientation(), Orientation::Portrait);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "host/prefs/TableView.h"
+#include "host/render/StandardPainters.h"
+#include "host/render/TextPainter.h"
 #include "host/ui/Application.h"
 #include "host/ui/ComposeViewController.h"
 #include "host/ui/MailComposeViewController.h"
@@ -87,6 +89,36 @@ TEST_F(ScreenRendererTest, ASecondPageHasABackButtonInTheBarsTint) {
   EXPECT_GT(test::countNear(second, back, kPaneTint, 0.05), 100);
 }
 
+// As on the phone: the way back gives up its words before the page's title does.
+TEST_F(ScreenRendererTest, TheWayBackShortensWhenThePagesTitleWouldNotFitBesideIt) {
+  struct Case {
+    const char* device;
+    std::string below, title, back;
+  } cases[] = {
+      {"iphone", "Velumine", "Offsets", "Velumine"},
+      {"iphone", "Velumine", "More lock screen settings", "Back"},
+      {"ipad", "Velumine", "More lock screen settings", "Velumine"},
+      {"iphone", "Velumine", "A title far too long to share the bar with any words", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    useDevice(c.device);
+    push("OffsetSettingsController").navigationItem().setTitle(c.below);
+    push("OffsetSettingsController").navigationItem().setTitle(c.title);
+    Canvas canvas{{1, 1}, 1};
+    TextPainter text{canvas.cairo()};
+    painters::NavigationBarLayout bar =
+        painters::navigationBarLayout(*navigation_, text, Screen::bounds().width());
+    EXPECT_EQ(bar.backTitle, c.back);
+    ASSERT_TRUE(bar.back.has_value());
+    text.setFont(Font::boldSystemFontOfSize(17));
+    // Beside the way back, with the bar's margin on either side of the title.
+    if (!c.back.empty()) {
+      EXPECT_LE(text.width(c.title), Screen::bounds().width() - bar.back->maxX() - 16);
+    }
+  }
+}
+
 TEST_F(ScreenRendererTest, TheFrontmostDialogIsDrawnOverADimmedPageWithItsTitle) {
   push("OffsetSettingsController");
   Canvas before = screen();
@@ -132,6 +164,15 @@ TEST_F(ScreenRendererTest, TypingIntoADialogBringsUpTheKeyboardWithItsAccessory)
   EXPECT_GT(test::countNear(typing, keys, Colour::white(1)), 20000);
   EXPECT_EQ(test::countNear(resting, bar, Colour(1, 0, 0, 1)), 0);
   EXPECT_GT(test::countNear(typing, bar, Colour(1, 0, 0, 1)), 40000);
+
+  // Turned, the keyboard is lower (162 points on a phone) and its accessory spans the wider screen;
+  // the left end of each stays clear of the dialog.
+  Application::shared().setOrientation(Orientation::Landscape);
+  Canvas turned = screen();
+  EXPECT_GT(test::countNear(turned, {0, 320 - 100, 568, 100}, Colour::white(1)), 30000);
+  EXPECT_GT(test::countNear(turned, {0, 320 - 162 - 44, 100, 44}, Colour(1, 0, 0, 1)), 17000);
+  EXPECT_GT(test::countNear(turned, {468, 320 - 162 - 44, 100, 44}, Colour(1, 0, 0, 1)), 17000);
+  EXPECT_EQ(test::countNear(turned, {0, 320 - 216 - 44, 100, 44}, Colour(1, 0, 0, 1)), 0);
   dialog->dismiss();
 }
 

@@ -71,5 +71,23 @@ TEST_F(TextPainterTest, TruncatedTextEndsInAnEllipsisAndFits) {
   EXPECT_EQ(text_.truncated("no room even for the ellipsis", 2), "");
 }
 
+// The system face has the phone's widths; a character it lacks (the delete
+// key's arrow) is set in the fallback face rather than drawn as a box.
+TEST(TextPainterFaceTest, SystemFaceMeasuresLikeTheFaceItNamesAndFallsBackForMissingGlyphs) {
+  Canvas canvas{{1, 1}, 2};
+  TextPainter system{canvas.cairo()}, liberation{canvas.cairo()}, dejavu{canvas.cairo()};
+  auto width = [](TextPainter& painter, const Font& font, std::string_view text) {
+    painter.setFont(font);
+    return painter.width(text);
+  };
+  const std::string label = "More lock screen settings", key = "\xE2\x8C\xAB";
+  EXPECT_DOUBLE_EQ(width(system, Font::boldSystemFontOfSize(17), label),
+                   width(liberation, {"Liberation Sans", 17, true}, label));
+  EXPECT_NE(width(system, Font::boldSystemFontOfSize(17), label),
+            width(dejavu, {Font::kFallbackFamily, 17, true}, label));
+  EXPECT_DOUBLE_EQ(width(system, Font::systemFontOfSize(17), key),
+                   width(dejavu, {Font::kFallbackFamily, 17, false}, key));
+}
+
 }  // namespace
 }  // namespace vl

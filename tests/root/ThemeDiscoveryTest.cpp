@@ -85,6 +85,7 @@ TEST_F(ThemeDiscovery, KindFollowsIdiomThenExactWidth) {
     std::optional<UserInterfaceIdiom> idiom;
     double width;
     const char* kind;
+    Orientation orientation = Orientation::Portrait;
   } cases[] = {
       {"tablet of any width", UserInterfaceIdiom::Pad, 414, "iPad"},
       {"phone 414 wide", UserInterfaceIdiom::Phone, 414, "iPhone6+"},
@@ -92,12 +93,16 @@ TEST_F(ThemeDiscovery, KindFollowsIdiomThenExactWidth) {
       {"phone 414.5 wide", UserInterfaceIdiom::Phone, 414.5, "iPhone"},
       {"no idiom query, 414 wide", std::nullopt, 414, "iPhone6+"},
       {"no idiom query, 768 wide", std::nullopt, 768, "iPhone"},
+      // Sideways the screen is 800 wide: the kind is still the upright width's.
+      {"phone 414 wide, held sideways", UserInterfaceIdiom::Phone, 414, "iPhone6+", Orientation::Landscape},
+      {"phone 375 wide, held sideways", UserInterfaceIdiom::Phone, 375, "iPhone", Orientation::Landscape},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     DeviceProfile p;
     p.idiom = c.idiom;
     p.screenSize = {c.width, 800};
+    p.orientation = c.orientation;
     useDevice(p);
     EXPECT_EQ(VeluminePrefsListController::deviceKind(), c.kind);
   }

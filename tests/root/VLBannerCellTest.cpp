@@ -4,6 +4,7 @@
 
 #include "base/PaneConstants.h"
 #include "host/prefs/TableView.h"
+#include "host/ui/Application.h"
 #include "host/ui/ImageView.h"
 #include "root/VLBannerCell.h"
 #include "root/VeluminePrefsListController.h"
@@ -91,6 +92,14 @@ TEST_P(BannerCell, TheRootPageShowsItInItsFirstRowAtTheStripHeight) {
   EXPECT_EQ(strip(*cell)->frame().width(), page.table().bounds().width());
   ASSERT_NE(picture(*cell)->image(), nullptr);
   EXPECT_EQ(picture(*cell)->image()->pixelWidth(), GetParam().pictureWidth);
+
+  // Turned, the table is as wide as the screen held sideways, and so is the strip.
+  Application::shared().setOrientation(Orientation::Landscape);
+  const double sideways = DeviceProfile::named(GetParam().profile)->screenSize.height;
+  EXPECT_EQ(page.table().bounds().width(), sideways);
+  EXPECT_EQ(cell->frame(), Rect(0, cell->frame().y(), sideways, VLBannerCell::kStripHeight));
+  EXPECT_EQ(strip(*cell)->frame(), Rect(0, 0, sideways, VLBannerCell::kStripHeight));
+  EXPECT_EQ(picture(*cell)->frame(), Rect(0, 0, sideways, VLBannerCell::kStripHeight));
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, BannerCell,

@@ -30,11 +30,13 @@ class PaneFixture : public ::testing::Test {
   void TearDown() override { host_.reset(); }
 
   // Sets the device and loads the pane again, as a fresh start would.
-  void useDevice(const std::string& name, const std::string& version = "8.1.2") {
+  void useDevice(const std::string& name, const std::string& version = "8.1.2",
+                 Orientation orientation = Orientation::Portrait) {
     FileSystem::makeDirectories(root_.file("User/Library/Preferences"));
     auto profile = DeviceProfile::named(name);
     ASSERT_TRUE(profile);
     profile->systemVersion = version;
+    profile->orientation = orientation;
     if (host_)
       host_->restart(*profile);
     else

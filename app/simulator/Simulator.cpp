@@ -37,6 +37,8 @@ constexpr std::int64_t kFollowMicros = 1'500'000;
 constexpr std::size_t kMaxNotes = 200, kMaxActivity = 50;
 // While the picture may change on its own, it is looked at this often.
 constexpr std::int64_t kFollowEveryMicros = 33'000;
+// Otherwise now and then: the settings file may change with no notification (an editor, a copy).
+constexpr std::int64_t kIdleLookMicros = 1'000'000;
 
 SimulatorReply refused(int status, std::string message) { return {status, std::move(message)}; }
 
@@ -88,9 +90,8 @@ void Simulator::changed() {
 void Simulator::tick() {
   collectSaveFailures();  // delayed work saves too
   const std::int64_t now = RunLoop::main().now();
-  if ((RunLoop::main().pendingCount() > 0 || now < busyUntil_ || describeSoon_) &&
-      now - publishedAt_ >= kFollowEveryMicros)
-    publish();
+  const bool busy = RunLoop::main().pendingCount() > 0 || now < busyUntil_ || describeSoon_;
+  if (now - publishedAt_ >= (busy ? kFollowEveryMicros : kIdleLookMicros)) publish();
 }
 
 void Simulator::publish(bool describe) {

@@ -117,7 +117,7 @@ async function main() {
     await openRow("lockOther", "LockOtherPrefs");
 
     // Taps on a switch, each after the page has settled.
-    const tapLatency = [];
+    const tapLatency = [], tapReplies = [];
     const sw = await rowCentre("LSLargeArtwork", -40);
     for (let i = 0; i < Number(opts.taps); i++) {
       await clear();
@@ -128,6 +128,7 @@ async function main() {
       const post = l.posts.find((p) => p.type === "up");
       const shown = up && post && shownAfter(l, up.t, post.version);
       if (shown) tapLatency.push(shown.t - up.t);
+      if (up && post) tapReplies.push(post.repliedAt - up.t);
     }
 
     // Drags to and fro across the colour map, a pointer move every 16 ms for 2.4 s.
@@ -185,12 +186,13 @@ async function main() {
 
     const f = (v) => (Number.isFinite(v) ? v.toFixed(1) : "n/a");
     const row = (what, value, goal, met) =>
-      console.log(what.padEnd(52) + value.padStart(14) + "  " + goal.padEnd(10) + (met === undefined ? "" : met ? "yes" : "NO"));
+      console.log(what.padEnd(64) + value.padStart(14) + "  " + goal.padEnd(10) + (met === undefined ? "" : met ? "yes" : "NO"));
     console.log(`simulator in chromium, ${opts.device}; load ${loadBefore} before, ${load()} after`);
-    console.log("figure".padEnd(52) + "value".padStart(14) + "  goal");
+    console.log("figure".padEnd(64) + "value".padStart(14) + "  goal");
     const tm = quantile(tapLatency, 0.5), tp = quantile(tapLatency, 0.95);
     row(`tap to picture, median (${tapLatency.length} taps)`, f(tm) + " ms", "<= 50 ms", tm <= 50);
     row("tap to picture, 95th percentile", f(tp) + " ms", "<= 120 ms", tp <= 120);
+    row("tap: release to the server's answer, median", f(quantile(tapReplies, 0.5)) + " ms", "reported");
     row(`drag move to picture, median (${dragLatency.length} moves)`, f(quantile(dragLatency, 0.5)) + " ms", "reported");
     row("drag move to picture, 95th percentile", f(quantile(dragLatency, 0.95)) + " ms", "reported");
     const rate = quantile(rates, 0.5);

@@ -58,7 +58,7 @@ class SimulatorBackend {
   virtual SimulatorReply apply(const SimulatorEvent& event) = 0;
   virtual nlohmann::json state() = 0;
   virtual std::string screenPng() = 0;
-  // Bumped whenever the screen may have changed.
+  // Bumped whenever the picture or the state it describes changed.
   virtual std::uint64_t version() const = 0;
 };
 

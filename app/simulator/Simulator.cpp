@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <sstream>
 
 #include "app/driver/RowReport.h"
 #include "app/driver/SettingsChanges.h"
@@ -163,6 +164,7 @@ SimulatorReply Simulator::apply(const SimulatorEvent& event) {
         return refused(400, "unknown device \"" + event.text + "\"; choose iphone, iphone6plus or ipad");
       requestedDevice_ = event.text;
       break;
+    case SimulatorEvent::Kind::Orientation: turn(*orientationNamed(event.text)); break;
   }
   collectSaveFailures();
   changed();
@@ -177,6 +179,21 @@ void Simulator::down(Point p) {
   urlsBefore_ = Application::shared().openedURLs().size();
   presentedBefore_ = topPresented();
   fingerDown_ = finger_.touchDownOnScreen(p);
+}
+
+void Simulator::turn(Orientation orientation) {
+  // A finger cannot stay down through a turn: what it touched moves under it.
+  if (fingerDown_) {
+    fingerDown_ = false;
+    finger_.touchUp();
+    TouchLog::shared().take();
+  }
+  session_->setOrientation(orientation);
+  Rect screen = Screen::bounds();
+  std::ostringstream note;
+  note << "Turned to " << orientationName(orientation) << " (" << screen.width() << " x " << screen.height() << ")";
+  activity_.push_front(note.str());
+  while (activity_.size() > kMaxActivity) activity_.pop_back();
 }
 
 void Simulator::up(Point p) {
@@ -249,6 +266,7 @@ nlohmann::json Simulator::state() {
   for (const char* d : kDevices) j["devices"].push_back(d);
   Rect screen = Screen::bounds();
   j["screen"] = {{"width", screen.width()}, {"height", screen.height()}, {"scale", Screen::scale()}};
+  j["orientation"] = orientationName(Device::orientation());
   PSListController* page = session_->top();
   j["page"] = "";
   j["rows"] = json::array();

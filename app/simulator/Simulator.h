@@ -55,6 +55,7 @@ class Simulator final : public SimulatorBackend {
 
   void down(Point p);
   void up(Point p);
+  void turn(Orientation orientation);
   SimulatorReply typeText(const std::string& text);
   SimulatorReply key(const std::string& name);
   SimulatorReply pressDialogButton(long index);

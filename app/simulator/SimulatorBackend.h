@@ -14,11 +14,12 @@ namespace vl::app {
 
 // One thing a user did on the page, already checked for shape.
 struct SimulatorEvent {
-  enum class Kind { Down, Move, Up, Scroll, Text, Key, Back, Button, Device };
+  enum class Kind { Down, Move, Up, Scroll, Text, Key, Back, Button, Device, Orientation };
   Kind kind = Kind::Down;
   Point point;       // Down, Move, Up, Scroll: in points of the window
   double dy = 0;     // Scroll: points the content moves up (the wheel's)
-  std::string text;  // Text: what was typed; Key: Enter, Backspace or Escape; Device: its name
+  std::string text;  // Text: what was typed; Key: Enter, Backspace or Escape; Device: its name;
+                   // Orientation: portrait or landscape
   long index = -1;   // Button: the frontmost dialog's button
 };
 

@@ -11,6 +11,7 @@
 #include "app/simulator/FrameDiff.h"
 #include "app/simulator/SimulatorPage.h"
 #include "host/foundation/Assert.h"
+#include "host/ui/Device.h"
 
 namespace vl::app {
 
@@ -369,7 +370,7 @@ Result<SimulatorEvent> SimulatorGate::parseEvent(const std::string& body) {
   }
   auto type = j.find("type");
   if (type == j.end() || !type->is_string()) {
-    return Failure{"an event needs a \"type\": down, move, up, scroll, text, key, back, button or device"};
+    return Failure{"an event needs a \"type\": down, move, up, scroll, text, key, back, button, device or orientation"};
   }
   const std::string t = type->get<std::string>();
   SimulatorEvent e;
@@ -434,6 +435,15 @@ Result<SimulatorEvent> SimulatorGate::parseEvent(const std::string& body) {
       return Failure{"a device event needs a \"name\": iphone, iphone6plus or ipad"};
     }
     e.kind = SimulatorEvent::Kind::Device;
+    e.text = *s;
+    return e;
+  }
+  if (t == "orientation") {
+    auto s = text("name");
+    if (!s || !orientationNamed(*s)) {
+      return Failure{"an orientation event needs a \"name\": portrait or landscape"};
+    }
+    e.kind = SimulatorEvent::Kind::Orientation;
     e.text = *s;
     return e;
   }

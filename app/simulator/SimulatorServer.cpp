@@ -16,6 +16,7 @@
 
 #include "app/driver/ExitCodes.h"
 #include "app/simulator/Simulator.h"
+#include "host/ui/Device.h"
 #include "app/simulator/SimulatorGate.h"
 #include "host/foundation/RunLoop.h"
 
@@ -232,6 +233,9 @@ int SimulatorServer::run(const Options& options, std::ostream& out, std::ostream
   out << "Restarting the simulator on the " << device << std::endl;
   std::vector<std::string> args{"velumine-prefs"};
   args.insert(args.end(), options.relaunchArgs.begin(), options.relaunchArgs.end());
+  // The device restarts held as the user last turned it.
+  if (auto at = std::find(args.begin(), args.end(), "--orientation"); at != args.end() && at + 1 != args.end())
+    at[1] = orientationName(Device::orientation());
   args.insert(args.end(), {"--device", device, "serve", "--port", std::to_string(port), "--bind", options.bind});
   for (const std::string& host : options.allowedHosts) args.insert(args.end(), {"--allow-host", host});
   std::vector<char*> argv;

@@ -62,6 +62,7 @@ TEST_F(SimulatorGateTest, MalformedEventsAreRefusedBeforeTheSession) {
                           R"({"type":"move","x":1e308,"y":2})", R"({"type":"key","key":"F1"})",
                           R"({"type":"text","text":""})", R"({"type":"button","index":-1})",
                           R"({"type":"button","index":1.5})", R"({"type":"device"})",
+                          R"({"type":"orientation"})", R"({"type":"orientation","name":"upside-down"})",
                           R"({"type":"scroll","x":1,"y":2})", R"({"type":"scroll","x":1,"y":2,"dy":"9"})"};
   for (const char* body : bodies) {
     SCOPED_TRACE(body);
@@ -73,6 +74,10 @@ TEST_F(SimulatorGateTest, MalformedEventsAreRefusedBeforeTheSession) {
   EXPECT_EQ(gate.handle(request("POST", "/api/event", R"({"type":"down","x":10,"y":20.5})")).status, 200);
   ASSERT_EQ(backend.events.size(), 1u);
   EXPECT_EQ(backend.events[0].point.y, 20.5);
+  EXPECT_EQ(gate.handle(request("POST", "/api/event", R"({"type":"orientation","name":"landscape"})")).status, 200);
+  ASSERT_EQ(backend.events.size(), 2u);
+  EXPECT_EQ(backend.events[1].kind, SimulatorEvent::Kind::Orientation);
+  EXPECT_EQ(backend.events[1].text, "landscape");
 }
 
 TEST_F(SimulatorGateTest, EveryCallNeedsTheTokenAndOurOwnOrigin) {

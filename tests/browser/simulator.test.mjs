@@ -297,6 +297,33 @@ test("a setting changed from the command line shows in the page without a touch"
                new RegExp("LSLargeArtwork: .*-> " + (next === "on" ? "true" : "false")));
 });
 
+test("Rotate turns the phone: the picture is wider than tall, and a switch at the right edge of a row flips", async () => {
+  await home();
+  await page.click("#rotate");
+  let s = await until((st) => st.orientation === "landscape", "the device turns");
+  assert.deepEqual([s.screen.width, s.screen.height], [568, 320]);
+  await page.waitForFunction(() => document.querySelector("#screen").width === 1136);
+  assert.ok(s.activity.includes("Turned to landscape (568 x 320)"), s.activity.join("; "));
+  // Held sideways, less of the page shows: the wheel brings the row up.
+  const middle = await at(280, 200);
+  await page.mouse.move(middle.x, middle.y);
+  await page.mouse.wheel(0, 150);
+  s = await until((st) => {
+    const r = st.rows.find((x) => x.id === "LSEnabled");
+    return r.frame[1] + r.frame[3] <= st.screen.height;
+  }, "the row comes up");
+  s = await settled();
+  const enabled = s.rows.find((r) => r.id === "LSEnabled");
+  assert.equal(enabled.frame[2], 568, "rows span the turned screen");
+  await tapRow("LSEnabled", -40);
+  s = await until((st) => st.rows.find((r) => r.id === "LSEnabled").value !== enabled.value, "the switch flips");
+  await tapRow("LSEnabled", -40);
+  await until((st) => st.rows.find((r) => r.id === "LSEnabled").value === enabled.value, "and flips back");
+  await page.click("#rotate");
+  await until((st) => st.orientation === "portrait" && st.screen.width === 320, "the device turns back");
+  await page.waitForFunction(() => document.querySelector("#screen").width === 640);
+});
+
 test("two simulators side by side in one browser each keep their session", async () => {
   const otherRoot = mkdtempSync(path.join(tmpdir(), "vl-sim-"));
   let other;

@@ -21,13 +21,18 @@ const Font kMessageFont = Font::systemFontOfSize(13);
 struct AlertLayout {
   std::vector<std::string> title, message;
   double titleTop = 0, messageTop = 0, fieldsTop = 0, buttonsTop = 0, height = 0;
+  // Where the title and message are cut off when the dialog is squeezed.
+  double textBottom = 0;
   std::size_t fields = 0;
   // Button indices top to bottom (or left to right when side by side).
   std::vector<long> order;
   bool sideBySide = false;
 };
 
-AlertLayout layOut(const AlertView& dialog, TextPainter& text) {
+// `room`: the height the dialog may take. A dialog taller than that gives up
+// lines of its title and message first, as the platform's scrolls them, so
+// its field and buttons stay in view above a keyboard.
+AlertLayout layOut(const AlertView& dialog, TextPainter& text, double room) {
   AlertLayout l;
   const double width = kAlertWidth - 2 * kAlertPad;
   double y = 19;
@@ -44,6 +49,7 @@ AlertLayout layOut(const AlertView& dialog, TextPainter& text) {
     l.messageTop = y;
     y += l.message.size() * text.lineHeight() * 1.15;
   }
+  l.textBottom = y;
   while (dialog.textFieldAtIndex(l.fields)) ++l.fields;
   if (l.fields) {
     y += 12;
@@ -60,7 +66,20 @@ AlertLayout layOut(const AlertView& dialog, TextPainter& text) {
   if (n > 2 && dialog.cancelButtonIndex() >= 0) l.order.push_back(dialog.cancelButtonIndex());
   double rows = l.sideBySide ? 1 : static_cast<double>(n);
   l.height = y + rows * kButtonHeight;
+  constexpr double kTextStart = 19;
+  const double squeeze = std::clamp(l.height - room, 0.0, std::max(0.0, l.textBottom - kTextStart));
+  l.textBottom -= squeeze;
+  l.fieldsTop -= squeeze;
+  l.buttonsTop -= squeeze;
+  l.height -= squeeze;
   return l;
+}
+
+// Centred in the area; one still too tall keeps its bottom (the buttons) in
+// the area and runs off its top.
+Rect alertBox(const AlertLayout& l, const Rect& area) {
+  double y = l.height <= area.height() ? area.midY() - l.height / 2 : area.maxY() - l.height;
+  return {std::round(area.midX() - kAlertWidth / 2), std::round(y), kAlertWidth, l.height};
 }
 
 struct Key {
@@ -185,10 +204,13 @@ void keyboard(KeyboardType type, PaintContext& context, const Rect& box) {
 
 void alert(const AlertView& dialog, PaintContext& context, const Rect& area) {
   TextPainter& text = context.text();
-  AlertLayout l = layOut(dialog, text);
-  Rect box(std::round(area.midX() - kAlertWidth / 2), std::round(area.midY() - l.height / 2), kAlertWidth, l.height);
+  AlertLayout l = layOut(dialog, text, area.height());
+  Rect box = alertBox(l, area);
   context.fillRect(box, appearance::kAlertBackground, kAlertRadius);
   const double inner = kAlertWidth - 2 * kAlertPad;
+  cairo_save(context.cairo());
+  cairo_rectangle(context.cairo(), box.x(), box.y(), box.width(), l.textBottom);
+  cairo_clip(context.cairo());
   if (!l.title.empty()) {
     text.setFont(kTitleFont);
     text.drawLines(l.title, {box.x() + kAlertPad, box.y() + l.titleTop, inner, 0}, TextAlignment::Center,
@@ -199,6 +221,7 @@ void alert(const AlertView& dialog, PaintContext& context, const Rect& area) {
     text.drawLines(l.message, {box.x() + kAlertPad, box.y() + l.messageTop, inner, 0}, TextAlignment::Center,
                    Colour::black());
   }
+  cairo_restore(context.cairo());
   for (std::size_t i = 0; i < l.fields; ++i) {
     Rect field(box.x() + 15, box.y() + l.fieldsTop + i * kFieldHeight, kAlertWidth - 30, kFieldHeight);
     context.fillRect(field, Colour::white(1));
@@ -219,8 +242,8 @@ void alert(const AlertView& dialog, PaintContext& context, const Rect& area) {
 }
 
 std::vector<std::pair<long, Rect>> alertButtonFrames(const AlertView& dialog, TextPainter& text, const Rect& area) {
-  AlertLayout l = layOut(dialog, text);
-  Rect box(std::round(area.midX() - kAlertWidth / 2), std::round(area.midY() - l.height / 2), kAlertWidth, l.height);
+  AlertLayout l = layOut(dialog, text, area.height());
+  Rect box = alertBox(l, area);
   std::vector<std::pair<long, Rect>> frames;
   for (std::size_t slot = 0; slot < l.order.size(); ++slot)
     frames.emplace_back(l.order[slot],

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "host/prefs/TableView.h"
+#include "host/render/DialogGeometry.h"
 #include "host/render/StandardPainters.h"
 #include "host/render/TextPainter.h"
 #include "host/ui/Application.h"
@@ -173,6 +174,13 @@ TEST_F(ScreenRendererTest, TypingIntoADialogBringsUpTheKeyboardWithItsAccessory)
   EXPECT_GT(test::countNear(turned, {0, 320 - 162 - 44, 100, 44}, Colour(1, 0, 0, 1)), 17000);
   EXPECT_GT(test::countNear(turned, {468, 320 - 162 - 44, 100, 44}, Colour(1, 0, 0, 1)), 17000);
   EXPECT_EQ(test::countNear(turned, {0, 320 - 216 - 44, 100, 44}, Colour(1, 0, 0, 1)), 0);
+  // The dialog is too tall for the room left above them: it gives up its title's lines, and its
+  // buttons stay above the bar, which shows whole.
+  EXPECT_GT(test::countNear(turned, {234, 320 - 162 - 44, 100, 44}, Colour(1, 0, 0, 1)), 17000);
+  DialogGeometry geometry(*dialog);
+  ASSERT_EQ(geometry.buttons().size(), 2u);
+  for (const DialogGeometry::ButtonFrame& b : geometry.buttons())
+    EXPECT_LE(b.frame.maxY(), geometry.accessoryFrame().minY());
   dialog->dismiss();
 }
 

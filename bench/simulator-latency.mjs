@@ -2,15 +2,14 @@
 // from the pointer's event to the moment the page shows a picture drawn after the server applied it.
 //   node bench/simulator-latency.mjs [--device iphone] [--taps 20] [--drags 3]
 // VL_APP names the program (default build/bin/velumine-prefs). Run by `scripts/bench.sh --simulator`.
-import { spawn } from "node:child_process";
-import { createRequire } from "node:module";
 import { mkdtempSync, rmSync, readFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { parseArgs } from "node:util";
 
 const here = import.meta.dirname;
-const { chromium } = createRequire(path.resolve(here, "../tests/browser/package.json"))("playwright-core");
+// The browser tests' launcher, and the playwright-core installed beside it.
+const { launchChromium, launchSimulator } = await import(path.resolve(here, "../tests/browser/launch.mjs"));
 const { values: opts } = parseArgs({
   options: { device: { type: "string", default: "iphone" }, taps: { type: "string", default: "20" },
              drags: { type: "string", default: "3" } },
@@ -70,23 +69,8 @@ const shownAfter = (log, t, v) => log.shown.find((s) => s.t >= t && s.v >= v);
 
 async function main() {
   const root = mkdtempSync(path.join(tmpdir(), "vl-bench-sim-"));
-  const server = spawn(app, ["--root", root, "--device", opts.device, "serve", "--port", "0"],
-                       { stdio: ["ignore", "pipe", "inherit"] });
-  const url = await new Promise((resolve, reject) => {
-    let out = "";
-    server.stdout.on("data", (d) => {
-      out += d;
-      const m = out.match(/http:\/\/\S+\?token=[0-9a-f]+/);
-      if (m) resolve(m[0]);
-    });
-    server.on("exit", (code) => reject(new Error("server exited with " + code)));
-  });
-  const profile = mkdtempSync(path.join(tmpdir(), "vl-bench-chromium-"));
-  const browser = await chromium.launchPersistentContext(profile, {
-    executablePath: "/usr/bin/chromium", headless: true, viewport: { width: 1500, height: 1150 }, bypassCSP: true,
-    args: ["--headless", "--no-sandbox", "--disable-gpu", "--no-first-run", "--disable-background-networking",
-           "--disable-component-update", "--disable-sync"],
-  });
+  const { child: server, address: url } = await launchSimulator(app, root, opts.device);
+  const browser = await launchChromium();
   const loadBefore = load();
   try {
     const page = await browser.newPage();
@@ -210,7 +194,6 @@ async function main() {
     await browser.close();
     server.kill("SIGTERM");
     rmSync(root, { recursive: true, force: true });
-    rmSync(profile, { recursive: true, force: true });
   }
 }
 

@@ -1,31 +1,17 @@
 // Drives the simulator page in Debian's chromium, as a user would with a mouse and keyboard.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { spawn, execFileSync } from "node:child_process";
-import { mkdtempSync, mkdirSync, rmSync, existsSync } from "node:fs";
+import { execFileSync } from "node:child_process";
+import { mkdtempSync, mkdirSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
-import { chromium } from "playwright-core";
+import { launchChromium, launchSimulator } from "./launch.mjs";
 
 const app = process.env.VL_APP || path.resolve(import.meta.dirname, "../../build/bin/velumine-prefs");
 const shot = process.env.VL_SCREENSHOT;  // where to save a picture of the page, when asked
 let server, browser, page, root, url;
 
-// A simulator on a free port over `deviceRoot`, and the address it prints (token and all).
-async function launch(deviceRoot, device) {
-  const child = spawn(app, ["--root", deviceRoot, "--device", device, "serve", "--port", "0"],
-                      { stdio: ["ignore", "pipe", "inherit"] });
-  const address = await new Promise((resolve, reject) => {
-    let out = "";
-    child.stdout.on("data", (d) => {
-      out += d;
-      const m = out.match(/http:\/\/\S+\?token=[0-9a-f]+/);
-      if (m) resolve(m[0]);
-    });
-    child.on("exit", (code) => reject(new Error("server exited with " + code)));
-  });
-  return { child, address };
-}
+const launch = (deviceRoot, device) => launchSimulator(app, deviceRoot, device);
 
 async function startServer(device) {
   root = mkdtempSync(path.join(tmpdir(), "vl-sim-"));
@@ -34,16 +20,7 @@ async function startServer(device) {
 
 before(async () => {
   await startServer("ipad");
-  const profile = mkdtempSync(path.join(tmpdir(), "vl-chromium-"));
-  // A new, empty profile folder, as --user-data-dir.
-  browser = await chromium.launchPersistentContext(profile, {
-    executablePath: "/usr/bin/chromium",
-    headless: true,
-    args: ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
-           "--disable-background-networking", "--disable-component-update", "--disable-sync"],
-    viewport: { width: 1500, height: 1150 },
-    bypassCSP: true,  // the page forbids eval, which waitForFunction needs
-  });
+  browser = await launchChromium();
   page = await browser.newPage();
   await page.goto(url);
 });

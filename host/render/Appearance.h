@@ -30,8 +30,8 @@ inline constexpr Colour kSpecialKey{172 / 255.0, 179 / 255.0, 188 / 255.0, 1};
 inline constexpr Colour kKeyShadow{136 / 255.0, 138 / 255.0, 142 / 255.0, 1};
 
 // The bars stand where the host lays them out.
-inline constexpr double kStatusBarHeight = Screen::kStatusBarHeight;
-inline constexpr double kNavigationBarHeight = NavigationBar::kHeight;
+inline double statusBarHeight() { return Screen::statusBarHeight(); }
+inline double navigationBarHeight() { return NavigationBar::height(); }
 inline constexpr double kSeparatorInset = 15;
 inline constexpr double kGroupTextSize = 13;
 

@@ -15,11 +15,11 @@ namespace {
 
 constexpr double kBarMargin = 8, kItemMargin = 16, kMaxIconHeight = 28;
 
-using appearance::kNavigationBarHeight;
-using appearance::kStatusBarHeight;
+using appearance::navigationBarHeight;
+using appearance::statusBarHeight;
 
 void barBackground(PaintContext& context, double width) {
-  double bottom = kStatusBarHeight + kNavigationBarHeight;
+  double bottom = statusBarHeight() + navigationBarHeight();
   context.fillRect({0, 0, width, bottom}, appearance::kBarBackground);
   context.fillRect({0, bottom - context.hairline(), width, context.hairline()}, appearance::kBarHairline);
 }
@@ -43,7 +43,7 @@ void title(const std::string& text, double left, double right, PaintContext& con
   t.setFont(Font::boldSystemFontOfSize(17));
   double w = t.width(text);
   double reserved = std::max(left, right) + kBarMargin;
-  Rect bar(0, kStatusBarHeight, width, kNavigationBarHeight);
+  Rect bar(0, statusBarHeight(), width, navigationBarHeight());
   if (w <= width - 2 * reserved) {
     t.drawLine(text, {reserved, bar.y(), width - 2 * reserved, bar.height()}, TextAlignment::Center,
                Colour::black());
@@ -86,13 +86,14 @@ double barButtonItem(const BarButtonItem& item, double x, bool alignRight, const
 }
 
 void statusBar(PaintContext& context, double width) {
+  if (statusBarHeight() == 0) return;  // hidden on a phone held sideways
   TextPainter& t = context.text();
-  Rect bar(0, 0, width, kStatusBarHeight);
+  Rect bar(0, 0, width, statusBarHeight());
   Colour ink = Colour::black();
   // Signal strength, then the carrier.
   for (int i = 0; i < 5; ++i) context.fillCircle({7.0 + i * 6.5, bar.midY()}, 2.75, ink);
   t.setFont(Font::systemFontOfSize(12));
-  t.drawLine("Carrier", {42, 0, 80, kStatusBarHeight}, TextAlignment::Left, ink);
+  t.drawLine("Carrier", {42, 0, 80, statusBarHeight()}, TextAlignment::Left, ink);
   t.setFont(Font::boldSystemFontOfSize(12));
   t.drawLine("9:41 AM", bar, TextAlignment::Center, ink);
   // A full battery, and its level.
@@ -101,14 +102,14 @@ void statusBar(PaintContext& context, double width) {
   context.fillRect({battery.x() + 2, battery.y() + 2, battery.width() - 4, battery.height() - 4}, ink, 1);
   context.fillRect({battery.maxX() + 0.5, bar.midY() - 2, 1.5, 4}, ink, 0.75);
   t.setFont(Font::systemFontOfSize(12));
-  t.drawLine("100%", {battery.x() - 50, 0, 46, kStatusBarHeight}, TextAlignment::Right, ink);
+  t.drawLine("100%", {battery.x() - 50, 0, 46, statusBarHeight()}, TextAlignment::Right, ink);
 }
 
 NavigationBarLayout navigationBarLayout(NavigationController& navigation, TextPainter& t, double width) {
   NavigationBarLayout l;
   ViewController* top = navigation.topViewController();
   if (!top) return l;
-  Rect bar(0, kStatusBarHeight, width, kNavigationBarHeight);
+  Rect bar(0, statusBarHeight(), width, navigationBarHeight());
   const auto& stack = navigation.viewControllers();
   if (BarButtonItem* item = top->navigationItem().rightBarButtonItem()) {
     double w = barButtonItemWidth(*item, t);
@@ -137,7 +138,7 @@ NavigationBarLayout navigationBarLayout(NavigationController& navigation, TextPa
 SimpleBarLayout simpleBarLayout(const std::string& leftTitle, const std::string& rightTitle, TextPainter& t,
                                 double width) {
   SimpleBarLayout l;
-  Rect bar(0, kStatusBarHeight, width, kNavigationBarHeight);
+  Rect bar(0, statusBarHeight(), width, navigationBarHeight());
   if (!leftTitle.empty()) {
     double w = barButtonItemWidth(BarButtonItem(leftTitle, BarButtonItemStyle::Plain, nullptr), t);
     l.left = Rect(kItemMargin, bar.y(), w, bar.height());
@@ -153,7 +154,7 @@ void navigationBar(NavigationController& navigation, const Colour& tint, PaintCo
   barBackground(context, width);
   ViewController* top = navigation.topViewController();
   if (!top) return;
-  Rect bar(0, kStatusBarHeight, width, kNavigationBarHeight);
+  Rect bar(0, statusBarHeight(), width, navigationBarHeight());
   NavigationBarLayout l = navigationBarLayout(navigation, context.text(), width);
   double left = 0, right = 0;
   if (l.back) {
@@ -172,7 +173,7 @@ void navigationBar(NavigationController& navigation, const Colour& tint, PaintCo
 void simpleBar(const std::string& text, const std::string& leftTitle, const std::string& rightTitle,
                const Colour& tint, PaintContext& context, double width) {
   barBackground(context, width);
-  Rect bar(0, kStatusBarHeight, width, kNavigationBarHeight);
+  Rect bar(0, statusBarHeight(), width, navigationBarHeight());
   SimpleBarLayout l = simpleBarLayout(leftTitle, rightTitle, context.text(), width);
   double left = 0, right = 0;
   if (l.left)
@@ -189,7 +190,7 @@ void presentedController(ViewController& controller, PaintContext& context, cons
   View& view = controller.view();
   Renderer::prepare(view);
   cairo_save(context.cairo());
-  double top = kStatusBarHeight + kNavigationBarHeight;
+  double top = statusBarHeight() + navigationBarHeight();
   cairo_rectangle(context.cairo(), 0, top, screen.width(), screen.height() - top);
   cairo_clip(context.cairo());
   cairo_translate(context.cairo(), 0, top - view.frame().y());

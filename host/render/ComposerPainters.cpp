@@ -39,7 +39,7 @@ void fieldRow(const std::string& caption, const std::string& value, const Colour
 void mailComposer(MailComposeViewController& mail, PaintContext& context, const Rect& screen) {
   double width = screen.width();
   context.fillRect(screen, Colour::white(1));
-  double y = appearance::kStatusBarHeight + appearance::kNavigationBarHeight;
+  double y = appearance::statusBarHeight() + appearance::navigationBarHeight();
   fieldRow("To:", joined(mail.toRecipients()), appearance::kSystemBlue, y, context, width);
   fieldRow("Cc/Bcc:", "", Colour::black(), y += kFieldRow, context, width);
   fieldRow("Subject:", mail.subject(), Colour::black(), y += kFieldRow, context, width);
@@ -63,7 +63,7 @@ PostComposerLayout postComposerLayout(const Rect& screen) {
   bool pad = Device::current().idiom == UserInterfaceIdiom::Pad;
   double cardWidth = pad ? 540 : screen.width() - 16;
   PostComposerLayout l;
-  l.card = {(screen.width() - cardWidth) / 2, appearance::kStatusBarHeight + (pad ? 60 : 10), cardWidth, 200};
+  l.card = {(screen.width() - cardWidth) / 2, appearance::statusBarHeight() + (pad ? 60 : 10), cardWidth, 200};
   l.bar = {l.card.x(), l.card.y(), l.card.width(), kFieldRow};
   l.cancel = {l.bar.x() + 12, l.bar.y(), 100, l.bar.height()};
   l.post = {l.bar.maxX() - 112, l.bar.y(), 100, l.bar.height()};

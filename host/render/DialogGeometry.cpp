@@ -25,8 +25,8 @@ DialogGeometry::DialogGeometry(const AlertView& dialog) {
       area.size.height -= h;
     }
     // The status bar stays clear of the dialog.
-    area.origin.y = appearance::kStatusBarHeight;
-    area.size.height -= appearance::kStatusBarHeight;
+    area.origin.y = appearance::statusBarHeight();
+    area.size.height -= appearance::statusBarHeight();
   }
   area_ = area;
   Canvas scratch({1, 1}, 1);

@@ -166,7 +166,7 @@ ScreenParts::Cover DrawnParts::cover() const {
     navigationParts(*navigation, context.text(), width, cover.parts);
     // The rest of the bars takes touches too, and does nothing with them.
     cover.parts.push_back(
-        {"Navigation bar", {0, 0, width, appearance::kStatusBarHeight + appearance::kNavigationBarHeight}, [] {}});
+        {"Navigation bar", {0, 0, width, appearance::statusBarHeight() + appearance::navigationBarHeight()}, [] {}});
   }
   return cover;
 }

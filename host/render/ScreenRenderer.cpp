@@ -18,7 +18,7 @@ void collectPresented(ViewController* base, std::vector<ViewController*>& out) {
 
 }  // namespace
 
-double ScreenRenderer::contentTop() { return appearance::kStatusBarHeight + appearance::kNavigationBarHeight; }
+double ScreenRenderer::contentTop() { return appearance::statusBarHeight() + appearance::navigationBarHeight(); }
 
 Canvas ScreenRenderer::render(Application& application) const {
   Rect screen = Screen::bounds();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "host/ui/Screen.h"
 #include "host/ui/View.h"
 
 namespace vl {
@@ -8,6 +9,9 @@ namespace vl {
 class NavigationBar : public View {
  public:
   static constexpr double kHeight = 44;
+  // Lower on a phone held sideways, as the platform's bar is.
+  static constexpr double kCompactHeight = 32;
+  static double height() { return Screen::compactHeight() ? kCompactHeight : kHeight; }
 
   using View::View;
   std::string_view className() const override { return "NavigationBar"; }

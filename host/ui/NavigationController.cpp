@@ -5,7 +5,7 @@
 namespace vl {
 
 NavigationController::NavigationController() {
-  bar_ = view().addSubview(std::make_unique<NavigationBar>(Rect(0, Screen::kStatusBarHeight, Screen::bounds().width(), NavigationBar::kHeight)));
+  bar_ = view().addSubview(std::make_unique<NavigationBar>(barFrame()));
   bar_->setAutoresizingMask(FlexibleWidth);
 }
 
@@ -29,6 +29,10 @@ ViewController* NavigationController::pushViewController(std::unique_ptr<ViewCon
   return raw;
 }
 
+Rect NavigationController::barFrame() {
+  return {0, Screen::statusBarHeight(), Screen::bounds().width(), NavigationBar::height()};
+}
+
 Rect NavigationController::pageFrame() const {
   // A page's own view starts at the first point below the bar.
   const double top = bar_->frame().maxY();
@@ -38,6 +42,8 @@ Rect NavigationController::pageFrame() const {
 
 void NavigationController::rotateView(Rect frame) {
   ViewController::rotateView(frame);
+  // The bars' heights follow the turn too.
+  bar_->setFrame(barFrame());
   for (auto& page : stack_) page->rotateView(pageFrame());
 }
 

@@ -33,6 +33,7 @@ class NavigationController : public ViewController {
  private:
   // Where a page's view lies: from the first point below the bar to the screen's bottom.
   Rect pageFrame() const;
+  static Rect barFrame();
 
   NavigationBar* bar_;
   std::vector<std::unique_ptr<ViewController>> stack_;

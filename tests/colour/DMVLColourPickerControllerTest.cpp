@@ -129,7 +129,7 @@ TEST_F(ColourPage, ThePickerFollowsTheDeviceTurning) {
   };
   // The landscape phone's picker is wider than tall: its map, as wide as the
   // picker allows in whole tiles, stands mostly above the picker.
-  const Parts wide{{0, -370, 560, 560}, {8, -227, 66, 84}, {83, -172, 476, 11}};
+  const Parts wide{{0, -338, 560, 560}, {8, -211, 66, 84}, {83, -156, 476, 11}};
   const Parts phone{{0, 118, 320, 320}, {8, 17, 66, 84}, {83, 72, 228, 11}};
   const Parts pad{{0, 104, 400, 496}, {8, 10, 66, 84}, {83, 65, 308, 11}};
   struct Case {
@@ -140,8 +140,9 @@ TEST_F(ColourPage, ThePickerFollowsTheDeviceTurning) {
     Rect picker;
     Parts parts;
   } cases[] = {
-      {"phone, opened sideways", "iphone", true, {568, 256}, {0, 0, 568, 190}, wide},
-      {"phone, turned", "iphone", false, {568, 256}, {124, 0, 320, 438}, phone},
+      // Sideways the phone hides its status bar and lowers its navigation bar to 32 points.
+      {"phone, opened sideways", "iphone", true, {568, 288}, {0, 0, 568, 222}, wide},
+      {"phone, turned", "iphone", false, {568, 288}, {124, 0, 320, 438}, phone},
       {"pad, opened sideways", "ipad", true, {1024, 704}, {312, 25, 400, 600}, pad},
       {"pad, turned", "ipad", false, {1024, 704}, {312, 25, 400, 600}, pad},
   };

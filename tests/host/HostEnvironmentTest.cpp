@@ -117,21 +117,22 @@ TEST_F(HostEnvironmentTest, TurningTheDeviceGivesTheWindowTheBarAndEveryPageTheN
     SchedulingPage& top = pushPage(host);
     top.presentViewController(std::make_unique<ViewController>(), false);
     View& presented = top.presentedViewController()->view();
+    // Sideways a phone hides its status bar and lowers its navigation bar.
     struct Case {
       Orientation orientation;
-      Rect screen;
+      Rect screen, bar;
     } cases[] = {
-        {Orientation::Landscape, {0, 0, 568, 320}},
-        {Orientation::Landscape, {0, 0, 568, 320}},  // already so: nothing moves
-        {Orientation::Portrait, {0, 0, 320, 568}},
+        {Orientation::Landscape, {0, 0, 568, 320}, {0, 0, 568, 32}},
+        {Orientation::Landscape, {0, 0, 568, 320}, {0, 0, 568, 32}},  // already so: nothing moves
+        {Orientation::Portrait, {0, 0, 320, 568}, {0, 20, 320, 44}},
     };
     for (const Case& c : cases) {
       SCOPED_TRACE(orientationName(c.orientation));
       Application::shared().setOrientation(c.orientation);
       EXPECT_EQ(Screen::bounds(), c.screen);
       EXPECT_EQ(Application::shared().keyWindow()->frame(), c.screen);
-      EXPECT_EQ(host.navigation().navigationBar().frame(), Rect(0, 20, c.screen.width(), 44));
-      const Rect page(0, 64, c.screen.width(), c.screen.height() - 64);
+      EXPECT_EQ(host.navigation().navigationBar().frame(), c.bar);
+      const Rect page(0, c.bar.maxY(), c.screen.width(), c.screen.height() - c.bar.maxY());
       EXPECT_EQ(below.view().frame(), page);
       EXPECT_EQ(top.view().frame(), page);
       EXPECT_EQ(presented.frame(), c.screen);

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <set>
+#include <sstream>
 
 #include "app/device/DeviceRoot.h"
 #include "host/foundation/FileSystem.h"
@@ -10,6 +11,7 @@
 #include "host/prefs/ClassRegistry.h"
 #include "host/prefs/PSListItemsController.h"
 #include "host/ui/Application.h"
+#include "host/ui/Screen.h"
 
 namespace vl::app {
 
@@ -133,7 +135,13 @@ std::vector<std::string> Session::pageNames() {
   return names;
 }
 
-void Session::setOrientation(Orientation orientation) { Application::shared().setOrientation(orientation); }
+std::string Session::setOrientation(Orientation orientation) {
+  Application::shared().setOrientation(orientation);
+  const Rect screen = Screen::bounds();
+  std::ostringstream note;
+  note << "Turned to " << orientationName(orientation) << " (" << screen.width() << " x " << screen.height() << ")";
+  return note.str();
+}
 
 void Session::settle(std::int64_t micros) {
   RunLoop::main().advance(micros);

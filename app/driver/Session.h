@@ -57,8 +57,9 @@ class Session {
   PSListController* walkPages(const std::function<bool(PSListController&)>& visit);
 
   // Turns the device (see `Application::setOrientation`): the pages take the
-  // new screen and lay out again; no time passes.
-  void setOrientation(Orientation orientation);
+  // new screen and lay out again; no time passes. Returns what a user is told:
+  // "Turned to landscape (568 x 320)".
+  std::string setOrientation(Orientation orientation);
   Orientation orientation() const { return Device::orientation(); }
 
   // Runs the delayed work that falls due within `micros` of the session's time,

@@ -16,7 +16,6 @@
 #include "host/prefs/TableView.h"
 #include "host/render/DrawnParts.h"
 #include "host/ui/EventGenerator.h"
-#include "host/ui/Screen.h"
 #include "host/ui/TouchLog.h"
 
 namespace vl::app {
@@ -268,9 +267,7 @@ bool rotate(ScriptContext& c, const std::vector<std::string>& a) {
     }
     to = *named;
   }
-  c.session.setOrientation(to);
-  c.out << "Turned to " << orientationName(to) << " (" << describeNumber(Screen::bounds().width()) << " x "
-        << describeNumber(Screen::bounds().height()) << ")\n";
+  c.out << c.session.setOrientation(to) << '\n';
   return true;
 }
 

@@ -6,7 +6,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
-#include <sstream>
 
 #include "app/driver/RowReport.h"
 #include "app/driver/SettingsChanges.h"
@@ -188,11 +187,7 @@ void Simulator::turn(Orientation orientation) {
     finger_.touchUp();
     TouchLog::shared().take();
   }
-  session_->setOrientation(orientation);
-  Rect screen = Screen::bounds();
-  std::ostringstream note;
-  note << "Turned to " << orientationName(orientation) << " (" << screen.width() << " x " << screen.height() << ")";
-  activity_.push_front(note.str());
+  activity_.push_front(session_->setOrientation(orientation));
   while (activity_.size() > kMaxActivity) activity_.pop_back();
 }
 

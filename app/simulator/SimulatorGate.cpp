@@ -225,7 +225,8 @@ bool SimulatorEventStream::next(std::string& out) {
     sentState_ = published.state;
   }
   out = "data: " + text + "\n\n";
-  return true;}
+  return true;
+}
 
 std::string SimulatorGate::cookieName() const { return kCookie + std::to_string(options_.port); }
 
@@ -546,19 +547,22 @@ HttpResponse SimulatorGate::move(Point point) {
 }
 
 HttpResponse SimulatorGate::screen() {
+  std::shared_ptr<const SimulatorFrame> frame;
   {
     std::lock_guard lock(mutex_);
-    if (std::shared_ptr<const SimulatorFrame> frame = published_.frame) {
-      const auto start = std::chrono::steady_clock::now();
-      std::string png = encodeFastPng(frame->pixels.data(), frame->width, frame->height, frame->stride);
-      return {200,
-              "image/png",
-              std::move(png),
-              {{"Cache-Control", "no-store"},
-               {"X-Screen-Version", std::to_string(frame->version)},
-               {"Server-Timing", serverTiming(frame->drawMillis, millisSince(start))}},
-              {}};
-    }
+    frame = published_.frame;
+  }
+  // Encoded outside the lock: the streams wait on it.
+  if (frame) {
+    const auto start = std::chrono::steady_clock::now();
+    std::string png = encodeFastPng(frame->pixels.data(), frame->width, frame->height, frame->stride);
+    return {200,
+            "image/png",
+            std::move(png),
+            {{"Cache-Control", "no-store"},
+             {"X-Screen-Version", std::to_string(frame->version)},
+             {"Server-Timing", serverTiming(frame->drawMillis, millisSince(start))}},
+            {}};
   }
   std::uint64_t version = backend_.version();
   {

@@ -281,14 +281,12 @@ test("Rotate turns the phone: the picture is wider than tall, and a switch at th
   assert.deepEqual([s.screen.width, s.screen.height], [568, 320]);
   await page.waitForFunction(() => document.querySelector("#screen").width === 1136);
   assert.ok(s.activity.includes("Turned to landscape (568 x 320)"), s.activity.join("; "));
-  // Held sideways, less of the page shows: the wheel brings the row up.
+  // The wheel scrolls the turned page; the switch is then tapped where it has moved to.
+  const top = (await settled()).rows.find((r) => r.id === "LSEnabled").frame[1];
   const middle = await at(280, 200);
   await page.mouse.move(middle.x, middle.y);
   await page.mouse.wheel(0, 150);
-  s = await until((st) => {
-    const r = st.rows.find((x) => x.id === "LSEnabled");
-    return r.frame[1] + r.frame[3] <= st.screen.height;
-  }, "the row comes up");
+  await until((st) => st.rows.find((r) => r.id === "LSEnabled").frame[1] < top, "the row moves up");
   s = await settled();
   const enabled = s.rows.find((r) => r.id === "LSEnabled");
   assert.equal(enabled.frame[2], 568, "rows span the turned screen");

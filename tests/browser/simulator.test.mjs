@@ -36,13 +36,16 @@ async function state() {
   return page.evaluate(async () => (await fetch("/api/state", { headers: { "X-Session-Token": TOKEN } })).json());
 }
 
-// No delayed work left, and the picture shown is the latest.
+// Every input the page took has been answered, no delayed work is left, and the
+// picture shown is of the state read: a tap worked out from it lands on what is drawn.
 async function settled() {
   const deadline = Date.now() + 5000;
   for (;;) {
-    const s = await state();
-    const shown = await page.locator("#screen").getAttribute("data-version");
-    if (!s.pending && Number(shown) >= s.version - 1) return s;
+    if (await page.evaluate(() => inputsWaiting()) === 0) {
+      const s = await state();
+      const shown = await page.locator("#screen").getAttribute("data-version");
+      if (!s.pending && Number(shown) >= s.version) return s;
+    }
     assert.ok(Date.now() < deadline, "the page settles");
     await page.waitForTimeout(50);
   }
@@ -89,15 +92,20 @@ async function home() {
     await tap(40, 42);
     await until((s) => !s.presented, "the composer closes");
   }
-  // Dialogs left by an earlier test go as Escape takes them.
-  for (let s = await state(); s.dialog; s = await state()) {
+  // Dialogs left by an earlier test go as Escape takes them (an alert's may bring its entry dialog back).
+  for (let s = await settled(); s.dialog; s = await settled()) {
+    const shown = JSON.stringify(s.dialog);
     await page.keyboard.press("Escape");
-    await page.waitForFunction((v) => Number(document.querySelector("#screen").dataset.version) > v, s.version);
+    await until((st) => JSON.stringify(st.dialog) !== shown, "Escape takes the dialog");
   }
-  for (let s = await state(); s.canGoBack; s = await state()) {
+  for (let s = await settled(); s.canGoBack; s = await settled()) {
     await page.click("#back");
-    await page.waitForFunction((v) => Number(document.querySelector("#screen").dataset.version) > v, s.version);
+    await until((st) => st.page !== s.page || st.title !== s.title, "Back leaves " + s.page);
   }
+  // And the first page scrolled to its top.
+  const middle = await at(160, 300);
+  await page.mouse.move(middle.x, middle.y);
+  await page.mouse.wheel(0, -5000);
   await settled();
 }
 
@@ -170,6 +178,29 @@ test("typing a value into a slider's dialog stores it", async () => {
   assert.ok(after.settings.some((e) => e.changed && Number(e.value) === 12));
 });
 
+test("a finger held still after quick moves holds the slider where it rests", async () => {
+  await home();
+  await tapRow("offsets");
+  await openedPage("OffsetPrefs");
+  const [x, y, w, h] = (await state()).rows.find((r) => r.id === "LSArtworkSize").frame;
+  const from = await at(x + w * 0.3, y + h / 2), to = await at(x + w * 0.7, y + h / 2);
+  await page.mouse.move(from.x, from.y);
+  await page.mouse.down();
+  await settled();
+  // Moves faster than the server answers, all in one turn of the page: the first is on its way while the rest come.
+  await page.evaluate(([a, b]) => {
+    const canvas = document.getElementById("screen");
+    for (let i = 1; i <= 10; i++)
+      canvas.dispatchEvent(new PointerEvent("pointermove", { pointerId: 1, bubbles: true, clientX: a.x + (b.x - a.x) * i / 10,
+                                                             clientY: a.y }));
+  }, [from, to]);
+  const held = (await settled()).rows.find((r) => r.id === "LSArtworkSize").value;
+  await page.mouse.move(to.x, to.y);  // the real pointer, to where the moves took it
+  await page.mouse.up();
+  const released = (await settled()).rows.find((r) => r.id === "LSArtworkSize").value;
+  assert.ok(Math.abs(held - released) < 1, "the slider held at " + held + " is where the finger lifts, " + released);
+});
+
 test("an invalid hex code shows its alert", async () => {
   await home();
   await tapRow("lockOther");
@@ -231,6 +262,7 @@ test("on the phone a theme is chosen by clicking it in the list", async () => {
   await page.mouse.move(middle.x, middle.y);
   await page.mouse.wheel(0, -5000);
   await until((st) => st.rows.find((r) => r.id === "LSTheme").frame[1] >= 64, "the theme rows come down");
+  await settled();
   await tapRow("LSTheme");
   await openedPage("Theme");
   await tapRow("Midnight");
@@ -238,6 +270,24 @@ test("on the phone a theme is chosen by clicking it in the list", async () => {
   const s = await settled();
   assert.equal(s.settings.find((e) => e.key === "LSTheme").value.replace(/"/g, ""), "Midnight");
   assert.ok(s.activity.includes("Chose Midnight for LSTheme"), s.activity.join("; "));
+});
+
+test("on the phone a click right after the wheel lands on the row the wheel brought under the pointer", async () => {
+  await home();
+  const middle = await at(160, 300);
+  await page.mouse.move(middle.x, middle.y);
+  await page.mouse.wheel(0, -5000);
+  const s = await settled();
+  // The wheel's steps are gathered briefly before they go; the click follows them at once.
+  const [x, y, w, h] = s.rows.find((r) => r.id === "lockOther").frame;
+  const dy = 200, under = s.rows.find((r) => r.frame && r.frame[1] <= y + h / 2 + dy && y + h / 2 + dy < r.frame[1] + r.frame[3]);
+  assert.equal(under?.id, "musicOther", "the music row lies " + dy + " points below the lock screen's");
+  const p = await at(x + w / 2, y + h / 2);
+  await page.mouse.move(p.x, p.y);
+  await page.mouse.wheel(0, dy);
+  await page.mouse.click(p.x, p.y);
+  const opened = await until((st) => st.canGoBack, "the click opens a page");
+  assert.equal(opened.page, "MusicOtherPrefs");
 });
 
 test("a save that fails shows at once, in the command line's words", async () => {

@@ -148,11 +148,14 @@ void Simulator::collectSaveFailures() {
 SimulatorReply Simulator::apply(const SimulatorEvent& event) {
   SimulatorReply reply;
   // A new action starts with no failure shown; one it causes shows at once.
-  if (event.kind != SimulatorEvent::Kind::Move && event.kind != SimulatorEvent::Kind::Up) saveError_.clear();
+  if (event.kind != SimulatorEvent::Kind::Move && event.kind != SimulatorEvent::Kind::Up &&
+      event.kind != SimulatorEvent::Kind::Cancel)
+    saveError_.clear();
   switch (event.kind) {
     case SimulatorEvent::Kind::Down: down(event.point); break;
     case SimulatorEvent::Kind::Move: finger_.touchMove(event.point); break;
     case SimulatorEvent::Kind::Up: up(event.point); break;
+    case SimulatorEvent::Kind::Cancel: cancelTouch(); break;
     case SimulatorEvent::Kind::Scroll: finger_.scrollOnScreen(event.point, event.dy); break;
     case SimulatorEvent::Kind::Text: reply = typeText(event.text); break;
     case SimulatorEvent::Kind::Key: reply = key(event.text); break;
@@ -171,9 +174,16 @@ SimulatorReply Simulator::apply(const SimulatorEvent& event) {
   return reply;
 }
 
+void Simulator::cancelTouch() {
+  if (!fingerDown_) return;
+  fingerDown_ = false;
+  finger_.touchCancel();
+  TouchLog::shared().take();
+}
+
 void Simulator::down(Point p) {
-  // A finger still down from a lost pointer lifts first.
-  if (fingerDown_) finger_.touchUp();
+  // A finger still down from a lost pointer is taken away first: lifting it would act where it was.
+  cancelTouch();
   TouchLog::shared().take();
   urlsBefore_ = Application::shared().openedURLs().size();
   presentedBefore_ = topPresented();
@@ -182,11 +192,7 @@ void Simulator::down(Point p) {
 
 void Simulator::turn(Orientation orientation) {
   // A finger cannot stay down through a turn: what it touched moves under it.
-  if (fingerDown_) {
-    fingerDown_ = false;
-    finger_.touchUp();
-    TouchLog::shared().take();
-  }
+  cancelTouch();
   activity_.push_front(session_->setOrientation(orientation));
   while (activity_.size() > kMaxActivity) activity_.pop_back();
 }

@@ -55,6 +55,8 @@ class Simulator final : public SimulatorBackend {
 
   void down(Point p);
   void up(Point p);
+  // The pointer was taken away (the browser cancelled it): nothing acts as on a release.
+  void cancelTouch();
   void turn(Orientation orientation);
   SimulatorReply typeText(const std::string& text);
   SimulatorReply key(const std::string& name);

@@ -14,7 +14,7 @@ namespace vl::app {
 
 // One thing a user did on the page, already checked for shape.
 struct SimulatorEvent {
-  enum class Kind { Down, Move, Up, Scroll, Text, Key, Back, Button, Device, Orientation };
+  enum class Kind { Down, Move, Up, Cancel, Scroll, Text, Key, Back, Button, Device, Orientation };
   Kind kind = Kind::Down;
   Point point;       // Down, Move, Up, Scroll: in points of the window
   double dy = 0;     // Scroll: points the content moves up (the wheel's)

@@ -371,7 +371,7 @@ Result<SimulatorEvent> SimulatorGate::parseEvent(const std::string& body) {
   }
   auto type = j.find("type");
   if (type == j.end() || !type->is_string()) {
-    return Failure{"an event needs a \"type\": down, move, up, scroll, text, key, back, button, device or orientation"};
+    return Failure{"an event needs a \"type\": down, move, up, cancel, scroll, text, key, back, button, device or orientation"};
   }
   const std::string t = type->get<std::string>();
   SimulatorEvent e;
@@ -415,6 +415,10 @@ Result<SimulatorEvent> SimulatorGate::parseEvent(const std::string& body) {
     }
     e.kind = SimulatorEvent::Kind::Key;
     e.text = *s;
+    return e;
+  }
+  if (t == "cancel") {
+    e.kind = SimulatorEvent::Kind::Cancel;
     return e;
   }
   if (t == "back") {

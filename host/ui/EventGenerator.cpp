@@ -181,6 +181,19 @@ void EventGenerator::touchUp() {
   responder_ = nullptr;
 }
 
+void EventGenerator::touchCancel() {
+  if (!down_) return;
+  down_ = false;
+  if (part_) return;  // a drawn part acts only on a release
+  if (!reference_ && screenPage() != root_) return;
+  std::vector<GestureRecognizer*> recognizers = std::move(recognizers_);
+  recognizers_.clear();
+  if (hit_ && inTree(root_, hit_))
+    for (GestureRecognizer* r : recognizers) r->touchCancelled();
+  if (responder_ && !inTree(root_, responder_)) responder_ = nullptr;
+  cancelResponder();
+}
+
 void EventGenerator::wait(std::int64_t micros) {
   if (micros <= 0) return;
   if (loop_.usesManualClock())

@@ -48,6 +48,9 @@ class EventGenerator {
   bool touchDown(View& view, Point p);
   void touchMove(Point p);
   void touchUp();
+  // The finger is taken away rather than lifted: recognisers and the view that
+  // followed it are cancelled, and nothing acts as on a release.
+  void touchCancel();
 
   // The same on the screen, in screen points. False when nothing there takes touches.
   bool touchDownOnScreen(Point p);

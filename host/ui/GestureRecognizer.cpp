@@ -43,6 +43,13 @@ void GestureRecognizer::touchEnded() {
   touches_.clear();
 }
 
+void GestureRecognizer::touchCancelled() {
+  if (touches_.empty()) return;
+  touches_.clear();
+  const bool underWay = state_ == GestureRecognizerState::Began || state_ == GestureRecognizerState::Changed;
+  setState(underWay ? GestureRecognizerState::Cancelled : GestureRecognizerState::Failed);
+}
+
 void GestureRecognizer::setState(GestureRecognizerState s) {
   state_ = s;
   if (s == GestureRecognizerState::Possible || s == GestureRecognizerState::Failed) return;

@@ -44,6 +44,9 @@ class GestureRecognizer {
   void touchBegan(View* root, Point p);
   void touchMoved(Point p);
   void touchEnded();
+  // The touch was taken away (the system or the browser took it): a gesture
+  // under way is cancelled, one not yet recognised fails; neither ends.
+  void touchCancelled();
 
  protected:
   virtual void began(Point p) = 0;

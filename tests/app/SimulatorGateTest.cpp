@@ -78,6 +78,9 @@ TEST_F(SimulatorGateTest, MalformedEventsAreRefusedBeforeTheSession) {
   ASSERT_EQ(backend.events.size(), 2u);
   EXPECT_EQ(backend.events[1].kind, SimulatorEvent::Kind::Orientation);
   EXPECT_EQ(backend.events[1].text, "landscape");
+  EXPECT_EQ(gate.handle(request("POST", "/api/event", R"({"type":"cancel"})")).status, 200);
+  ASSERT_EQ(backend.events.size(), 3u);
+  EXPECT_EQ(backend.events[2].kind, SimulatorEvent::Kind::Cancel);
 }
 
 TEST_F(SimulatorGateTest, EveryCallNeedsTheTokenAndOurOwnOrigin) {

@@ -218,6 +218,38 @@ TEST_P(TouchPath, TheEntryButtonDialogAndKeysAreTouchedWhereTheyAreDrawn) {
   EXPECT_EQ(stored("LSArtworkOffsetY").doubleValue(), phone ? -45 : 45);
 }
 
+TEST_P(TouchPath, AFingerTakenAwayActsNowhere) {
+  struct Case {
+    const char* row;
+    double fromRight;  // where on the row the finger goes down, from its right end; 0: the middle
+    double slide;      // how far it then slides right before it is taken away
+  };
+  const Case cases[] = {{"LSCustomOffsets", 0, 0},
+                        {"LSCustomOffsets", 60, 30},  // on the switch, sliding it on
+                        {"LSArtworkSize", 22, 0}};    // on the slider's entry button
+  push<OffsetSettingsController>();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.row) + " " + std::to_string(c.fromRight));
+    const double width = cell(c.row).bounds().width();
+    const Point p = onScreen(c.row, c.fromRight > 0 ? std::optional<double>(width - c.fromRight) : std::nullopt);
+    ASSERT_TRUE(finger.touchDownOnScreen(p));
+    if (c.slide > 0) finger.touchMove({p.x + c.slide, p.y});
+    finger.touchCancel();
+    EXPECT_FALSE(cell(c.row).highlighted());
+    EXPECT_EQ(Application::shared().frontmostAlert(), nullptr);
+    EXPECT_EQ(stored(c.row), Value());
+    EXPECT_TRUE(TouchLog::shared().take().empty());
+  }
+  EXPECT_FALSE(dynamic_cast<PSSwitchTableCell&>(cell("LSCustomOffsets")).control().isOn());
+  // A finger that opens a page on release opens nothing when taken away.
+  push<VeluminePrefsListController>();
+  ASSERT_TRUE(finger.touchDownOnScreen(onScreen("lockOther")));
+  ASSERT_TRUE(cell("lockOther").highlighted());
+  finger.touchCancel();
+  EXPECT_FALSE(cell("lockOther").highlighted());
+  EXPECT_EQ(top().className(), "VeluminePrefsListController");
+}
+
 INSTANTIATE_TEST_SUITE_P(Devices, TouchPath, ::testing::Values("iphone", "ipad"));
 
 // Scrolling, on the phone, where the first page is taller than the screen.

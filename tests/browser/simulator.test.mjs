@@ -201,6 +201,24 @@ test("a finger held still after quick moves holds the slider where it rests", as
   assert.ok(Math.abs(held - released) < 1, "the slider held at " + held + " is where the finger lifts, " + released);
 });
 
+test("a pointer the browser cancels on a row opens nothing, and the next click acts where it lands", async () => {
+  await home();
+  const s = await settled();
+  const [x, y, w, h] = s.rows.find((r) => r.id === "lockOther").frame;
+  const on = await at(x + w / 2, y + h / 2);
+  await page.mouse.move(on.x, on.y);
+  await page.mouse.down();
+  await page.evaluate(() =>
+    document.getElementById("screen").dispatchEvent(new PointerEvent("pointercancel", { pointerId: 1, bubbles: true })));
+  await page.mouse.up();
+  const enabled = s.rows.find((r) => r.id === "LSEnabled").value;
+  await tapRow("LSEnabled", -40);
+  const after = await until((st) => st.rows.find((r) => r.id === "LSEnabled").value !== enabled, "the switch flips");
+  assert.equal(after.page, s.page, "the cancelled pointer opened no page");
+  await tapRow("LSEnabled", -40);
+  await until((st) => st.rows.find((r) => r.id === "LSEnabled").value === enabled, "and flips back");
+});
+
 test("an invalid hex code shows its alert", async () => {
   await home();
   await tapRow("lockOther");

@@ -86,6 +86,23 @@ TEST_F(Gestures, DragPansThroughItsStatesAsTimePasses) {
   EXPECT_TRUE(taps.empty()) << "a finger that strays is no tap";
 }
 
+TEST_F(Gestures, AFingerTakenAwayCancelsAPanUnderWayAndIsNoTap) {
+  seen.reserve(2);
+  auto& taps = watch<TapGestureRecognizer>();
+  auto& pans = watch<PanGestureRecognizer>();
+  EventGenerator finger;
+  ASSERT_TRUE(finger.touchDown(root, {60, 110}));
+  finger.touchCancel();
+  EXPECT_TRUE(taps.empty()) << "a finger taken away before it moved is no tap";
+  ASSERT_TRUE(finger.touchDown(root, {60, 110}));
+  finger.touchMove({70, 130});
+  finger.touchCancel();
+  finger.touchUp();  // nothing is left to lift
+  EXPECT_EQ(pans, (std::vector<Seen>{{GestureRecognizerState::Began, 1, {20, 30}},
+                                     {GestureRecognizerState::Cancelled, 0, {}}}));
+  EXPECT_TRUE(taps.empty());
+}
+
 TEST_F(Gestures, SmallWobbleIsStillATap) {
   auto& taps = watch<TapGestureRecognizer>();
   EventGenerator finger;

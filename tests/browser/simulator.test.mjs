@@ -178,6 +178,20 @@ test("typing a value into a slider's dialog stores it", async () => {
   assert.ok(after.settings.some((e) => e.changed && Number(e.value) === 12));
 });
 
+test("keys typed right after the tap that opens a dialog go into it", async () => {
+  await home();
+  await tapRow("offsets");
+  await openedPage("OffsetPrefs");
+  const offsetY = (st) => st.rows.find((r) => r.id === "LSArtworkOffsetY");
+  assert.notEqual(Number(offsetY(await state()).value), 7);
+  await tapRow("LSArtworkOffsetY", -25);
+  // No wait for the dialog: a quick typist does not look first.
+  await page.keyboard.type("7");
+  await page.keyboard.press("Enter");
+  const s = await until((st) => !st.dialog && Number(offsetY(st).value) === 7, "the typed value is stored and the dialog closes");
+  assert.ok(s.settings.some((e) => e.key === "LSArtworkOffsetY" && Number(e.value) === 7));
+});
+
 test("a finger held still after quick moves holds the slider where it rests", async () => {
   await home();
   await tapRow("offsets");

@@ -126,6 +126,22 @@ TEST_F(DeviceRootApp, ANewBuildIsInstalledOverEdits) {
   EXPECT_THAT(r.out, HasSubstr("Custom position"));
 }
 
+// A resource list the user spoiled in the root is kept, and a command that asks
+// for its page is told which file to mend: a failure (1), not an unknown page (2).
+TEST_F(DeviceRootApp, ASpoiledResourceListIsNamedNotTakenForAnUnknownPage) {
+  ASSERT_EQ(vp({"init"}).status, 0);
+  for (const char* spoiled : {"garbage", "<plist><array/></plist>"}) {
+    SCOPED_TRACE(spoiled);
+    write(kList, spoiled);
+    test::ProgramResult r = vp({"show", "OffsetPrefs"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_THAT(r.err, HasSubstr("cannot read its resource list " + file(kList)));
+    EXPECT_THAT(r.err, HasSubstr("init --reset"));
+    EXPECT_EQ(read(kList), spoiled);
+  }
+  EXPECT_EQ(vp({"show", "NoSuchPage"}).status, 2);
+}
+
 TEST_F(DeviceRootApp, BadRootsAndBundlesFailWithThePathAndNothingHalfInstalled) {
   test::CopiedBuild build;
   program_ = build.program();

@@ -224,7 +224,9 @@ Result<bool> installDemoThemes(const Folder& themes) {
     if (!folder.ok()) return folder.failure();
     changed = changed || !created.empty();
     struct stat st {};
-    if (!e.mask || folder->stat(e.mask, st)) continue;
+    if (!e.mask) continue;
+    folder->removeTemporaries();
+    if (folder->stat(e.mask, st)) continue;
     if (Status written = writeMask(*folder, e.mask); !written.ok()) return written.failure();
     changed = true;
   }
@@ -335,6 +337,9 @@ Status DeviceRoot::prepare(const std::string& rootPath, const Request& request, 
     if (folder == kBundleFolder) bundle = std::move(opened).value();
     if (folder == kEntriesFolder) entries = std::move(opened).value();
   }
+  // A preparer killed mid-install (Ctrl-C, a crash) left its copies; under
+  // the lock nobody else is writing them.
+  for (const Folder* folder : {&*root, &*bundle, &*entries}) folder->removeTemporaries();
 
   // The build's files, each hashed; together they name the build.
   const std::string share = shareFolder();

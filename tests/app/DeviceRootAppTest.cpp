@@ -142,6 +142,28 @@ TEST_F(DeviceRootApp, ASpoiledResourceListIsNamedNotTakenForAnUnknownPage) {
   EXPECT_EQ(vp({"show", "NoSuchPage"}).status, 2);
 }
 
+// An install killed midway (Ctrl-C during the first command on a new root)
+// leaves its copies, a module's among them; the next process to prepare the
+// root removes them, and nothing else that merely looks alike.
+TEST_F(DeviceRootApp, CopiesLeftByAKilledInstallAreRemovedByTheNext) {
+  ASSERT_EQ(vp({"init"}).status, 0);
+  const std::string bundle = "Library/PreferenceBundles/VeluminePrefs.bundle/";
+  const std::vector<std::string> left = {
+      bundle + ".VeluminePrefs.4242.3.installing", bundle + ".heart.png.4242.7.installing",
+      "Library/PreferenceLoader/Preferences/.VeluminePrefs.plist.17.0.installing", ".velumine-prefs.installed.9.1.installing"};
+  const std::vector<std::string> alike = {bundle + ".notes.installing", bundle + "keep.1.2.installing",
+                                          bundle + ".x.1.two.installing", ".installing"};
+  for (const auto& name : left) write(name, "partial");
+  for (const auto& name : alike) write(name, "mine");
+  for (const char* command : {"show", "init"}) {
+    SCOPED_TRACE(command);
+    ASSERT_EQ(vp({command}).status, 0);
+    for (const auto& name : left) EXPECT_FALSE(fs::exists(file(name))) << name;
+    for (const auto& name : alike) EXPECT_EQ(read(name), "mine") << name;
+    for (const auto& name : left) write(name, "partial");
+  }
+}
+
 TEST_F(DeviceRootApp, BadRootsAndBundlesFailWithThePathAndNothingHalfInstalled) {
   test::CopiedBuild build;
   program_ = build.program();

@@ -142,8 +142,12 @@ class FileLock {
     FileOps& ops = FileOps::current();
     const std::string name = path + ".lock";
     fd_ = ops.open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd_ < 0 && (errno == EACCES || errno == EPERM || errno == EROFS))
+    if (fd_ < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
+      const int refused = errno;
       fd_ = ops.open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0);
+      // No lock file to fall back on: the reason is what refused making one.
+      if (fd_ < 0 && errno == ENOENT) errno = refused;
+    }
     if (fd_ < 0) {
       error_ = errno;
       return;

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <functional>
@@ -86,6 +87,14 @@ TEST(PlistFile, UnreadableFileIsKeptAsideBeforeAnUpdateReplacesIt) {
       auto aside = strayFiles(dir);
       ASSERT_EQ(aside.size(), 1u);
       EXPECT_EQ(dir.read(aside[0]), content);
+      // Damaged again at once (within the same second, mostly): that file is kept too.
+      dir.write("s.plist", std::string(content) + "<!-- again -->");
+      ASSERT_TRUE(writeK(path).ok());
+      aside = strayFiles(dir);
+      std::sort(aside.begin(), aside.end());
+      ASSERT_EQ(aside.size(), 2u);
+      EXPECT_EQ(dir.read(aside[0]), content);
+      EXPECT_EQ(dir.read(aside[1]), std::string(content) + "<!-- again -->");
     }
   }
 }

@@ -40,7 +40,8 @@ const char* Folder::kindName(mode_t mode) {
   if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device node";
   if (S_ISSOCK(mode)) return "a socket";
   if (S_ISDIR(mode)) return "a folder";
-  return "not a regular file";
+  if (S_ISREG(mode)) return "a file";
+  return "something else";
 }
 
 Result<Folder> Folder::openPath(const std::string& path, bool create) {

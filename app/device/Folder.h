@@ -55,7 +55,7 @@ class Folder {
   // the lock every creator holds: then any found was left by one that died.
   void removeTemporaries() const;
 
-  // "a link", "a FIFO", ... for messages about what stands where a file goes.
+  // "a link", "a FIFO", "a file", ... for messages about what stands where a file or folder goes.
   static const char* kindName(mode_t mode);
 
  private:

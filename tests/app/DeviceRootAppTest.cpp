@@ -94,6 +94,29 @@ TEST_F(DeviceRootApp, ARemovedThemesFolderStaysRemovedUntilReset) {
   EXPECT_THAT(vp({"show"}).out, HasSubstr("choices: Default, Midnight, Vinyl"));
 }
 
+// What the user put where a demo theme's folder goes (a file, a link out of
+// the root) is kept and named; the other demo themes are restored.
+TEST_F(DeviceRootApp, RestoringTheDemoThemesKeepsWhatStandsInTheirPlace) {
+  ASSERT_EQ(vp({"init"}).status, 0);
+  const std::string outside = scratch_.file("outside");
+  fs::create_directory(outside);
+  fs::remove_all(file(kThemes + "/Midnight/iPhone"));
+  write(kThemes + "/Midnight/iPhone", "mine");
+  fs::remove_all(file(kThemes + "/Vinyl"));
+  fs::create_directory_symlink(outside, file(kThemes + "/Vinyl"));
+  fs::remove_all(file(kThemes + "/Default/iPad"));
+  for (const char* option : {"--reset", "--demo-themes"}) {
+    SCOPED_TRACE(option);
+    test::ProgramResult r = vp({"init", option});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_THAT(r.out, HasSubstr("kept /" + kThemes + "/Midnight/iPhone: it is a file, not a folder"));
+    EXPECT_THAT(r.out, HasSubstr("kept /" + kThemes + "/Vinyl: it is a link, not a folder"));
+    EXPECT_EQ(read(kThemes + "/Midnight/iPhone"), "mine");
+    EXPECT_TRUE(fs::is_empty(outside));
+    EXPECT_TRUE(fs::is_directory(file(kThemes + "/Default/iPad")));
+  }
+}
+
 TEST_F(DeviceRootApp, InitSaysWhatItChanged) {
   test::ProgramResult first = vp({"init"});
   ASSERT_EQ(first.status, 0) << first.err;

@@ -73,7 +73,12 @@ void readAsRowsDo(const vl::Value& v) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view bytes(reinterpret_cast<const char*>(data), size);
   vl::Result<vl::Value> decoded = vl::PlistCodec::decode(bytes);
-  if (!decoded.ok()) return 0;
+  if (!decoded.ok()) {
+    // Bytes the whole read refuses (which a write replaces) give no setting either.
+    vl::PlistCodec::Entry entry = vl::PlistCodec::decodeEntry(bytes, "LSArtworkSize");
+    if (entry.readable || entry.value) std::abort();
+    return 0;
+  }
   readAsRowsDo(*decoded);
   (void)vl::PlistCodec::decode(vl::PlistCodec::encodeBinary(*decoded));
   // A single setting read alone is the same as read with the whole file.

@@ -1,6 +1,7 @@
 #include "app/cli/App.h"
 
 #include <CLI/CLI.hpp>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -23,6 +24,7 @@
 #include "app/script/Script.h"
 #include "app/simulator/SimulatorServer.h"
 #include "host/foundation/Joined.h"
+#include "host/foundation/ParseNumber.h"
 #include "host/foundation/PlistCodec.h"
 #include "host/foundation/Printable.h"
 #include "host/ui/Application.h"
@@ -40,6 +42,19 @@ const std::vector<std::string>& orientationNames() {
   static const std::vector<std::string> names{orientationName(Orientation::Portrait),
                                               orientationName(Orientation::Landscape)};
   return names;
+}
+
+// A number option's check, worded for a person: CLI11's own range checks print
+// the largest double when a limit is open. Seconds are capped so a deadline
+// stays within the clock's range.
+CLI::Validator numberFrom(double least, double most, bool whole, const std::string& what) {
+  return CLI::Validator(
+      [=](std::string& text) -> std::string {
+        auto n = parseNumber(text);
+        if (n && *n >= least && *n <= most && (!whole || *n == std::floor(*n))) return {};
+        return "expected " + what + ", not \"" + printable(text) + "\"";
+      },
+      "");
 }
 
 struct Globals {
@@ -558,8 +573,8 @@ int run(int argc, char** argv, std::ostream& out, std::ostream& err) {
   std::optional<int> count;
   std::optional<double> timeout;
   auto* watchCmd = cli.add_subcommand("watch", "Print each change notification with the settings it changed");
-  watchCmd->add_option("--count", count, "Stop after N notifications")->check(CLI::PositiveNumber);
-  watchCmd->add_option("--timeout", timeout, "Stop after S seconds")->check(CLI::NonNegativeNumber);
+  watchCmd->add_option("--count", count, "Stop after N notifications")->check(numberFrom(1, 1e9, true, "a whole number from 1 up"));
+  watchCmd->add_option("--timeout", timeout, "Stop after S seconds")->check(numberFrom(0, 1e9, false, "a number of seconds from 0 to 1000000000"));
 
   std::string bind = "127.0.0.1";
   int port = SimulatorServer::kDefaultPort;

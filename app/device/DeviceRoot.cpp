@@ -207,8 +207,9 @@ Status writeMask(const Folder& folder, const std::string& name) {
 
 // Themes with an entry per device kind: "Default" (all kinds), "Vinyl"
 // (phones only), "Midnight" (only "iPhone/Mask@3x.png"). Existing files are
-// kept. Whether anything was added.
-Result<bool> installDemoThemes(const Folder& themes) {
+// kept, and so is whatever of the user's stands where a theme's folder goes
+// (a file, a link): named in `kept`. Whether anything was added.
+Result<bool> installDemoThemes(const Folder& themes, std::vector<std::string>& kept) {
   struct Entry {
     const char* folder;
     const char* mask;  // a file in the folder, or none
@@ -219,12 +220,28 @@ Result<bool> installDemoThemes(const Folder& themes) {
   };
   bool changed = false;
   for (const Entry& e : kEntries) {
+    // Each step on the way, looked at without following a link.
+    const std::string path = e.folder;
+    std::optional<std::string> occupied;
+    struct stat st {};
+    for (std::size_t end = path.find('/'); !occupied; end = path.find('/', end + 1)) {
+      const std::string step = path.substr(0, end);
+      if (themes.stat(step, st) && !S_ISDIR(st.st_mode)) occupied = step;
+      if (end == std::string::npos) break;
+    }
+    if (occupied) {
+      std::string note = "kept " + std::string(DeviceRoot::kThemesFolder) + "/" + *occupied + ": it is " +
+                         Folder::kindName(st.st_mode) + ", not a folder";
+      if (std::find(kept.begin(), kept.end(), note) == kept.end()) kept.push_back(std::move(note));
+      continue;
+    }
     std::vector<std::string> created;
     auto folder = themes.openBelow(e.folder, true, &created);
     if (!folder.ok()) return folder.failure();
     changed = changed || !created.empty();
-    struct stat st {};
-    if (!e.mask || folder->stat(e.mask, st)) continue;
+    if (!e.mask) continue;
+    folder->removeTemporaries();
+    if (folder->stat(e.mask, st)) continue;
     if (Status written = writeMask(*folder, e.mask); !written.ok()) return written.failure();
     changed = true;
   }
@@ -335,6 +352,9 @@ Status DeviceRoot::prepare(const std::string& rootPath, const Request& request, 
     if (folder == kBundleFolder) bundle = std::move(opened).value();
     if (folder == kEntriesFolder) entries = std::move(opened).value();
   }
+  // A preparer killed mid-install (Ctrl-C, a crash) left its copies; under
+  // the lock nobody else is writing them.
+  for (const Folder* folder : {&*root, &*bundle, &*entries}) folder->removeTemporaries();
 
   // The build's files, each hashed; together they name the build.
   const std::string share = shareFolder();
@@ -426,7 +446,7 @@ Status DeviceRoot::prepare(const std::string& rootPath, const Request& request, 
     } else {
       auto themes = root->openBelow(themesPath, true);
       if (!themes.ok()) return themes.failure();
-      auto changed = installDemoThemes(*themes);
+      auto changed = installDemoThemes(*themes, out.kept);
       if (!changed.ok()) return changed.failure();
       if (*changed) out.changes.push_back("added the demo themes to " + std::string(kThemesFolder));
     }

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 #include <utility>
 
 namespace vl::app {
@@ -39,7 +40,8 @@ const char* Folder::kindName(mode_t mode) {
   if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device node";
   if (S_ISSOCK(mode)) return "a socket";
   if (S_ISDIR(mode)) return "a folder";
-  return "not a regular file";
+  if (S_ISREG(mode)) return "a file";
+  return "something else";
 }
 
 Result<Folder> Folder::openPath(const std::string& path, bool create) {
@@ -138,6 +140,34 @@ Result<Folder::Temporary> Folder::createTemporary(const std::string& name, mode_
     if (errno != EEXIST) break;
   }
   return Failure{"cannot write " + pathOf(name) + ": " + reason(errno)};
+}
+
+void Folder::removeTemporaries() const {
+  int fd = ::openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* dir = fd < 0 ? nullptr : ::fdopendir(fd);
+  if (!dir) {
+    if (fd >= 0) ::close(fd);
+    return;
+  }
+  // ".<name>.<pid>.<n>.installing", as made above; nothing else is touched.
+  auto isTemporary = [](std::string_view n) {
+    constexpr std::string_view kEnd = ".installing";
+    if (n.size() <= kEnd.size() + 1 || n.front() != '.' || !n.ends_with(kEnd)) return false;
+    n.remove_suffix(kEnd.size());
+    for (int field = 0; field < 2; ++field) {
+      std::size_t dot = n.rfind('.');
+      if (dot == std::string_view::npos || dot + 1 == n.size()) return false;
+      for (char c : n.substr(dot + 1))
+        if (c < '0' || c > '9') return false;
+      n = n.substr(0, dot);
+    }
+    return n.size() > 1;
+  };
+  std::vector<std::string> stale;
+  while (dirent* e = ::readdir(dir))
+    if (isTemporary(e->d_name)) stale.emplace_back(e->d_name);
+  for (const std::string& name : stale) ::unlinkat(fd_, name.c_str(), 0);  // a folder so named stays
+  ::closedir(dir);
 }
 
 }  // namespace vl::app

@@ -51,8 +51,11 @@ class Folder {
     std::string name;
   };
   Result<Temporary> createTemporary(const std::string& name, mode_t mode) const;
+  // Removes the temporary files `createTemporary` made here. Only safe under
+  // the lock every creator holds: then any found was left by one that died.
+  void removeTemporaries() const;
 
-  // "a link", "a FIFO", ... for messages about what stands where a file goes.
+  // "a link", "a FIFO", "a file", ... for messages about what stands where a file or folder goes.
   static const char* kindName(mode_t mode);
 
  private:

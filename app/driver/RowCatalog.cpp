@@ -9,6 +9,7 @@
 #include "app/driver/ExitCodes.h"
 #include "app/driver/RowReport.h"
 #include "host/foundation/Joined.h"
+#include "host/foundation/PlistFile.h"
 #include "host/prefs/PSListController.h"
 
 namespace vl::app {
@@ -139,7 +140,18 @@ std::vector<std::string> RowCatalog::pageNames() {
 
 Result<PSListController*> RowCatalog::openPage(const std::string& name) {
   PSListController* page = name.empty() ? &session_.openRoot() : session_.openPage(name);
-  if (!page) return badRequest("no page \"" + name + "\". Pages: " + joined(session_.pageNames()));
+  if (!page) {
+    // A page whose resource list the user spoiled is still asked for rightly:
+    // say which file to mend rather than that there is no such page.
+    if (!name.empty() && name.find('/') == std::string::npos && name.front() != '.') {
+      const std::string list = session_.bundle().bundlePath + "/" + name + ".plist";
+      auto read = PlistFile::read(list);
+      if (!read.ok() && !PlistFile::isAbsent(read.failure()))
+        return Failure{"page \"" + name + "\" cannot be shown: cannot read its resource list " + list + ": " +
+                       read.reason() + " (velumine-prefs init --reset installs it again)"};
+    }
+    return badRequest("no page \"" + name + "\". Pages: " + joined(session_.pageNames()));
+  }
   return page;
 }
 

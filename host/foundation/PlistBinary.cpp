@@ -512,10 +512,15 @@ Problem binaryDecode(std::string_view bytes, Decoded* out) {
   return r.decode(r.top(), out->value, out->approximate);
 }
 
+// Every object is checked, as `binaryDecode` checks them, though only the
+// entry is converted: a file the whole read refuses (and the next write
+// replaces) gives no setting here either.
 std::optional<Value> binaryEntry(std::string_view bytes, std::string_view key, bool& readable) {
   readable = false;
   Reader r(bytes);
   if (!r.open().ok()) return std::nullopt;
+  uint64_t nodes = 0;
+  if (!r.check(r.top(), &nodes).ok() || nodes > nodeBudget(bytes.size())) return std::nullopt;
   Object top;
   if (!r.object(r.top(), top).ok() || top.kind != 0xD) return std::nullopt;
   readable = true;
@@ -529,16 +534,11 @@ std::optional<Value> binaryEntry(std::string_view bytes, std::string_view key, b
     }
     if (r.textIs(k, key, scratch)) found = i;
   }
-  if (found) {
-    uint64_t index = r.ref(top, top.length + *found);
-    uint64_t nodes = 0;
-    if (!r.check(index, &nodes).ok() || nodes > nodeBudget(bytes.size())) return std::nullopt;
-    Value v;
-    bool approximate = false;
-    if (!r.decode(index, v, approximate).ok()) return std::nullopt;
-    return v;
-  }
-  return std::nullopt;
+  if (!found) return std::nullopt;
+  Value v;
+  bool approximate = false;
+  if (!r.decode(r.ref(top, top.length + *found), v, approximate).ok()) return std::nullopt;
+  return v;
 }
 
 Problem binaryEdit(std::string_view bytes, const Changes& changes, std::string& out) {

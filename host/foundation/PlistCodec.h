@@ -52,7 +52,9 @@ class PlistCodec {
   };
   static Decoded decodeChecked(std::string_view bytes);
 
-  // One entry of a dictionary at the top, reading only as far as the entry.
+  // One entry of a dictionary at the top, converting that entry alone. The
+  // rest is checked all the same: bytes that `decode` refuses give no value
+  // (and are not `readable`), as a write that replaces them would take them.
   // A readable dictionary without the entry gives no value.
   struct Entry {
     bool readable = false;  // the bytes hold a dictionary

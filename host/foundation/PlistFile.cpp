@@ -109,9 +109,20 @@ void keepUnreadableCopy(const std::string& path, const Bytes& read) {
   std::tm tm{};
   gmtime_r(&t, &tm);
   std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &tm);
-  std::string copy = path + ".unreadable-" + stamp;
+  const std::string base = path + ".unreadable-" + stamp;
   FileOps& ops = FileOps::current();
-  if (ops.link(path.c_str(), copy.c_str()) == 0 || errno == EEXIST) return;  // one copy per second is enough
+  // Another damaged file kept in the same second gets a name of its own; the
+  // same file is kept once.
+  struct stat now {}, kept {};
+  const bool known = ops.lstat(path.c_str(), &now) == 0;
+  std::string copy;
+  for (int n = 1; n <= 100; ++n) {
+    copy = n == 1 ? base : base + "-" + std::to_string(n);
+    if (ops.link(path.c_str(), copy.c_str()) == 0) return;
+    if (errno != EEXIST) break;  // no hard links here: the bytes are copied below
+    if (known && ops.lstat(copy.c_str(), &kept) == 0 && kept.st_dev == now.st_dev && kept.st_ino == now.st_ino) return;
+    if (n == 100) return;
+  }
   if (read.status != Bytes::Read) return;
   struct stat st {};
   mode_t mode = ops.stat(path.c_str(), &st) == 0 ? st.st_mode & 0777 : 0600;
@@ -142,8 +153,12 @@ class FileLock {
     FileOps& ops = FileOps::current();
     const std::string name = path + ".lock";
     fd_ = ops.open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd_ < 0 && (errno == EACCES || errno == EPERM || errno == EROFS))
+    if (fd_ < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
+      const int refused = errno;
       fd_ = ops.open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0);
+      // No lock file to fall back on: the reason is what refused making one.
+      if (fd_ < 0 && errno == ENOENT) errno = refused;
+    }
     if (fd_ < 0) {
       error_ = errno;
       return;

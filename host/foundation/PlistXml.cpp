@@ -132,52 +132,59 @@ class Parser {
     return {};
   }
 
-  // Only as far as the entry: a reader of one setting pays for the entries
-  // before it, skipped without converting them.
+  // The entry without converting the others. The whole document is still
+  // checked as `document` checks it: a file that reads as no dictionary there
+  // (which the next write replaces) must give no setting here either.
   std::optional<Value> entry(std::string_view key, bool& readable) {
     readable = false;
     if (s_.starts_with("\xEF\xBB\xBF")) pos_ = 3;
     if (!misc(true).ok()) return std::nullopt;
     Tag t;
     if (!openTag(t).ok()) return std::nullopt;
-    if (t.name == "plist") {
+    const bool wrapped = t.name == "plist";
+    if (wrapped) {
       if (t.selfClosing || !misc(false).ok() || !openTag(t).ok()) return std::nullopt;
     }
     if (t.name != "dict") return std::nullopt;
-    readable = true;
-    if (t.selfClosing) return std::nullopt;
     std::string text;
     std::optional<Value> found;
-    for (;;) {
-      if (!misc(false).ok() || pos_ >= s_.size()) break;
-      if (s_.compare(pos_, 2, "</") == 0) break;
-      Tag k;
-      if (!openTag(k).ok() || k.name != "key") break;
-      bool same;
-      if (k.selfClosing) {
-        same = key.empty();
-      } else {
-        // Most keys hold no entity: compared where they lie.
-        std::size_t lt = s_.find('<', pos_);
-        if (lt == std::string_view::npos) break;
-        std::string_view raw = s_.substr(pos_, lt - pos_);
-        if (raw.find_first_of("&\r") == std::string_view::npos && s_.compare(lt, 6, "</key>") == 0) {
-          same = raw == key;
-          pos_ = lt + 6;
+    if (!t.selfClosing) {
+      for (;;) {
+        if (!misc(false).ok()) return std::nullopt;
+        if (s_.compare(pos_, 2, "</") == 0) break;
+        Tag k;
+        if (!openTag(k).ok() || k.name != "key") return std::nullopt;
+        bool same;
+        if (k.selfClosing) {
+          same = key.empty();
         } else {
-          text.clear();
-          if (!this->text("key", &text).ok()) break;
-          same = text == key;
+          // Most keys hold no entity: compared where they lie.
+          std::size_t lt = s_.find('<', pos_);
+          if (lt == std::string_view::npos) return std::nullopt;
+          std::string_view raw = s_.substr(pos_, lt - pos_);
+          if (raw.find_first_of("&\r") == std::string_view::npos && s_.compare(lt, 6, "</key>") == 0) {
+            same = raw == key;
+            pos_ = lt + 6;
+          } else {
+            text.clear();
+            if (!this->text("key", &text).ok()) return std::nullopt;
+            same = text == key;
+          }
         }
+        if (!misc(false).ok()) return std::nullopt;
+        Tag v;
+        if (!openTag(v).ok() || v.name == "key") return std::nullopt;
+        Value item;
+        if (!value(v, 1, same ? &item : nullptr).ok()) return std::nullopt;
+        // A key given twice reads as its last entry: the scan goes on.
+        if (same) found = std::move(item);
       }
-      if (!misc(false).ok()) break;
-      Tag v;
-      if (!openTag(v).ok()) break;
-      Value item;
-      if (!value(v, 1, same ? &item : nullptr).ok()) break;
-      // A key given twice reads as its last entry: the scan goes on.
-      if (same) found = std::move(item);
+      if (!closeTag("dict").ok()) return std::nullopt;
     }
+    if (!misc(false).ok()) return std::nullopt;
+    if (wrapped && !closeTag("plist").ok()) return std::nullopt;
+    if (!misc(false).ok() || pos_ != s_.size()) return std::nullopt;
+    readable = true;
     return found;
   }
 

@@ -94,6 +94,29 @@ TEST_F(DeviceRootApp, ARemovedThemesFolderStaysRemovedUntilReset) {
   EXPECT_THAT(vp({"show"}).out, HasSubstr("choices: Default, Midnight, Vinyl"));
 }
 
+// What the user put where a demo theme's folder goes (a file, a link out of
+// the root) is kept and named; the other demo themes are restored.
+TEST_F(DeviceRootApp, RestoringTheDemoThemesKeepsWhatStandsInTheirPlace) {
+  ASSERT_EQ(vp({"init"}).status, 0);
+  const std::string outside = scratch_.file("outside");
+  fs::create_directory(outside);
+  fs::remove_all(file(kThemes + "/Midnight/iPhone"));
+  write(kThemes + "/Midnight/iPhone", "mine");
+  fs::remove_all(file(kThemes + "/Vinyl"));
+  fs::create_directory_symlink(outside, file(kThemes + "/Vinyl"));
+  fs::remove_all(file(kThemes + "/Default/iPad"));
+  for (const char* option : {"--reset", "--demo-themes"}) {
+    SCOPED_TRACE(option);
+    test::ProgramResult r = vp({"init", option});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_THAT(r.out, HasSubstr("kept /" + kThemes + "/Midnight/iPhone: it is a file, not a folder"));
+    EXPECT_THAT(r.out, HasSubstr("kept /" + kThemes + "/Vinyl: it is a link, not a folder"));
+    EXPECT_EQ(read(kThemes + "/Midnight/iPhone"), "mine");
+    EXPECT_TRUE(fs::is_empty(outside));
+    EXPECT_TRUE(fs::is_directory(file(kThemes + "/Default/iPad")));
+  }
+}
+
 TEST_F(DeviceRootApp, InitSaysWhatItChanged) {
   test::ProgramResult first = vp({"init"});
   ASSERT_EQ(first.status, 0) << first.err;
@@ -124,6 +147,44 @@ TEST_F(DeviceRootApp, ANewBuildIsInstalledOverEdits) {
   test::ProgramResult r = vp({"show", "OffsetPrefs"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_THAT(r.out, HasSubstr("Custom position"));
+}
+
+// A resource list the user spoiled in the root is kept, and a command that asks
+// for its page is told which file to mend: a failure (1), not an unknown page (2).
+TEST_F(DeviceRootApp, ASpoiledResourceListIsNamedNotTakenForAnUnknownPage) {
+  ASSERT_EQ(vp({"init"}).status, 0);
+  for (const char* spoiled : {"garbage", "<plist><array/></plist>"}) {
+    SCOPED_TRACE(spoiled);
+    write(kList, spoiled);
+    test::ProgramResult r = vp({"show", "OffsetPrefs"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_THAT(r.err, HasSubstr("cannot read its resource list " + file(kList)));
+    EXPECT_THAT(r.err, HasSubstr("init --reset"));
+    EXPECT_EQ(read(kList), spoiled);
+  }
+  EXPECT_EQ(vp({"show", "NoSuchPage"}).status, 2);
+}
+
+// An install killed midway (Ctrl-C during the first command on a new root)
+// leaves its copies, a module's among them; the next process to prepare the
+// root removes them, and nothing else that merely looks alike.
+TEST_F(DeviceRootApp, CopiesLeftByAKilledInstallAreRemovedByTheNext) {
+  ASSERT_EQ(vp({"init"}).status, 0);
+  const std::string bundle = "Library/PreferenceBundles/VeluminePrefs.bundle/";
+  const std::vector<std::string> left = {
+      bundle + ".VeluminePrefs.4242.3.installing", bundle + ".heart.png.4242.7.installing",
+      "Library/PreferenceLoader/Preferences/.VeluminePrefs.plist.17.0.installing", ".velumine-prefs.installed.9.1.installing"};
+  const std::vector<std::string> alike = {bundle + ".notes.installing", bundle + "keep.1.2.installing",
+                                          bundle + ".x.1.two.installing", ".installing"};
+  for (const auto& name : left) write(name, "partial");
+  for (const auto& name : alike) write(name, "mine");
+  for (const char* command : {"show", "init"}) {
+    SCOPED_TRACE(command);
+    ASSERT_EQ(vp({command}).status, 0);
+    for (const auto& name : left) EXPECT_FALSE(fs::exists(file(name))) << name;
+    for (const auto& name : alike) EXPECT_EQ(read(name), "mine") << name;
+    for (const auto& name : left) write(name, "partial");
+  }
 }
 
 TEST_F(DeviceRootApp, BadRootsAndBundlesFailWithThePathAndNothingHalfInstalled) {

@@ -69,6 +69,9 @@ TEST_F(HostProgram, BadRequestsNameTheChoicesAndChangeNothing) {
       {{"set", "OffsetPrefs", "lsOffsetGroup", "x"}, "holds no value"},
       {{"--device", "phone", "show"}, "iphone"},
       {{"--orientation", "sideways", "show"}, "landscape"},
+      {{"watch", "--count", "0"}, "expected a whole number from 1 up, not \"0\""},
+      {{"watch", "--timeout", "nan"}, "seconds from 0"},
+      {{"watch", "--timeout", "1e300"}, "seconds from 0"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + c.args[1]);

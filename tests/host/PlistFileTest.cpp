@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <functional>
@@ -86,6 +87,14 @@ TEST(PlistFile, UnreadableFileIsKeptAsideBeforeAnUpdateReplacesIt) {
       auto aside = strayFiles(dir);
       ASSERT_EQ(aside.size(), 1u);
       EXPECT_EQ(dir.read(aside[0]), content);
+      // Damaged again at once (within the same second, mostly): that file is kept too.
+      dir.write("s.plist", std::string(content) + "<!-- again -->");
+      ASSERT_TRUE(writeK(path).ok());
+      aside = strayFiles(dir);
+      std::sort(aside.begin(), aside.end());
+      ASSERT_EQ(aside.size(), 2u);
+      EXPECT_EQ(dir.read(aside[0]), content);
+      EXPECT_EQ(dir.read(aside[1]), std::string(content) + "<!-- again -->");
     }
   }
 }
@@ -112,6 +121,50 @@ TEST(PlistFile, SetEntryLeavesEveryOtherEntryAsItWas) {
   before["added"] = Value("#34aadc");
   EXPECT_EQ(after.value(), before);
   EXPECT_TRUE(strayFiles(dir).empty());
+}
+
+// A file damaged after the setting a page reads (cut short, text after it, a
+// broken object elsewhere) is no dictionary: the setting reads as absent, as
+// the write of another setting, which puts the file aside, leaves it. A page
+// never shows a value that the next change of another row takes away.
+TEST(PlistFile, ASettingReadsAsTheWriteOfAnotherLeavesIt) {
+  const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+                           "\t<key>shown</key>\n\t<false/>\n";
+  auto binaryWith = [](const std::string& find, char marker) {
+    std::string b = PlistCodec::encodeBinary(
+        Value(Dictionary{{"shown", Value(false)}, {"note", Value("hellohello")}, {"nested", Value(Dictionary{{"k", Value(1)}})}}));
+    std::size_t at = b.find(find);
+    if (!find.empty() && at != std::string::npos) b[at] = marker;
+    return b;
+  };
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool readable;
+  } cases[] = {
+      {"whole XML", head + "</dict>\n</plist>\n", true},
+      {"whole binary", binaryWith("", 0), true},
+      {"XML cut short", head + "\t<key>note</key>\n\t<str", false},
+      {"XML without its end", head, false},
+      {"XML without </plist>", head + "</dict>\n", false},
+      {"XML with text after it", head + "</dict>\n</plist>\ntrailing", false},
+      {"XML with a broken entry after it", head + "\t<key>n</key>\n\t<integer>x</integer>\n</dict>\n</plist>\n", false},
+      {"XML with a key without a value", head + "\t<key>n</key>\n\t<key>m</key>\n\t<true/>\n</dict>\n</plist>\n", false},
+      {"binary with an unknown object", binaryWith("\x5Ahellohello", 0x7A), false},
+      {"binary with a key that is no string", binaryWith("\x51k", 0x11), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    const std::string path = dir.file("s.plist");
+    dir.write("s.plist", c.bytes);
+    ASSERT_EQ(PlistCodec::decode(c.bytes).ok(), c.readable);  // the case is what it says
+    const std::optional<Value> shown = PlistFile::readEntry(path, "shown");
+    EXPECT_EQ(shown, c.readable ? std::optional<Value>(Value(false)) : std::nullopt);
+    EXPECT_EQ(PlistCodec::decodeEntry(c.bytes, "shown").readable, c.readable);
+    ASSERT_TRUE(PlistFile::setEntry(path, "other", Value(1)).ok());
+    EXPECT_EQ(PlistFile::readEntry(path, "shown"), shown);
+  }
 }
 
 // Fails the Nth call of one operation, as a full disk or a read-only folder would.

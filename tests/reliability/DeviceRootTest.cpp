@@ -167,6 +167,12 @@ TEST_F(HostileRoot, PlantedThingsAreRefusedOrLeftAloneAndNothingOutsideChanges) 
          fs::create_directory_symlink(t.outside_ + "/entries", t.device_ + "/Library/PreferenceLoader/Preferences");
        },
        1, "refusing DEVICE/Library/PreferenceLoader/Preferences: it is a link, not a folder"},
+      {"a file where the entry-list folder goes", false,
+       [](HostileRoot& t) {
+         fs::create_directories(t.device_ + "/Library/PreferenceLoader");
+         std::ofstream(t.device_ + "/Library/PreferenceLoader/Preferences") << "mine";
+       },
+       1, "refusing DEVICE/Library/PreferenceLoader/Preferences: it is a file, not a folder"},
       {"a FIFO as a resource list", true, [](HostileRoot& t) { t.replaceWithFifo(kBundle + "/OffsetPrefs.plist"); },
        1, "refusing DEVICE" + kBundle + "/OffsetPrefs.plist: it is a FIFO, not a regular file"},
       {"a FIFO as the module", true, [](HostileRoot& t) { t.replaceWithFifo(kBundle + "/VeluminePrefs"); }, 1,

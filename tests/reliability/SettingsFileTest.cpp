@@ -298,9 +298,12 @@ TEST_F(SettingsFile, AWriterThatCannotTakeTheLockWritesNothing) {
       {"a folder at the lock's name", [&] { fs::create_directory(lock); chmod(lock.c_str(), 0777); },
        "lock: Is a directory"},
       {"a lock file of another user's, readable", [&] { spit(lock, ""); chmod(lock.c_str(), 0644); }, ""},
+      {"no lock file, in a folder this user may not write", [&] { chmod(prefs.c_str(), 0555); },
+       "lock: Permission denied"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    chmod(prefs.c_str(), 0777);
     fs::remove_all(lock);
     c.plant();
     const std::string before = slurp(file);

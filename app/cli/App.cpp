@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <iostream>
 
@@ -136,8 +137,20 @@ class Command {
     return failures.empty() ? status : kFailure;
   }
 
+  // The pane reads a settings file it cannot read as empty, as on the device;
+  // a command that shows values says so, so defaults are not taken for stored ones.
+  // Before a page is opened: listing the rows opens pages of its own.
+  void warnOfUnreadableSettings() {
+    std::set<std::string> domains;
+    for (const RowFacts& row : catalog_->settingRows()) domains.insert(row.domain);
+    for (const std::string& domain : domains)
+      if (auto read = StoredSettings::read(domain); !read.ok())
+        err_ << "warning: " << printable(read.reason()) << "; rows show their defaults\n";
+  }
+
   int show(const std::string& name, bool json) {
     if (!start()) return status_;
+    warnOfUnreadableSettings();
     PSListController* p = page(name);
     if (!p) return status_;
     session_->settle(0);
@@ -246,6 +259,7 @@ class Command {
 
   Status get(const std::string& pageName, const std::string& rowId, bool json) {
     if (Status opened = open(); !opened.ok()) return opened;
+    warnOfUnreadableSettings();
     auto found = pageRow(pageName, rowId);
     if (!found.ok()) return found.failure();
     PSListController& page = *found->page;
@@ -292,6 +306,7 @@ class Command {
 
   Status describe(const std::string& pageName, const std::string& rowId, bool json) {
     if (Status opened = open(); !opened.ok()) return opened;
+    warnOfUnreadableSettings();
     auto found = pageRow(pageName, rowId);
     if (!found.ok()) return found.failure();
     PSListController& page = *found->page;

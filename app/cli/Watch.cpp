@@ -23,7 +23,7 @@ using Snapshot = SettingsFiles;
 void printChanges(const Snapshot& before, const Snapshot& after, std::ostream& out) {
   const std::vector<std::string> lines = settingsChanges(before, after);
   for (const std::string& line : lines) out << "  " << printable(line) << '\n';  // keys and domains come from files
-  if (lines.empty()) out << "  (no setting changed)\n";
+  if (lines.empty()) out << "  (no setting changed since the last notification)\n";
 }
 
 }  // namespace

@@ -27,7 +27,9 @@ Result<BundleLoader::Loaded> installAndLoadPane(const std::string& root) {
   const BundleLoader::Entry* mine = nullptr;
   for (const auto& e : entries)
     if (e.bundle == "VeluminePrefs") mine = &e;
-  if (!mine) return Failure{"no entry list for the pane in " + FileSystem::real(BundleLoader::kEntriesFolder)};
+  if (!mine)
+    return Failure{"no entry list for the pane in " + FileSystem::real(BundleLoader::kEntriesFolder) +
+                   " (velumine-prefs init --reset installs it again)"};
   return BundleLoader::load(*mine, [&](int fd, const std::string& path) {
     return DeviceRoot::isInstalledModule(fd, prepared.moduleHash, path);
   });

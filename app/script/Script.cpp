@@ -1,5 +1,7 @@
 #include "app/script/Script.h"
 
+#include "host/foundation/Printable.h"
+
 namespace vl::app {
 
 Result<std::vector<std::string>> splitScriptLine(const std::string& line) {
@@ -42,6 +44,8 @@ int runScript(std::istream& in, const std::string& name, ScriptContext& context)
   int number = 0;
   while (std::getline(in, line)) {
     ++number;
+    // Editors on some systems start a text file with a byte order mark.
+    if (number == 1 && line.starts_with("\xEF\xBB\xBF")) line.erase(0, 3);
     std::size_t start = line.find_first_not_of(" \t\r");
     if (start == std::string::npos || line[start] == '#') continue;
     auto split = splitScriptLine(line);
@@ -57,14 +61,14 @@ int runScript(std::istream& in, const std::string& name, ScriptContext& context)
     if (!step) {
       std::string known;
       for (const ScriptStep& s : scriptSteps()) known += (known.empty() ? "" : ", ") + s.name;
-      return fail("unknown step \"" + words[0] + "\"; steps: " + known);
+      return fail("unknown step \"" + printable(words[0]) + "\"; steps: " + known);
     }
     std::vector<std::string> args(words.begin() + 1, words.end());
     if (args.size() < step->minArgs || args.size() > step->maxArgs)
       return fail("usage: " + step->name + (step->usage.empty() ? "" : " " + step->usage));
     context.err << std::flush;
     // Steps print their reason to err; the line number follows it.
-    if (!step->run(context, args)) return fail("step failed: " + line.substr(start));
+    if (!step->run(context, args)) return fail("step failed: " + printable(line.substr(start)));
   }
   return kOk;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 
 #include "host/ui/Control.h"
 
@@ -16,8 +17,11 @@ class Slider : public Control {
   void setMinimumValue(float v) { min_ = v; setValue(value_); }
   void setMaximumValue(float v) { max_ = v; setValue(value_); }
   float value() const { return value_; }
-  // Moves the thumb, within the bounds; sends nothing.
-  void setValue(float v) { value_ = std::clamp(v, std::min(min_, max_), std::max(min_, max_)); }
+  // Moves the thumb, within the bounds; sends nothing. A value that is no
+  // number (a damaged settings file can hold one) puts the thumb at the start.
+  void setValue(float v) {
+    value_ = std::isnan(v) ? std::min(min_, max_) : std::clamp(v, std::min(min_, max_), std::max(min_, max_));
+  }
   // A user's drag to `v`: moves and reports.
   void slide(float v) {
     setValue(v);

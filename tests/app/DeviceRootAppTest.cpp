@@ -163,6 +163,12 @@ TEST_F(DeviceRootApp, ASpoiledResourceListIsNamedNotTakenForAnUnknownPage) {
     EXPECT_EQ(read(kList), spoiled);
   }
   EXPECT_EQ(vp({"show", "NoSuchPage"}).status, 2);
+  // The entry list that names the pane, spoiled, says how to get it back too.
+  write("Library/PreferenceLoader/Preferences/VeluminePrefs.plist", "garbage");
+  test::ProgramResult r = vp({"show"});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_THAT(r.err, HasSubstr("no entry list for the pane in " + file("Library/PreferenceLoader/Preferences") +
+                               " (velumine-prefs init --reset installs it again)"));
 }
 
 // An install killed midway (Ctrl-C during the first command on a new root)

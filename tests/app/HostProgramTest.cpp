@@ -151,6 +151,10 @@ TEST_F(HostProgram, ScriptsMoveTimeOnlyWithWait) {
   EXPECT_NE(r.err.find("stdin:5:"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("shown rows:  lsOffsetGroup LSCustomOffsets"), std::string::npos) << r.err;
   EXPECT_EQ(vp({"run", "-"}, "frobnicate\n").status, 1);
+  // A script saved with a byte order mark and CRLF line ends runs as written.
+  auto saved = vp({"run", "-"}, "\xEF\xBB\xBFopen OffsetPrefs\r\nset LSArtworkSize 210\r\nexpect-value LSArtworkSize 210\r\n");
+  EXPECT_EQ(saved.status, 0) << saved.err;
+  EXPECT_NE(vp({"run", "-"}, "open\x01 OffsetPrefs\n").err.find("unknown step \"open\\u0001\""), std::string::npos);
 }
 
 }  // namespace

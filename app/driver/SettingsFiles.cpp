@@ -9,13 +9,17 @@
 
 namespace vl::app {
 
-SettingsFiles readSettingsFiles() {
+SettingsFiles readSettingsFiles(std::vector<std::string>* unreadable) {
   SettingsFiles s;
   for (const std::string& name : FileSystem::contentsOfDirectory(PSRootController::kPreferencesFolder)) {
     std::string_view domain = plistStem(name);
     if (domain.empty()) continue;
-    Result<Dictionary> r = PlistFile::read(FileSystem::real(PSRootController::kPreferencesFolder + name));
-    if (r.ok()) s[std::string(domain)] = std::move(*r);
+    const std::string path = FileSystem::real(PSRootController::kPreferencesFolder + name);
+    Result<Dictionary> r = PlistFile::read(path);
+    if (r.ok())
+      s[std::string(domain)] = std::move(*r);
+    else if (unreadable && !PlistFile::isAbsent(r.failure()))
+      unreadable->push_back("cannot read " + path + ": " + r.reason());
   }
   return s;
 }

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "host/foundation/Value.h"
 
@@ -11,7 +12,8 @@ namespace vl::app {
 
 using SettingsFiles = std::map<std::string, Dictionary>;  // domain -> entries
 
-// Files that cannot be read as a dictionary are left out.
-SettingsFiles readSettingsFiles();
+// Files that cannot be read as a dictionary are left out; when asked, each is
+// named in `unreadable` with the reason ("cannot read PATH: REASON").
+SettingsFiles readSettingsFiles(std::vector<std::string>* unreadable = nullptr);
 
 }  // namespace vl::app

@@ -256,7 +256,9 @@ SimulatorReply Simulator::back() {
   return {};
 }
 
-Simulator::Settings Simulator::readSettings() { return readSettingsFiles(); }
+Simulator::Settings Simulator::readSettings(std::vector<std::string>* unreadable) {
+  return readSettingsFiles(unreadable);
+}
 
 nlohmann::json Simulator::state() {
   using nlohmann::json;
@@ -307,7 +309,11 @@ nlohmann::json Simulator::state() {
   ViewController* shown = topPresented();
   j["presented"] = shown ? std::string(shown->className()) : "";
   j["settings"] = json::array();
-  for (const auto& [domain, entries] : readSettings()) {
+  std::vector<std::string> unreadable;
+  const Settings settings = readSettings(&unreadable);
+  // The pane reads such a file as empty: the panel says why it shows nothing stored.
+  j["unreadableSettings"] = unreadable;
+  for (const auto& [domain, entries] : settings) {
     auto base = baseline_.find(domain);
     for (const auto& [key, value] : entries) {
       bool same = false;

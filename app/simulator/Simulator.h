@@ -65,7 +65,7 @@ class Simulator final : public SimulatorBackend {
 
   void noteWhatHappened(std::size_t urlsBefore, const void* presentedBefore);
   void changed();
-  static Settings readSettings();
+  static Settings readSettings(std::vector<std::string>* unreadable = nullptr);
 
   Session::Options options_;
   std::string deviceName_;

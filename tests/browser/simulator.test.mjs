@@ -332,7 +332,9 @@ test("a save that fails shows at once, in the command line's words", async () =>
     const banner = await page.locator("#banner").textContent();
     assert.match(banner, /^error: could not save \S*com\.mirthwick\.velumine\.plist: .*Is a directory/);
     assert.equal(await page.locator("#status").textContent(), banner);
-    assert.equal(await page.locator("#settings caption").textContent(), "nothing stored yet");
+    // The panel agrees with the file: nothing read from it, and why.
+    assert.match(await page.locator("#settings caption").textContent(),
+                 /^cannot read \S*com\.mirthwick\.velumine\.plist: .*; the rows show their defaults$/);
   } finally {
     rmSync(file, { recursive: true, force: true });
   }

@@ -1,8 +1,11 @@
 // How quickly the simulator's page follows the hand, in Debian's chromium (headless), measured in the page:
 // from the pointer's event to the moment the page shows a picture drawn after the server applied it.
-//   node bench/simulator-latency.mjs [--device iphone] [--taps 20] [--drags 3]
+//   node bench/simulator-latency.mjs [--device iphone] [--taps 20] [--drags 3] [--posts 150]
+// Taps are measured on a fresh session, and again after another program on the same device root has posted
+// `--posts` notifications (as a `watch` or a script beside the simulator would): a long session's page.
 // VL_APP names the program (default build/bin/velumine-prefs). Run by `scripts/bench.sh --simulator`.
-import { mkdtempSync, rmSync, readFileSync } from "node:fs";
+import { execFileSync } from "node:child_process";
+import { mkdtempSync, rmSync, readFileSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { parseArgs } from "node:util";
@@ -12,7 +15,7 @@ const here = import.meta.dirname;
 const { launchChromium, launchSimulator } = await import(path.resolve(here, "../tests/browser/launch.mjs"));
 const { values: opts } = parseArgs({
   options: { device: { type: "string", default: "iphone" }, taps: { type: "string", default: "20" },
-             drags: { type: "string", default: "3" } },
+             drags: { type: "string", default: "3" }, posts: { type: "string", default: "150" } },
 });
 // Where a drag stays on the colour page's map, in points of the screen, by device.
 const mapArea = { iphone: [40, 230, 280, 450], iphone6plus: [40, 260, 370, 560], ipad: [200, 250, 500, 450] };
@@ -101,19 +104,50 @@ async function main() {
     await openRow("lockOther", "LockOtherPrefs");
 
     // Taps on a switch, each after the page has settled.
-    const tapLatency = [], tapReplies = [];
     const sw = await rowCentre("LSLargeArtwork", -40);
-    for (let i = 0; i < Number(opts.taps); i++) {
-      await clear();
-      await page.mouse.click(sw.x, sw.y);
-      await page.waitForTimeout(700);
-      const l = await log();
-      const up = l.pointer.find((p) => p.type === "pointerup");
-      const post = l.posts.find((p) => p.type === "up");
-      const shown = up && post && shownAfter(l, up.t, post.version);
-      if (shown) tapLatency.push(shown.t - up.t);
-      if (up && post) tapReplies.push(post.repliedAt - up.t);
+    const taps = async () => {
+      const latency = [], replies = [];
+      for (let i = 0; i < Number(opts.taps); i++) {
+        await clear();
+        await page.mouse.click(sw.x, sw.y);
+        await page.waitForTimeout(700);
+        const l = await log();
+        const up = l.pointer.find((p) => p.type === "pointerup");
+        const post = l.posts.find((p) => p.type === "up");
+        const shown = up && post && shownAfter(l, up.t, post.version);
+        if (shown) latency.push(shown.t - up.t);
+        if (up && post) replies.push(post.repliedAt - up.t);
+      }
+      return { latency, replies };
+    };
+    const fresh = await taps();
+
+    // Another program flips another switch on the same root, each change posting a notification; the page's
+    // log fills up (it keeps the newest 200).
+    const posts = Number(opts.posts);
+    if (posts > 0) {
+      const script = path.join(root, "posts.vlscript");
+      const steps = ["open LockOtherPrefs"];
+      for (let i = 0; i < posts; i++) steps.push(`set LSRoundedArtwork ${i % 2 ? "off" : "on"}`);
+      writeFileSync(script, steps.join("\n") + "\n");
+      execFileSync(app, ["--root", root, "--device", opts.device, "run", script], { stdio: "ignore" });
+      await page.waitForFunction((n) => document.querySelectorAll("#notifications li").length >= n,
+                                 Math.min(posts, 200), { timeout: 60000 });
+      await page.waitForTimeout(1500);
     }
+    const noted = (await state()).notifications.length;
+    // What a script or test polling the whole state waits for, as the browser fetches it.
+    const fetches = await page.evaluate(async () => {
+      const out = [];
+      for (let i = 0; i < 5; i++) {
+        const start = performance.now();
+        const text = await (await fetch("/api/state", { headers: { "X-Session-Token": TOKEN } })).text();
+        out.push({ ms: performance.now() - start, bytes: text.length });
+      }
+      return out;
+    });
+    const stateBytes = fetches[0].bytes, stateMillis = quantile(fetches.map((x) => x.ms), 0.5);
+    const long = posts > 0 ? await taps() : { latency: [], replies: [] };
 
     // Drags to and fro across the colour map, a pointer move every 16 ms for 2.4 s.
     await page.evaluate(() => window.__bench.timings.length = 0);
@@ -173,10 +207,17 @@ async function main() {
       console.log(what.padEnd(64) + value.padStart(14) + "  " + goal.padEnd(10) + (met === undefined ? "" : met ? "yes" : "NO"));
     console.log(`simulator in chromium, ${opts.device}; load ${loadBefore} before, ${load()} after`);
     console.log("figure".padEnd(64) + "value".padStart(14) + "  goal");
-    const tm = quantile(tapLatency, 0.5), tp = quantile(tapLatency, 0.95);
-    row(`tap to picture, median (${tapLatency.length} taps)`, f(tm) + " ms", "<= 50 ms", tm <= 50);
-    row("tap to picture, 95th percentile", f(tp) + " ms", "<= 120 ms", tp <= 120);
-    row("tap: release to the server's answer, median", f(quantile(tapReplies, 0.5)) + " ms", "reported");
+    const tapRows = (what, { latency, replies }) => {
+      const tm = quantile(latency, 0.5), tp = quantile(latency, 0.95);
+      row(`tap to picture, median (${latency.length} taps${what})`, f(tm) + " ms", "<= 50 ms", tm <= 50);
+      row("tap to picture, 95th percentile", f(tp) + " ms", "<= 120 ms", tp <= 120);
+      row("tap: release to the server's answer, median", f(quantile(replies, 0.5)) + " ms", "reported");
+    };
+    tapRows("", fresh);
+    if (posts > 0) {
+      tapRows(`, ${noted} notifications logged`, long);
+      row(`the whole state from /api/state (${(stateBytes / 1024).toFixed(0)} KB), median of 5`, f(stateMillis) + " ms", "reported");
+    }
     row(`drag move to picture, median (${dragLatency.length} moves)`, f(quantile(dragLatency, 0.5)) + " ms", "reported");
     row("drag move to picture, 95th percentile", f(quantile(dragLatency, 0.95)) + " ms", "reported");
     const rate = quantile(rates, 0.5);

@@ -78,6 +78,7 @@ Status Simulator::start() {
     notes_.push_front({name, Clock::current().wallMicros(), settingsChanges(lastPosted_, now)});
     lastPosted_ = std::move(now);
     if (notes_.size() > kMaxNotes) notes_.pop_back();
+    notesDirty_ = true;
     changed();
   });
   return {};
@@ -109,12 +110,16 @@ void Simulator::publish(bool describe) {
   const bool samePicture = sameSize && std::memcmp(frame_->pixels.data(), pixels, bytes) == 0;
 
   if (describe || !described_) {
-    nlohmann::json described = state();
-    described.erase("version");
-    auto text = std::make_shared<const std::string>(described.dump());
+    auto text = std::make_shared<const std::string>(describeState().dump());
     describeSoon_ = false;
     const bool sameState = described_ && *described_ == *text;
-    if (samePicture && sameState) return;
+    // The log is written out again only when a post arrived: it is most of a long session's state.
+    const bool newNotes = notesDirty_ || !notesText_;
+    if (newNotes) {
+      notesText_ = std::make_shared<const std::string>(notesJson().dump());
+      notesDirty_ = false;
+    }
+    if (samePicture && sameState && !newNotes) return;
     if (!sameState) described_ = std::move(text);
   } else {
     describeSoon_ = true;
@@ -136,7 +141,7 @@ void Simulator::publish(bool describe) {
     frame->drawMillis = std::chrono::duration<double, std::milli>(Steady::now() - drawStart).count();
     frame_ = std::move(frame);
   }
-  if (publisher_) publisher_({version_.load(), described_, frame_});
+  if (publisher_) publisher_({version_.load(), described_, frame_, notesText_});
 }
 
 void Simulator::collectSaveFailures() {
@@ -261,9 +266,21 @@ Simulator::Settings Simulator::readSettings(std::vector<std::string>* unreadable
 }
 
 nlohmann::json Simulator::state() {
+  nlohmann::json j = describeState();
+  j["version"] = version_.load();
+  j["notifications"] = notesJson();
+  return j;
+}
+
+nlohmann::json Simulator::notesJson() const {
+  nlohmann::json notes = nlohmann::json::array();
+  for (const Note& n : notes_) notes.push_back({{"name", n.name}, {"time", n.wallMicros / 1000}, {"changes", n.changes}});
+  return notes;
+}
+
+nlohmann::json Simulator::describeState() {
   using nlohmann::json;
   json j;
-  j["version"] = version_.load();
   j["device"] = deviceName_;
   j["devices"] = json::array();
   for (const char* d : kDevices) j["devices"].push_back(d);
@@ -322,9 +339,6 @@ nlohmann::json Simulator::state() {
       j["settings"].push_back({{"domain", domain}, {"key", key}, {"value", value.describe()}, {"changed", !same}});
     }
   }
-  j["notifications"] = json::array();
-  for (const Note& n : notes_)
-    j["notifications"].push_back({{"name", n.name}, {"time", n.wallMicros / 1000}, {"changes", n.changes}});
   j["saveError"] = saveError_;
   j["activity"] = activity_;
   return j;

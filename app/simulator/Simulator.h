@@ -63,6 +63,9 @@ class Simulator final : public SimulatorBackend {
   SimulatorReply pressDialogButton(long index);
   SimulatorReply back();
 
+  // The state without its version and the notification log, which are published apart.
+  nlohmann::json describeState();
+  nlohmann::json notesJson() const;
   void noteWhatHappened(std::size_t urlsBefore, const void* presentedBefore);
   void changed();
   static Settings readSettings(std::vector<std::string>* unreadable = nullptr);
@@ -81,6 +84,8 @@ class Simulator final : public SimulatorBackend {
   std::function<void(SimulatorPublication)> publisher_;
   std::shared_ptr<const SimulatorFrame> frame_;
   std::shared_ptr<const std::string> described_;  // the state last described, without its version
+  std::shared_ptr<const std::string> notesText_;  // the log last published
+  bool notesDirty_ = true;  // a post arrived since
   bool describeSoon_ = false;
   NotifyCenter::ObserverId observer_ = 0;
   struct Note {

@@ -46,11 +46,14 @@ struct SimulatorFrame {
 
 // What the session published: its state as JSON text (shared: a picture
 // alone changes no state, and is sent without it), the version they make,
-// and the picture.
+// and the picture. The notification log is apart from the state: it is the
+// longest part and changes only when a post arrives, so a stream sends it
+// only then (a JSON array; shared the same way).
 struct SimulatorPublication {
   std::uint64_t version = 0;
   std::shared_ptr<const std::string> state;
   std::shared_ptr<const SimulatorFrame> frame;
+  std::shared_ptr<const std::string> notifications;
 };
 
 class SimulatorBackend {

@@ -224,6 +224,12 @@ bool SimulatorEventStream::next(std::string& out) {
     text += ",\"state\":" + *published.state + "}";
     sentState_ = published.state;
   }
+  // The notification log likewise, apart: most states change without a post.
+  if (published.notifications && published.notifications != sentNotes_) {
+    text.pop_back();
+    text += ",\"notifications\":" + *published.notifications + "}";
+    sentNotes_ = published.notifications;
+  }
   out = "data: " + text + "\n\n";
   return true;
 }

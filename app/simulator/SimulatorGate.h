@@ -165,8 +165,9 @@ class SimulatorEventStream {
 
   // Waits for what to send next: an event when something was published or
   // the driving tab changed since the last one, carrying the version, the
-  // frame, the driving tab, the state when it changed and the picture's
-  // changed parts when it did; a comment after the gate's keep-alive time
+  // frame, the driving tab, the state when it changed, the notification log
+  // when it did and the picture's changed parts when they did; a comment
+  // after the gate's keep-alive time
   // without one. False once the gate closes.
   bool next(std::string& out);
 
@@ -174,7 +175,7 @@ class SimulatorEventStream {
   SimulatorGate& gate_;
   const std::string client_;
   std::uint64_t sent_ = 0, sentTab_ = 0, sentFrame_ = 0;
-  std::shared_ptr<const std::string> sentState_;
+  std::shared_ptr<const std::string> sentState_, sentNotes_;
 };
 
 }  // namespace vl::app

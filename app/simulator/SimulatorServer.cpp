@@ -187,6 +187,18 @@ int SimulatorServer::run(const Options& options, std::ostream& out, std::ostream
                                        });
       return;
     }
+    if (response.status < 400 && !response.body.empty()) {
+      // Sent as it is: the library compresses text and JSON it is handed whole with brotli at its highest
+      // quality, about 40 ms for a long session's state, which a loopback (or any network link of a few
+      // megabits) never wins back. Content handed piecewise it leaves alone. Refusals stay whole, for the
+      // error handler above; they are short.
+      auto body = std::make_shared<const std::string>(std::move(response.body));
+      res.set_content_provider(body->size(), response.contentType,
+                               [body](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                                 return sink.write(body->data() + offset, length);
+                               });
+      return;
+    }
     res.set_content(response.body, response.contentType);
   };
   const std::string anyPath = ".*";

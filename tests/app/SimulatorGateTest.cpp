@@ -225,6 +225,38 @@ TEST_F(SimulatorGateTest, AStreamSendsEachPublicationAndTheNewestTabAndEndsWhenT
   EXPECT_EQ(gate.handle(request("GET", "/api/events")).status, 503);
 }
 
+TEST_F(SimulatorGateTest, AStreamSendsTheNotificationLogOnlyWhenItChanged) {
+  const auto root = std::make_shared<const std::string>(R"({"page":"root"})");
+  const auto other = std::make_shared<const std::string>(R"({"page":"other"})");
+  const auto none = std::make_shared<const std::string>("[]");
+  const auto posted = std::make_shared<const std::string>(R"([{"name":"n"}])");
+  HttpResponse first = gate.handle(request("GET", "/api/events"));
+  ASSERT_TRUE(first.stream);
+  struct Case {
+    const char* what;
+    SimulatorPublication publication;
+    bool state, log;
+  } cases[] = {
+      {"a new stream gets both", {1, root, nullptr, none}, true, true},
+      {"a tap changed the state, no post arrived", {2, other, nullptr, none}, true, false},
+      {"a post arrived", {3, other, nullptr, posted}, false, true},
+      {"both changed", {4, root, nullptr, none}, true, true},
+  };
+  std::string out;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    gate.publish(c.publication);
+    ASSERT_TRUE(first.stream->next(out));
+    EXPECT_EQ(out.find("\"state\":" + *c.publication.state) != std::string::npos, c.state) << out;
+    EXPECT_EQ(out.find("\"notifications\":" + *c.publication.notifications) != std::string::npos, c.log) << out;
+  }
+  // A stream opened later starts with the log as it is now.
+  HttpResponse later = gate.handle(request("GET", "/api/events"));
+  ASSERT_TRUE(later.stream);
+  ASSERT_TRUE(later.stream->next(out));
+  EXPECT_NE(out.find("\"notifications\":[]"), std::string::npos) << out;
+}
+
 TEST_F(SimulatorGateTest, AQuietStreamSaysItIsStillThereAndStreamsAreCappedPerClient) {
   SimulatorGate::Options o = options();
   o.streamsPerClient = 2;

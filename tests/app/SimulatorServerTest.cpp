@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -18,6 +19,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "tests/support/RunProgram.h"
 #include "tests/support/TempDir.h"
@@ -104,6 +107,19 @@ class SimulatorServer : public ::testing::Test {
   std::string token_;
 };
 
+// Events are lines "data: {...}"; the n-th (from 0) of those read so far.
+std::optional<std::string> nthEvent(const std::string& got, std::size_t n) {
+  std::size_t at = 0;
+  for (std::size_t i = 0;; ++i) {
+    at = got.find("data: ", at);
+    if (at == std::string::npos) return std::nullopt;
+    const std::size_t end = got.find('\n', at);
+    if (end == std::string::npos) return std::nullopt;
+    if (i == n) return got.substr(at, end - at);
+    at = end;
+  }
+}
+
 TEST_F(SimulatorServer, SlowAndIdleClientsDoNotKeepTheUserWaiting) {
   std::vector<std::unique_ptr<Connection>> idle, slow;
   for (int i = 0; i < 200; ++i) idle.push_back(std::make_unique<Connection>(port_));
@@ -140,18 +156,7 @@ TEST_F(SimulatorServer, SlowAndIdleClientsDoNotKeepTheUserWaiting) {
 TEST_F(SimulatorServer, TheEventStreamSendsAChangeAsItHappensAndEndsWhenTheServerStops) {
   Connection stream(port_);
   ASSERT_TRUE(stream.send("GET /api/events HTTP/1.1\r\nHost: " + host() + "\r\nX-Session-Token: " + token_ + "\r\n\r\n"));
-  // Events are lines "data: {...}" (the picture's parts, long, before the version: keys are in order).
-  auto nthEvent = [](const std::string& got, std::size_t n) -> std::optional<std::string> {
-    std::size_t at = 0;
-    for (std::size_t i = 0;; ++i) {
-      at = got.find("data: ", at);
-      if (at == std::string::npos) return std::nullopt;
-      const std::size_t end = got.find('\n', at);
-      if (end == std::string::npos) return std::nullopt;
-      if (i == n) return got.substr(at, end - at);
-      at = end;
-    }
-  };
+  // The picture's parts, long, come before the version: keys are in order.
   auto version = [](const std::string& event) {
     const std::size_t at = event.find("\"version\":");
     return at == std::string::npos ? 0ul : std::stoul(event.substr(at + 10));
@@ -189,6 +194,65 @@ TEST_F(SimulatorServer, TheEventStreamSendsAChangeAsItHappensAndEndsWhenTheServe
   EXPECT_FALSE(r.timedOut);
   EXPECT_EQ(r.status, 0) << r.err;
   server_.reset();
+}
+
+TEST_F(SimulatorServer, TheNotificationLogIsStreamedOnlyWhenAPostChangedItAndTheWholeStateStaysUncompressed) {
+  Connection stream(port_);
+  ASSERT_TRUE(stream.send("GET /api/events HTTP/1.1\r\nHost: " + host() + "\r\nX-Session-Token: " + token_ + "\r\n\r\n"));
+  std::string got;
+  stream.readUntil([](const std::string& g) { return nthEvent(g, 0).has_value(); }, got);
+  ASSERT_TRUE(nthEvent(got, 0)) << got.substr(0, 300);
+  EXPECT_NE(nthEvent(got, 0)->find("\"notifications\":[]"), std::string::npos) << "a new stream gets the log";
+
+  // The whole state, as a script polls it: with the log, and as it is even to a client that takes brotli.
+  auto wholeState = [&] {
+    Connection client(port_);
+    EXPECT_TRUE(client.send("GET /api/state HTTP/1.1\r\nHost: " + host() + "\r\nX-Session-Token: " + token_ +
+                            "\r\nAccept-Encoding: gzip, deflate, br\r\nConnection: close\r\n\r\n"));
+    const std::string answer = client.answer();
+    EXPECT_EQ(answer.find("Content-Encoding"), std::string::npos) << answer.substr(0, 300);
+    const std::size_t body = answer.find("\r\n\r\n");
+    return nlohmann::json::parse(body == std::string::npos ? "" : answer.substr(body + 4), nullptr, false);
+  };
+  const nlohmann::json state = wholeState();
+  ASSERT_TRUE(state.is_object());
+  ASSERT_TRUE(state.contains("notifications"));
+
+  // A tap that opens a page posts nothing: the events it brings carry the new state without the log.
+  const auto row = std::find_if(state["rows"].begin(), state["rows"].end(),
+                                [](const nlohmann::json& r) { return r["id"] == "lockOther"; });
+  ASSERT_NE(row, state["rows"].end());
+  const nlohmann::json frame = (*row)["frame"];
+  const double x = frame[0].get<double>() + frame[2].get<double>() / 2, y = frame[1].get<double>() + frame[3].get<double>() / 2;
+  for (const char* type : {"down", "up"}) {
+    Connection user(port_);
+    const std::string body = nlohmann::json{{"type", type}, {"x", x}, {"y", y}}.dump();
+    ASSERT_TRUE(user.send("POST /api/event HTTP/1.1\r\nHost: " + host() + "\r\nX-Session-Token: " + token_ +
+                          "\r\nX-Tab: 0\r\nContent-Length: " + std::to_string(body.size()) +
+                          "\r\nConnection: close\r\n\r\n" + body));
+    EXPECT_EQ(user.answer().rfind("HTTP/1.1 200", 0), 0u) << type;
+  }
+  // Whether an event from the n-th on carries `text`.
+  auto anyEvent = [](const std::string& g, const std::string& text, std::size_t from = 1) {
+    for (std::size_t n = from;; ++n) {
+      std::optional<std::string> e = nthEvent(g, n);
+      if (!e) return false;
+      if (e->find(text) != std::string::npos) return true;
+    }
+  };
+  stream.readUntil([&](const std::string& g) { return anyEvent(g, "\"page\":\"LockOtherPrefs\""); }, got);
+  ASSERT_TRUE(anyEvent(got, "\"page\":\"LockOtherPrefs\"")) << "the tap opened the page";
+  EXPECT_FALSE(anyEvent(got, "\"notifications\"")) << got;
+
+  // Another program changes a setting on the same device root: its post brings the log, with what changed.
+  const std::size_t before = got.size();
+  ProgramResult set = runProgram({"--root", scratch_.path() + "/device", "set", "LockOtherPrefs", "LSLargeArtwork", "off"});
+  ASSERT_EQ(set.status, 0) << set.err;
+  auto logged = [&](const std::string& g) { return anyEvent(g.substr(before), "\"notifications\":[{", 0); };
+  stream.readUntil(logged, got);
+  ASSERT_TRUE(logged(got)) << got.substr(before);
+  EXPECT_NE(got.find("LSLargeArtwork", before), std::string::npos) << got.substr(before);
+  EXPECT_EQ(wholeState()["notifications"].size(), 1u);
 }
 
 TEST_F(SimulatorServer, TheServersOwnRefusalsSayWhy) {

@@ -216,7 +216,8 @@ async function main() {
     tapRows("", fresh);
     if (posts > 0) {
       tapRows(`, ${noted} notifications logged`, long);
-      row(`the whole state from /api/state (${(stateBytes / 1024).toFixed(0)} KB), median of 5`, f(stateMillis) + " ms", "reported");
+      row(`the whole state from /api/state (${(stateBytes / 1024).toFixed(0)} KB), median of 5`, f(stateMillis) + " ms",
+          "reported");
     }
     row(`drag move to picture, median (${dragLatency.length} moves)`, f(quantile(dragLatency, 0.5)) + " ms", "reported");
     row("drag move to picture, 95th percentile", f(quantile(dragLatency, 0.95)) + " ms", "reported");

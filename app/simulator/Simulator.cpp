@@ -274,7 +274,8 @@ nlohmann::json Simulator::state() {
 
 nlohmann::json Simulator::notesJson() const {
   nlohmann::json notes = nlohmann::json::array();
-  for (const Note& n : notes_) notes.push_back({{"name", n.name}, {"time", n.wallMicros / 1000}, {"changes", n.changes}});
+  for (const Note& n : notes_)
+    notes.push_back({{"name", n.name}, {"time", n.wallMicros / 1000}, {"changes", n.changes}});
   return notes;
 }
 

@@ -223,7 +223,8 @@ TEST_F(SimulatorServer, TheNotificationLogIsStreamedOnlyWhenAPostChangedItAndThe
                                 [](const nlohmann::json& r) { return r["id"] == "lockOther"; });
   ASSERT_NE(row, state["rows"].end());
   const nlohmann::json frame = (*row)["frame"];
-  const double x = frame[0].get<double>() + frame[2].get<double>() / 2, y = frame[1].get<double>() + frame[3].get<double>() / 2;
+  const double x = frame[0].get<double>() + frame[2].get<double>() / 2;
+  const double y = frame[1].get<double>() + frame[3].get<double>() / 2;
   for (const char* type : {"down", "up"}) {
     Connection user(port_);
     const std::string body = nlohmann::json{{"type", type}, {"x", x}, {"y", y}}.dump();
@@ -246,7 +247,8 @@ TEST_F(SimulatorServer, TheNotificationLogIsStreamedOnlyWhenAPostChangedItAndThe
 
   // Another program changes a setting on the same device root: its post brings the log, with what changed.
   const std::size_t before = got.size();
-  ProgramResult set = runProgram({"--root", scratch_.path() + "/device", "set", "LockOtherPrefs", "LSLargeArtwork", "off"});
+  ProgramResult set =
+      runProgram({"--root", scratch_.path() + "/device", "set", "LockOtherPrefs", "LSLargeArtwork", "off"});
   ASSERT_EQ(set.status, 0) << set.err;
   auto logged = [&](const std::string& g) { return anyEvent(g.substr(before), "\"notifications\":[{", 0); };
   stream.readUntil(logged, got);

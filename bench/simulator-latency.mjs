@@ -83,7 +83,8 @@ async function main() {
       (await fetch("/api/state", { headers: { "X-Session-Token": TOKEN } })).json());
     const at = async (x, y) => {
       const box = await page.locator("#screen").boundingBox();
-      return { x: box.x + 10 + x, y: box.y + 10 + y };
+      const [w, h] = await page.evaluate(() => [state.screen.width, state.screen.height]);
+      return { x: box.x + 10 + x * (box.width - 20) / w, y: box.y + 10 + y * (box.height - 20) / h };
     };
     const rowCentre = async (id, dx) => {
       const s = await state();

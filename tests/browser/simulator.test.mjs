@@ -51,10 +51,12 @@ async function settled() {
   }
 }
 
-// A point on the device screen, in points, to a point on the browser page.
+// A point on the device screen, in points, to a point on the browser page
+// (the screen is shown smaller when the window is too short for it).
 async function at(x, y) {
   const box = await page.locator("#screen").boundingBox();
-  return { x: box.x + 10 + x, y: box.y + 10 + y };
+  const [w, h] = await page.evaluate(() => [state.screen.width, state.screen.height]);
+  return { x: box.x + 10 + x * (box.width - 20) / w, y: box.y + 10 + y * (box.height - 20) / h };
 }
 
 async function tap(x, y) {
@@ -265,6 +267,24 @@ test("on the tablet the composer's drawn Cancel closes it", async () => {
   await tap(40, 42);
   s = await until((st) => !st.presented, "the composer closes");
   assert.ok(s.activity.includes("Cancelled the mail"), s.activity.join("; "));
+});
+
+test("in a window too short for the tablet the screen is shown whole and smaller, and clicks land where drawn", async () => {
+  await home();
+  await page.setViewportSize({ width: 1280, height: 720 });
+  try {
+    await page.waitForFunction(() => document.querySelector("#screen").getBoundingClientRect().bottom <= innerHeight);
+    const box = await page.locator("#screen").boundingBox();
+    assert.ok(box.height < 1024, "the screen is shown smaller: " + box.height);
+    await tapRow("offsets");
+    await openedPage("OffsetPrefs");
+    await tapRow("LSCustomOffsets", -40);
+    await until((st) => st.rows.find((r) => r.id === "LSCustomOffsets").value === "on", "the switch flips");
+    await tapRow("LSCustomOffsets", -40);
+    await until((st) => st.rows.find((r) => r.id === "LSCustomOffsets").value === "off", "and flips back");
+  } finally {
+    await page.setViewportSize({ width: 1500, height: 1150 });
+  }
 });
 
 test("on the phone the wheel scrolls to the support rows, and a click opens the mail composer", async () => {

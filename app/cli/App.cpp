@@ -256,11 +256,15 @@ class Command {
     if (!row.ok()) return row.failure();
     return PageRow{*page, std::move(row).value()};
   }
+  // A session opened to read a row's value: the row, after any warning that its file cannot be read.
+  Result<PageRow> rowToRead(const std::string& pageName, const std::string& rowId) {
+    if (Status opened = open(); !opened.ok()) return opened.failure();
+    warnOfUnreadableSettings();
+    return pageRow(pageName, rowId);
+  }
 
   Status get(const std::string& pageName, const std::string& rowId, bool json) {
-    if (Status opened = open(); !opened.ok()) return opened;
-    warnOfUnreadableSettings();
-    auto found = pageRow(pageName, rowId);
+    auto found = rowToRead(pageName, rowId);
     if (!found.ok()) return found.failure();
     PSListController& page = *found->page;
     const RowFacts& row = found->row;
@@ -305,9 +309,7 @@ class Command {
   }
 
   Status describe(const std::string& pageName, const std::string& rowId, bool json) {
-    if (Status opened = open(); !opened.ok()) return opened;
-    warnOfUnreadableSettings();
-    auto found = pageRow(pageName, rowId);
+    auto found = rowToRead(pageName, rowId);
     if (!found.ok()) return found.failure();
     PSListController& page = *found->page;
     const RowFacts& row = found->row;

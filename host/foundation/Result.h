@@ -101,6 +101,27 @@ class [[nodiscard]] Result<void> {
 
 using Status = Result<void>;
 
+// Passes a failure on to the caller, so a chain of steps reads as the steps:
+//
+//   VL_TRY(lock.take());                           // returns the failure, if any
+//   VL_TRY_ASSIGN(auto bytes, readWhole(path));    // binds the value, else returns the failure
+//
+// The enclosing function returns a `Result` or `Status`.
+#define VL_TRY(expr)                                               \
+  do {                                                             \
+    if (auto&& vl_try_result_ = (expr); !vl_try_result_.ok())      \
+      return vl_try_result_.failure();                             \
+  } while (0)
+
+#define VL_TRY_CONCAT_INNER_(a, b) a##b
+#define VL_TRY_CONCAT_(a, b) VL_TRY_CONCAT_INNER_(a, b)
+#define VL_TRY_ASSIGN(declaration, expr) \
+  VL_TRY_ASSIGN_IMPL_(VL_TRY_CONCAT_(vl_try_result_, __LINE__), declaration, expr)
+#define VL_TRY_ASSIGN_IMPL_(tmp, declaration, expr) \
+  auto tmp = (expr);                                \
+  if (!tmp.ok()) return tmp.failure();              \
+  declaration = std::move(tmp).value()
+
 // For test failure messages (gtest finds it by argument lookup).
 template <class T>
 void PrintTo(const Result<T>& result, std::ostream* out) {

@@ -41,6 +41,27 @@ TEST(Result, CarriesTheValueOrTheReasonAndPrintsWhichForTests) {
   EXPECT_EQ(saved(false).reason(), "disk full");
 }
 
+// Steps chained with VL_TRY stop at the first failure and pass it on whole.
+Result<int> doubled(bool parseOk, bool saveOk, int* steps) {
+  VL_TRY_ASSIGN(std::unique_ptr<int> n, parsed(parseOk));
+  ++*steps;
+  VL_TRY(saved(saveOk));
+  ++*steps;
+  return *n * 2;
+}
+
+TEST(Result, TryPassesTheFirstFailureOnAndBindsValues) {
+  int steps = 0;
+  EXPECT_EQ(doubled(true, true, &steps).value(), 14);
+  EXPECT_EQ(steps, 2);
+  steps = 0;
+  EXPECT_EQ(doubled(false, true, &steps).reason(), "no number");
+  EXPECT_EQ(steps, 0);
+  steps = 0;
+  EXPECT_EQ(doubled(true, false, &steps).reason(), "disk full");
+  EXPECT_EQ(steps, 1);
+}
+
 #ifdef NDEBUG
 TEST(ProgrammerErrors, AreCheckedInDebugBuildsOnly) { GTEST_SKIP() << "assertions are off (NDEBUG)"; }
 #else

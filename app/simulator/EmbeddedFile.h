@@ -13,7 +13,6 @@ struct EmbeddedFile {
   std::string_view contentType() const {
     if (name.ends_with(".js")) return "text/javascript; charset=utf-8";
     if (name.ends_with(".css")) return "text/css; charset=utf-8";
-    if (name.ends_with(".html")) return "text/html; charset=utf-8";
     return "application/octet-stream";
   }
 };

@@ -4,7 +4,7 @@ import { config } from "./config.js";
 import { $ } from "./dom.js";
 import { listenToKeys, typeHeld } from "./keys.js";
 import { api, send } from "./outbox.js";
-import { fitScreen, listenToPointer, paint, showVersion } from "./screen.js";
+import { fitScreen, listenToScreen, paint, showVersion } from "./screen.js";
 import { inputsWaiting, sim } from "./state.js";
 import { render, renderNotifications, showStatus } from "./view.js";
 
@@ -104,6 +104,6 @@ $("device").onchange = async (e) => {
   $("status").textContent = "restarting\u2026";
   await send({ type: "device", name: sim.restarting });
 };
-listenToPointer();
+listenToScreen();
 listenToKeys();
 listen();

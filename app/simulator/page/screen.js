@@ -69,7 +69,8 @@ function point(e) {
            y: (e.clientY - r.top - border) * h / (r.height - 2 * border) };
 }
 
-export function listenToPointer() {
+// Pointer and wheel on the screen become events; a resized window fits the screen again.
+export function listenToScreen() {
   canvas.addEventListener("pointerdown", (e) => {
     if (e.button !== 0) return;
     sim.pressed = true;

@@ -80,11 +80,12 @@ async function main() {
     await page.addInitScript(recorder);
     await page.goto(url);
     const state = () => page.evaluate(async () =>
-      (await fetch("/api/state", { headers: { "X-Session-Token": TOKEN } })).json());
+      (await fetch("/api/state", { headers: { "X-Session-Token": simulatorPage.token } })).json());
     const at = async (x, y) => {
       const box = await page.locator("#screen").boundingBox();
-      const [w, h] = await page.evaluate(() => [state.screen.width, state.screen.height]);
-      return { x: box.x + 10 + x * (box.width - 20) / w, y: box.y + 10 + y * (box.height - 20) / h };
+      const { width: w, height: h, border: b } =
+        await page.evaluate(() => ({ ...simulatorPage.screen(), border: simulatorPage.geometry.border }));
+      return { x: box.x + b + x * (box.width - 2 * b) / w, y: box.y + b + y * (box.height - 2 * b) / h };
     };
     const rowCentre = async (id, dx) => {
       const s = await state();
@@ -142,7 +143,7 @@ async function main() {
       const out = [];
       for (let i = 0; i < 5; i++) {
         const start = performance.now();
-        const text = await (await fetch("/api/state", { headers: { "X-Session-Token": TOKEN } })).text();
+        const text = await (await fetch("/api/state", { headers: { "X-Session-Token": simulatorPage.token } })).text();
         out.push({ ms: performance.now() - start, bytes: text.length });
       }
       return out;

@@ -73,6 +73,22 @@ HttpResponse error(int status, const std::string& message) {
   return {status, "application/json", nlohmann::json{{"error", message}}.dump() + "\n", {}};
 }
 
+// The page's files come only from here, are run only as what they are, and show in no other site's frame.
+void addPageHeaders(HttpResponse& r) {
+  r.headers.emplace_back("Cache-Control", "no-store");
+  r.headers.emplace_back("Content-Security-Policy",
+                         "default-src 'none'; script-src 'self'; style-src 'self'; "
+                         "img-src blob:; connect-src 'self'; frame-ancestors 'none'");
+  r.headers.emplace_back("X-Frame-Options", "DENY");
+  r.headers.emplace_back("X-Content-Type-Options", "nosniff");
+}
+
+// The page's own file a path names ("/page/NAME"), if any.
+const EmbeddedFile* pageFileNamed(const std::string& path) {
+  constexpr std::string_view folder = "/page/";
+  return path.starts_with(folder) ? simulatorPageFile(std::string_view(path).substr(folder.size())) : nullptr;
+}
+
 bool sameSecret(const std::string& a, const std::string& b) {
   if (a.size() != b.size() || a.empty()) return false;
   unsigned char diff = 0;
@@ -307,7 +323,8 @@ HttpResponse SimulatorGate::handle(const HttpRequest& request) {
   if (!origin.empty() && origin != "http://" + host) return error(403, "requests from " + origin + " are refused");
 
   const bool known = request.path == "/" || request.path == "/api/state" || request.path == "/api/screen.png" ||
-                     request.path == "/api/event" || request.path == "/api/events" || request.path == "/api/screen";
+                     request.path == "/api/event" || request.path == "/api/events" || request.path == "/api/screen" ||
+                     pageFileNamed(request.path);
   if (!known) return error(404, "no such address: " + request.path + " (the simulator's page is at /)");
   const std::string method = request.path == "/api/event" ? "POST" : "GET";
   if (request.method != method) {
@@ -316,6 +333,7 @@ HttpResponse SimulatorGate::handle(const HttpRequest& request) {
     return r;
   }
   if (request.path == "/") return page(request);
+  if (const EmbeddedFile* file = pageFileNamed(request.path)) return pageFile(request, *file);
   if (!sameSecret(request.header("x-session-token"), options_.token))
     return error(403, "missing or wrong session token: open the address the server printed");
   if (!takeRequest(request.client)) return error(429, "too many requests; slow down");
@@ -349,10 +367,13 @@ HttpResponse SimulatorGate::openThePrintedAddress() const {
           {{"Cache-Control", "no-store"}}};
 }
 
+bool SimulatorGate::holdsToken(const HttpRequest& request) const {
+  return sameSecret(request.queryToken, options_.token) ||
+         sameSecret(cookieValue(request.header("cookie"), cookieName()), options_.token);
+}
+
 HttpResponse SimulatorGate::page(const HttpRequest& request) {
-  const bool holdsToken = sameSecret(request.queryToken, options_.token) ||
-                          sameSecret(cookieValue(request.header("cookie"), cookieName()), options_.token);
-  if (!holdsToken) return openThePrintedAddress();
+  if (!holdsToken(request)) return openThePrintedAddress();
   if (!takeRequest(request.client)) return error(429, "too many requests; slow down");
   std::uint64_t tab;
   {
@@ -362,11 +383,16 @@ HttpResponse SimulatorGate::page(const HttpRequest& request) {
   changed_.notify_all();  // older tabs learn they only watch now
   HttpResponse r{200, "text/html; charset=utf-8", simulatorPage(options_.token, tab), {}};
   r.headers.emplace_back("Set-Cookie", cookieName() + "=" + options_.token + "; HttpOnly; SameSite=Strict; Path=/");
-  r.headers.emplace_back("Cache-Control", "no-store");
-  r.headers.emplace_back("Content-Security-Policy",
-                         "default-src 'none'; script-src 'unsafe-inline'; style-src 'unsafe-inline'; "
-                         "img-src blob:; connect-src 'self'; frame-ancestors 'none'");
-  r.headers.emplace_back("X-Frame-Options", "DENY");
+  addPageHeaders(r);
+  return r;
+}
+
+// The page's style and script modules: the browser sends the cookie the page set. Loading them claims no tab.
+HttpResponse SimulatorGate::pageFile(const HttpRequest& request, const EmbeddedFile& file) {
+  if (!holdsToken(request)) return error(403, "missing or wrong session token: open the address the server printed");
+  if (!takeRequest(request.client)) return error(429, "too many requests; slow down");
+  HttpResponse r{200, std::string(file.contentType()), std::string(file.text), {}};
+  addPageHeaders(r);
   return r;
 }
 

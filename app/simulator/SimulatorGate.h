@@ -9,7 +9,8 @@
 // page opened with it gets the token in a cookie scoped to this port and in
 // the page; without it, a short page that says to open the printed address,
 // and nothing is claimed. Any number of tabs holding the token may watch; the
-// newest page drives, and events from older ones are refused.
+// newest page drives, and events from older ones are refused. The page's
+// style and script modules (`/page/NAME`) need the token too, and claim nothing.
 //
 // Live: `/api/events` keeps its response open and sends the session's state
 // as server-sent events each time the session publishes one (and when a newer
@@ -31,6 +32,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/simulator/EmbeddedFile.h"
 #include "app/simulator/SimulatorBackend.h"
 #include "host/foundation/Result.h"
 
@@ -104,6 +106,9 @@ class SimulatorGate {
 
  private:
   HttpResponse page(const HttpRequest& request);
+  HttpResponse pageFile(const HttpRequest& request, const EmbeddedFile& file);
+  // The token in the query or in this port's cookie, as a browser sends it for the page and its files.
+  bool holdsToken(const HttpRequest& request) const;
   HttpResponse event(const HttpRequest& request);
   HttpResponse screen();
   // The parts of the newest frame changed since the frame a page shows.

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <regex>
 #include <thread>
+
+#include "app/simulator/SimulatorPage.h"
 
 namespace vl::app {
 namespace {
@@ -134,6 +137,117 @@ TEST_F(SimulatorGateTest, ThePageNeedsThePrintedAddressAndTheNewestTabDrives) {
   EXPECT_EQ(gate.handle(tap).status, 200);
   EXPECT_EQ(nlohmann::json::parse(gate.handle(request("GET", "/api/state")).body)["drivingTab"], 2);
   EXPECT_EQ(backend.events.size(), 1u);
+}
+
+// The page's JSON config, as its script reads it.
+nlohmann::json pageConfig(const std::string& html) {
+  const std::string open = "<script type=\"application/json\" id=\"config\">";
+  const std::size_t from = html.find(open);
+  if (from == std::string::npos) return nullptr;
+  const std::size_t start = from + open.size();
+  return nlohmann::json::parse(html.substr(start, html.find("</script>", start) - start), nullptr, false);
+}
+
+std::string header(const HttpResponse& r, const std::string& name) {
+  for (const auto& [n, v] : r.headers)
+    if (n == name) return v;
+  return {};
+}
+
+TEST_F(SimulatorGateTest, ThePageCarriesTheServersPartAndRunsOnlyItsOwnFiles) {
+  HttpRequest visit = request("GET", "/");
+  visit.queryToken = options().token;
+  const HttpResponse page = gate.handle(visit);
+  ASSERT_EQ(page.status, 200);
+  const nlohmann::json config = pageConfig(page.body);
+  ASSERT_TRUE(config.is_object()) << page.body;
+  EXPECT_EQ(config["token"], options().token);
+  EXPECT_EQ(config["tab"], 1);
+  for (const char* number : {"border", "margin", "smallestScale"})
+    EXPECT_GT(config["screen"].value(number, 0.0), 0) << number;
+  // No script written into the page runs: only files served from here do.
+  const std::string policy = header(page, "Content-Security-Policy");
+  EXPECT_NE(policy.find("script-src 'self'"), std::string::npos) << policy;
+  EXPECT_EQ(policy.find("unsafe-inline"), std::string::npos) << policy;
+  const std::regex scriptTag("<script([^>]*)>");
+  for (auto it = std::sregex_iterator(page.body.begin(), page.body.end(), scriptTag); it != std::sregex_iterator(); ++it) {
+    const std::string attributes = (*it)[1];
+    EXPECT_TRUE(attributes.find("src=") != std::string::npos ||
+                attributes.find("type=\"application/json\"") != std::string::npos)
+        << "a script written into the page: " << attributes;
+  }
+
+  // What the server writes into the page cannot end its script element early.
+  const nlohmann::json odd = pageConfig(simulatorPage("</script><script>alert(1)</script>", 2));
+  ASSERT_TRUE(odd.is_object());
+  EXPECT_EQ(odd["token"], "</script><script>alert(1)</script>");
+}
+
+TEST_F(SimulatorGateTest, EveryFileThePageLoadsIsServedByTheCookieWithItsTypeAndClaimsNoTab) {
+  HttpRequest visit = request("GET", "/");
+  visit.queryToken = options().token;
+  const HttpResponse page = gate.handle(visit);
+  ASSERT_EQ(page.status, 200);
+  HttpRequest load = request("GET", "/");
+  load.headers.erase("x-session-token");
+  load.headers["cookie"] = "vl_session_8765=" + options().token;
+  // The files the page names, and the modules those import, followed through.
+  std::vector<std::string> names, toLoad;
+  const std::regex named(R"re((?:src|href)="/page/([\w.-]+)"|from "\./([\w.-]+)")re");
+  auto follow = [&](const std::string& body) {
+    for (auto it = std::sregex_iterator(body.begin(), body.end(), named); it != std::sregex_iterator(); ++it) {
+      const std::string name = (*it)[1].matched ? (*it)[1] : (*it)[2];
+      if (std::find(names.begin(), names.end(), name) != names.end()) continue;
+      names.push_back(name);
+      toLoad.push_back("/page/" + name);
+    }
+  };
+  follow(page.body);
+  int scripts = 0, styles = 0;
+  while (!toLoad.empty()) {
+    load.path = toLoad.back();
+    toLoad.pop_back();
+    SCOPED_TRACE(load.path);
+    const HttpResponse r = gate.handle(load);
+    ASSERT_EQ(r.status, 200) << r.body;
+    const bool script = load.path.ends_with(".js");
+    scripts += script;
+    styles += load.path.ends_with(".css");
+    EXPECT_EQ(r.contentType, script ? "text/javascript; charset=utf-8" : "text/css; charset=utf-8");
+    EXPECT_EQ(header(r, "X-Content-Type-Options"), "nosniff");
+    EXPECT_EQ(header(r, "Cache-Control"), "no-store");
+    EXPECT_FALSE(header(r, "Content-Security-Policy").empty());
+    follow(r.body);
+  }
+  EXPECT_GT(scripts, 1) << "the page's script is in modules of its own";
+  EXPECT_EQ(styles, 1);
+  // Loading the files claimed no tab: the page the first visit served still drives.
+  HttpRequest tap = request("POST", "/api/event", R"({"type":"back"})");
+  tap.headers["x-tab"] = "1";
+  EXPECT_EQ(gate.handle(tap).status, 200);
+
+  struct Case {
+    const char* what;
+    std::string method, path, cookie;
+    int status;
+  } cases[] = {
+      {"no cookie", "GET", "/page/main.js", "", 403},
+      {"another port's cookie", "GET", "/page/main.js", "vl_session_9999=" + options().token, 403},
+      {"a wrong token", "GET", "/page/style.css", "vl_session_8765=wrong", 403},
+      {"the page's template, unfilled", "GET", "/page/index.html", load.headers["cookie"], 404},
+      {"a file the page does not have", "GET", "/page/other.js", load.headers["cookie"], 404},
+      {"out of the folder", "GET", "/page/../api/state", load.headers["cookie"], 404},
+      {"a file posted to", "POST", "/page/main.js", load.headers["cookie"], 405},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HttpRequest r = request(c.method, c.path);
+    r.headers.erase("x-session-token");
+    r.headers["cookie"] = c.cookie;
+    const HttpResponse refused = gate.handle(r);
+    EXPECT_EQ(refused.status, c.status);
+    EXPECT_EQ(refused.contentType, "application/json");
+  }
 }
 
 TEST_F(SimulatorGateTest, OnlyTheBoundAddressAndAllowedNamesPassTheHostCheck) {

@@ -33,7 +33,8 @@ after(async () => {
 
 // The session's state as the page reads it.
 async function state() {
-  return page.evaluate(async () => (await fetch("/api/state", { headers: { "X-Session-Token": TOKEN } })).json());
+  return page.evaluate(async () =>
+    (await fetch("/api/state", { headers: { "X-Session-Token": simulatorPage.token } })).json());
 }
 
 // Every input the page took has been answered, no delayed work is left, and the
@@ -41,7 +42,7 @@ async function state() {
 async function settled() {
   const deadline = Date.now() + 5000;
   for (;;) {
-    if (await page.evaluate(() => inputsWaiting()) === 0) {
+    if (await page.evaluate(() => simulatorPage.inputsWaiting()) === 0) {
       const s = await state();
       const shown = await page.locator("#screen").getAttribute("data-version");
       if (!s.pending && Number(shown) >= s.version) return s;
@@ -55,8 +56,9 @@ async function settled() {
 // (the screen is shown smaller when the window is too short for it).
 async function at(x, y) {
   const box = await page.locator("#screen").boundingBox();
-  const [w, h] = await page.evaluate(() => [state.screen.width, state.screen.height]);
-  return { x: box.x + 10 + x * (box.width - 20) / w, y: box.y + 10 + y * (box.height - 20) / h };
+  const { width: w, height: h, border: b } =
+    await page.evaluate(() => ({ ...simulatorPage.screen(), border: simulatorPage.geometry.border }));
+  return { x: box.x + b + x * (box.width - 2 * b) / w, y: box.y + b + y * (box.height - 2 * b) / h };
 }
 
 async function tap(x, y) {

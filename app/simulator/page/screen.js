@@ -1,0 +1,104 @@
+// The device's screen: the pictures the stream sends painted on the canvas,
+// its size in the window, and the pointer and wheel on it turned into events.
+import { config } from "./config.js";
+import { $ } from "./dom.js";
+import { gatherWheel, send } from "./outbox.js";
+import { sim } from "./state.js";
+import { showStatus } from "./view.js";
+
+const canvas = $("screen");
+
+// The picture shown says which state it shows, so a test can wait for it.
+export function showVersion() {
+  if (sim.state && sim.state.frame <= sim.shownFrame) canvas.dataset.version = String(sim.state.version);
+}
+
+// Paints the parts of a new picture the stream sent (each a small PNG), all
+// at once and in the order they came.
+export function paint(picture, frame) {
+  const decoding = picture.patches.map(([x, y, png]) => {
+    const bytes = Uint8Array.from(atob(png), (c) => c.charCodeAt(0));
+    return createImageBitmap(new Blob([bytes], { type: "image/png" })).then((bitmap) => ({ x, y, bitmap }));
+  });
+  sim.painting = sim.painting.then(async () => {
+    const decoded = await Promise.all(decoding);
+    const [width, height] = picture.size;
+    if (canvas.width !== width || canvas.height !== height) {
+      canvas.width = width;
+      canvas.height = height;
+    }
+    const context = canvas.getContext("2d");
+    for (const { x, y, bitmap } of decoded) {
+      context.drawImage(bitmap, x, y);
+      bitmap.close();
+    }
+    sim.shownFrame = frame;
+    // What the last picture cost the server, for whoever measures.
+    canvas.dataset.drawMs = picture.drawMillis.toFixed(2);
+    canvas.dataset.encodeMs = picture.encodeMillis.toFixed(2);
+    canvas.dataset.frame = String(frame);
+    showVersion();
+    if (sim.state) showStatus();
+  }).catch((e) => {
+    // A part that does not decode leaves the picture behind the server's: a new stream starts with the whole one.
+    console.warn("frame " + frame + " could not be painted; asking for the whole picture:", e);
+    sim.stream?.abort();
+  });
+}
+
+// The screen is shown a point to a CSS pixel, smaller when the window is too
+// short for the whole device (a tablet on a laptop), so it never needs the
+// browser's scrolling, which the wheel over the screen cannot reach.
+export function fitScreen() {
+  if (!sim.state) return;
+  const { border, margin, smallestScale } = config.screen;
+  const top = canvas.getBoundingClientRect().top + window.scrollY;
+  const room = window.innerHeight - top - margin - 2 * border;
+  const { width, height } = sim.state.screen;
+  const scale = Math.max(smallestScale, Math.min(1, room / height));
+  canvas.style.width = Math.round(width * scale) + "px";
+  canvas.style.height = Math.round(height * scale) + "px";
+}
+
+// Where a pointer event lands on the device's screen, in points.
+function point(e) {
+  const r = canvas.getBoundingClientRect();
+  const { border } = config.screen;
+  const w = sim.state ? sim.state.screen.width : r.width, h = sim.state ? sim.state.screen.height : r.height;
+  return { x: (e.clientX - r.left - border) * w / (r.width - 2 * border),
+           y: (e.clientY - r.top - border) * h / (r.height - 2 * border) };
+}
+
+// Pointer and wheel on the screen become events; a resized window fits the screen again.
+export function listenToScreen() {
+  canvas.addEventListener("pointerdown", (e) => {
+    if (e.button !== 0) return;
+    sim.pressed = true;
+    canvas.setPointerCapture(e.pointerId);
+    send({ type: "down", ...point(e) });
+  });
+  canvas.addEventListener("pointermove", (e) => {
+    if (!sim.pressed) return;
+    send({ type: "move", ...point(e) });
+  });
+  canvas.addEventListener("pointerup", (e) => {
+    if (!sim.pressed) return;
+    sim.pressed = false;
+    send({ type: "up", ...point(e) });
+  });
+  // A pointer the browser takes away (a touch it cancels, capture lost without a
+  // release) is no release: the finger is cancelled, and acts nowhere.
+  for (const type of ["pointercancel", "lostpointercapture"])
+    canvas.addEventListener(type, () => {
+      if (!sim.pressed) return;
+      sim.pressed = false;
+      send({ type: "cancel" });
+    });
+  // The wheel scrolls the page under the pointer.
+  canvas.addEventListener("wheel", (e) => {
+    e.preventDefault();
+    const lines = e.deltaMode === WheelEvent.DOM_DELTA_LINE ? 16 : e.deltaMode === WheelEvent.DOM_DELTA_PAGE ? 400 : 1;
+    gatherWheel(e.deltaY * lines, point(e));
+  }, { passive: false });
+  window.addEventListener("resize", fitScreen);
+}

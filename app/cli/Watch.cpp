@@ -1,11 +1,13 @@
 #include "app/cli/Watch.h"
 
-#include <chrono>
+#include <cmath>
+#include <cstdint>
 #include <map>
 
 #include "app/driver/ExitCodes.h"
 #include "app/driver/SettingsChanges.h"
 #include "app/driver/SettingsFiles.h"
+#include "host/foundation/Clock.h"
 #include "host/foundation/FileSystem.h"
 #include "host/foundation/NotifyCenter.h"
 #include "host/foundation/NotifyListener.h"
@@ -28,27 +30,23 @@ void printChanges(const Snapshot& before, const Snapshot& after, std::ostream& o
 
 }  // namespace
 
-int watch(std::optional<int> count, std::optional<double> timeoutSeconds, std::ostream& out) {
+Status watch(std::optional<int> count, std::optional<double> timeoutSeconds, std::ostream& out) {
   NotifyListener listener(FileSystem::real(NotifyCenter::kFolder));
-  if (!listener.ok()) {
-    out << "error: cannot listen in " << FileSystem::real(NotifyCenter::kFolder) << '\n';
-    return kFailure;
-  }
+  if (!listener.ok()) return Failure{"cannot listen in " + FileSystem::real(NotifyCenter::kFolder)};
   Snapshot snapshot = readSettingsFiles();
   out << "Watching " << FileSystem::root() << " for change notifications";
   if (count) out << " (" << *count << ")";
   out << std::endl;
-  using clock = std::chrono::steady_clock;
-  auto deadline = timeoutSeconds ? clock::now() + std::chrono::duration_cast<clock::duration>(
-                                                      std::chrono::duration<double>(*timeoutSeconds))
-                                 : clock::time_point::max();
+  const Clock& clock = Clock::current();
+  const std::int64_t deadline =
+      timeoutSeconds ? clock.monotonicMicros() + std::llround(*timeoutSeconds * 1e6) : INT64_MAX;
   int seen = 0;
   while (!count || seen < *count) {
     int wait = -1;
     if (timeoutSeconds) {
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now()).count();
-      if (left <= 0) break;
-      wait = static_cast<int>(std::min<long long>(left, 1'000'000));
+      const std::int64_t leftMillis = (deadline - clock.monotonicMicros()) / 1000;
+      if (leftMillis <= 0) break;
+      wait = static_cast<int>(std::min<std::int64_t>(leftMillis, 1'000'000));
     }
     auto name = listener.receive(wait);
     if (!name) continue;
@@ -60,10 +58,11 @@ int watch(std::optional<int> count, std::optional<double> timeoutSeconds, std::o
     snapshot = std::move(now);
   }
   if (count && seen < *count) {
+    // Part of what the watcher reports, on its own output.
     out << "timed out: " << seen << " of " << *count << " notifications arrived" << std::endl;
-    return kFailure;
+    return told();
   }
-  return kOk;
+  return {};
 }
 
 }  // namespace vl::app

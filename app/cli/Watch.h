@@ -3,11 +3,13 @@
 #include <optional>
 #include <ostream>
 
+#include "host/foundation/Result.h"
+
 namespace vl::app {
 
 // Prints each change notification on the current device root with the
-// settings it changed, until `count` arrived or `timeoutSeconds` passed.
-// Returns kOk, or kFailure when fewer than `count` arrived in time.
-int watch(std::optional<int> count, std::optional<double> timeoutSeconds, std::ostream& out);
+// settings it changed, until `count` arrived or `timeoutSeconds` passed on the
+// clock. Fails when fewer than `count` arrived in time, having said so (told).
+Status watch(std::optional<int> count, std::optional<double> timeoutSeconds, std::ostream& out);
 
 }  // namespace vl::app

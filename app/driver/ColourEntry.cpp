@@ -43,8 +43,7 @@ Result<PSListController*> ColourEntry::openColourPage(PSListController& page, PS
 Status ColourEntry::press(const std::string& title) {
   actions_.out() << "Pressed \"" << title << "\"\n";
   // A dialog without the button the page should have given it: the entry failed, the request was sound.
-  if (auto pressed = ValueEntry(actions_).pressAlertButton(title); !pressed.ok()) return Failure{pressed.reason()};
-  return {};
+  return asFailure(ValueEntry(actions_).pressAlertButton(title));
 }
 
 Status ColourEntry::enter(PSListController& page, const std::string& rowId, const std::string& code) {
@@ -52,9 +51,7 @@ Status ColourEntry::enter(PSListController& page, const std::string& rowId, cons
   if (!row) return actions_.noSuchRow(page, rowId);
   if (row->cellType() != PSCellType::Link || row->detailControllerClass().empty())
     return badRequest("row \"" + rowId + "\" is not a link to a colour page");
-  auto opened = openColourPage(page, *row);
-  if (!opened.ok()) return opened.failure();
-  PSListController* colourPage = *opened;
+  VL_TRY_ASSIGN(PSListController* colourPage, openColourPage(page, *row));
 
   Application& app = Application::shared();
   View& screen = colourPage->view();
@@ -73,11 +70,11 @@ Status ColourEntry::enter(PSListController& page, const std::string& rowId, cons
   DueWork delayed(actions_.session(), actions_.out());
   // Held so that a dialog the press brings up cannot take this one's address.
   std::shared_ptr<AlertView> entry = dialog->shared_from_this();
-  if (auto pressed = press("Enter"); !pressed.ok()) return pressed;
+  VL_TRY(press("Enter"));
   if (app.frontmostAlert() && app.frontmostAlert() != entry.get()) {
     // Refused: the alert's "OK" brings the entry back, which the user cancels.
-    if (auto ok = press("OK"); !ok.ok()) return ok;
-    if (auto cancel = press("Cancel"); !cancel.ok()) return cancel;
+    VL_TRY(press("OK"));
+    VL_TRY(press("Cancel"));
     actions_.out() << actions_.storedReport(*row) << '\n';
     return Failure{"row \"" + rowId + "\" refused \"" + code + "\""};
   }

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "app/device/DeviceRoot.h"
+#include "app/driver/ExitCodes.h"
 #include "host/foundation/FileSystem.h"
 #include "host/foundation/OperationQueue.h"
 #include "host/foundation/RunLoop.h"
@@ -22,7 +23,7 @@ namespace {
 // The module loaded is the file checked against what preparing installed.
 Result<BundleLoader::Loaded> installAndLoadPane(const std::string& root) {
   DeviceRoot::Report prepared;
-  if (Status ready = DeviceRoot::prepare(root, {}, &prepared); !ready.ok()) return Failure{ready.reason()};
+  VL_TRY(asFailure(DeviceRoot::prepare(root, {}, &prepared)));
   std::vector<BundleLoader::Entry> entries = BundleLoader::entries();
   const BundleLoader::Entry* mine = nullptr;
   for (const auto& e : entries)

@@ -72,19 +72,17 @@ Result<std::vector<SettingsChange>> StoredSettings::reset(const std::vector<RowF
     // Named, not bound: a lambda below uses them, and not every compiler lets it capture a binding.
     const std::string& domain = entry.first;
     const std::set<std::string>& keys = entry.second;
-    auto path = pathOf(domain);
-    if (!path.ok()) return path.failure();
-    SettingsChange change{*path, {}, {}};
+    VL_TRY_ASSIGN(const std::string path, pathOf(domain));
+    SettingsChange change{path, {}, {}};
     // A file that holds none of the keys is left as it is: nothing to put back.
-    auto now = PlistFile::read(*path);
+    auto now = PlistFile::read(path);
     bool any = !now.ok() && !PlistFile::isAbsent(now.failure());
     for (const std::string& key : keys) any = any || (now.ok() && now->count(key));
     if (any) {
-      Status written = saved(PlistFile::update(*path, [&](Dictionary& d) {
+      VL_TRY(saved(PlistFile::update(path, [&](Dictionary& d) {
         for (const std::string& key : keys)
           if (d.erase(key)) change.changed.push_back(key);
-      }));
-      if (!written.ok()) return written.failure();
+      })));
       change.posted = postFor(change.changed, domain, rows);
     }
     changes.push_back(std::move(change));
@@ -93,25 +91,22 @@ Result<std::vector<SettingsChange>> StoredSettings::reset(const std::vector<RowF
 }
 
 Result<SettingsChange> StoredSettings::resetAll(const std::string& domain, const std::vector<RowFacts>& rows) {
-  auto path = pathOf(domain);
-  if (!path.ok()) return path.failure();
-  SettingsChange change{*path, {}, {}};
-  if (auto now = PlistFile::read(*path); !now.ok() && PlistFile::isAbsent(now.failure())) return change;
-  Status written = saved(PlistFile::update(*path, [&](Dictionary& d) {
+  VL_TRY_ASSIGN(const std::string path, pathOf(domain));
+  SettingsChange change{path, {}, {}};
+  if (auto now = PlistFile::read(path); !now.ok() && PlistFile::isAbsent(now.failure())) return change;
+  VL_TRY(saved(PlistFile::update(path, [&](Dictionary& d) {
     for (const auto& [key, _] : d) change.changed.push_back(key);
     d.clear();
-  }));
-  if (!written.ok()) return written.failure();
+  })));
   change.posted = postFor(change.changed, domain, rows);
   return change;
 }
 
 Result<Dictionary> StoredSettings::read(const std::string& domain) {
-  auto path = pathOf(domain);
-  if (!path.ok()) return path.failure();
-  auto r = PlistFile::read(*path);
+  VL_TRY_ASSIGN(const std::string path, pathOf(domain));
+  auto r = PlistFile::read(path);
   if (!r.ok() && PlistFile::isAbsent(r.failure())) return Dictionary{};
-  if (!r.ok()) return Failure{"cannot read " + *path + ": " + r.reason()};
+  if (!r.ok()) return Failure{"cannot read " + path + ": " + r.reason()};
   return std::move(*r);
 }
 
@@ -120,14 +115,12 @@ Result<SettingsChange> StoredSettings::load(const std::string& file, const std::
   auto in = PlistFile::read(file);
   if (!in.ok() && PlistFile::isAbsent(in.failure())) return badRequest("cannot read " + file + ": no such file");
   if (!in.ok()) return badRequest("cannot load " + file + ": " + in.reason());
-  auto path = pathOf(domain);
-  if (!path.ok()) return path.failure();
-  SettingsChange change{*path, {}, {}};
-  Status written = saved(PlistFile::update(*path, [&](Dictionary& d) {
+  VL_TRY_ASSIGN(const std::string path, pathOf(domain));
+  SettingsChange change{path, {}, {}};
+  VL_TRY(saved(PlistFile::update(path, [&](Dictionary& d) {
     change.changed = differingKeys(d, *in);
     d = *in;
-  }));
-  if (!written.ok()) return written.failure();
+  })));
   change.posted = postFor(change.changed, domain, rows);
   return change;
 }

@@ -51,10 +51,9 @@ Result<Button*> ValueEntry::entryButton(PSListController& page, const std::strin
 }
 
 Status ValueEntry::tapEntry(PSListController& page, const std::string& rowId) {
-  auto button = entryButton(page, rowId);
-  if (!button.ok()) return button.failure();
+  VL_TRY_ASSIGN(Button* button, entryButton(page, rowId));
   const AlertView* before = Application::shared().frontmostAlert();
-  (*button)->tap();
+  button->tap();
   if (Application::shared().frontmostAlert() == before)
     actions_.out() << "Nothing happened\n";
   else
@@ -67,9 +66,8 @@ Failure ValueEntry::noNegate() {
 }
 
 Status ValueEntry::type(const std::string& text) {
-  auto field = frontField();
-  if (!field.ok()) return field.failure();
-  if (!(*field)->typeText(text)) return Failure{"the field refused \"" + text + "\""};
+  VL_TRY_ASSIGN(TextField* field, frontField());
+  if (!field->typeText(text)) return Failure{"the field refused \"" + text + "\""};
   return {};
 }
 
@@ -96,11 +94,10 @@ Status ValueEntry::pressAlertButton(const std::string& title) {
 }
 
 Status ValueEntry::enter(PSListController& page, const std::string& rowId, const std::string& text, bool negate) {
-  auto button = entryButton(page, rowId);
-  if (!button.ok()) return button.failure();
+  VL_TRY_ASSIGN(Button* button, entryButton(page, rowId));
   Application& app = Application::shared();
   const AlertView* before = app.frontmostAlert();
-  (*button)->tap();
+  button->tap();
   AlertView* dialog = app.frontmostAlert();
   if (dialog == before || !dialog->textFieldAtIndex(0))
     return Failure{"tapping row \"" + rowId + "\" at its right end showed no entry dialog"};
@@ -115,7 +112,7 @@ Status ValueEntry::enter(PSListController& page, const std::string& rowId, const
   actions_.printDialog();
 
   TextField& field = *dialog->textFieldAtIndex(0);
-  if (auto typed = type(text); !typed.ok()) return typed;
+  VL_TRY(type(text));
   actions_.out() << "Typed \"" << text << "\"\n";
   if (negate) {
     negateItem()->tap();

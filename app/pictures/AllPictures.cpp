@@ -35,7 +35,7 @@ Status makeFolder(const std::string& folder) {
 
 Status writeSheet(const ContactSheet& sheet, const std::string& path, std::ostream& out) {
   Canvas picture = sheet.render();
-  if (Status written = picture.writePng(path); !written.ok()) return Failure{"could not write " + written.reason()};
+  VL_TRY(asFailure(picture.writePng(path), "could not write "));
   out << "Wrote " << path << " (" << picture.pixelWidth() << " x " << picture.pixelHeight() << ")\n";
   return {};
 }
@@ -138,7 +138,7 @@ Status runRelayed(const std::vector<std::string>& args, std::ostream& out, std::
 
 Status AllPictures::ofDevice(Session& session, const std::string& device, const std::string& folder,
                              std::ostream& out) {
-  if (Status made = makeFolder(folder); !made.ok()) return made;
+  VL_TRY(makeFolder(folder));
   std::vector<std::string> pages = session.pageNames();
   ContactSheet sheet({describeDevice(device)});
   for (std::size_t i = 0; i < pages.size(); ++i) {
@@ -148,7 +148,7 @@ Status AllPictures::ofDevice(Session& session, const std::string& device, const 
     session.settle();
     Canvas picture = ScreenRenderer().render();
     std::string path = folder + "/" + name + ".png";
-    if (Status written = picture.writePng(path); !written.ok()) return Failure{"could not write " + written.reason()};
+    VL_TRY(asFailure(picture.writePng(path), "could not write "));
     out << "[" << i + 1 << "/" << pages.size() << "] " << device << " " << name << ": " << path << std::endl;
     sheet.add(name, picture.image());
   }
@@ -157,7 +157,7 @@ Status AllPictures::ofDevice(Session& session, const std::string& device, const 
 
 Status AllPictures::ofEveryDevice(const std::vector<std::string>& globalArgs, const std::string& folder,
                                   std::ostream& out, std::ostream& err) {
-  if (Status made = makeFolder(folder); !made.ok()) return made;
+  VL_TRY(makeFolder(folder));
   // Each device's pages, in the order it drew them: a row each on the sheet.
   std::vector<std::pair<std::string, std::vector<Progress>>> drawn;
   for (const char* device : kProfiles) {
@@ -165,10 +165,9 @@ Status AllPictures::ofEveryDevice(const std::vector<std::string>& globalArgs, co
     args.insert(args.end(), globalArgs.begin(), globalArgs.end());
     args.insert(args.end(), {"--device", device, "snapshot", "--all", "-o", folder + "/" + device});
     std::vector<Progress> pages;
-    Status ran = runRelayed(args, out, err, [&](const std::string& line) {
+    VL_TRY(runRelayed(args, out, err, [&](const std::string& line) {
       if (auto p = parseProgress(line)) pages.push_back(*p);
-    });
-    if (!ran.ok()) return ran;
+    }));
     drawn.emplace_back(device, std::move(pages));
   }
   std::size_t columns = 1;

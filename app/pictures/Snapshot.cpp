@@ -25,7 +25,7 @@ std::string Snapshot::pageFileName(const std::string& listedName) {
 
 Status Snapshot::writeScreen(const std::string& path, std::ostream& out, bool report) {
   Canvas picture = ScreenRenderer().render();
-  if (Status written = picture.writePng(path); !written.ok()) return Failure{"could not write " + written.reason()};
+  VL_TRY(asFailure(picture.writePng(path), "could not write "));
   if (report) out << "Wrote " << path << " (" << picture.pixelWidth() << " x " << picture.pixelHeight() << ")\n";
   return {};
 }

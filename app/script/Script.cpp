@@ -33,13 +33,12 @@ Result<std::vector<std::string>> splitScriptLine(const std::string& line) {
   return words;
 }
 
-PSListController* currentPage(ScriptContext& context) {
-  PSListController* page = context.session.top();
-  if (!page) context.err << "no page is open (use: open PAGE)\n";
-  return page;
+Result<PSListController*> currentPage(ScriptContext& context) {
+  if (PSListController* page = context.session.top()) return page;
+  return Failure{"no page is open (use: open PAGE)"};
 }
 
-int runScript(std::istream& in, const std::string& name, ScriptContext& context) {
+Status runScript(std::istream& in, const std::string& name, ScriptContext& context) {
   std::string line;
   int number = 0;
   while (std::getline(in, line)) {
@@ -49,9 +48,10 @@ int runScript(std::istream& in, const std::string& name, ScriptContext& context)
     std::size_t start = line.find_first_not_of(" \t\r");
     if (start == std::string::npos || line[start] == '#') continue;
     auto split = splitScriptLine(line);
-    auto fail = [&](const std::string& why) {
+    // Said at the line it concerns, as a compiler does.
+    auto fail = [&](const std::string& why) -> Status {
       context.err << name << ":" << number << ": " << why << '\n';
-      return kFailure;
+      return told();
     };
     if (!split.ok()) return fail(split.reason());
     const std::vector<std::string>& words = *split;
@@ -67,10 +67,13 @@ int runScript(std::istream& in, const std::string& name, ScriptContext& context)
     if (args.size() < step->minArgs || args.size() > step->maxArgs)
       return fail("usage: " + step->name + (step->usage.empty() ? "" : " " + step->usage));
     context.err << std::flush;
-    // Steps print their reason to err; the line number follows it.
-    if (!step->run(context, args)) return fail("step failed: " + printable(line.substr(start)));
+    // The step's reason first, then the line that failed.
+    if (Status done = step->run(context, args); !done.ok()) {
+      report(done, context.err);
+      return fail("step failed: " + printable(line.substr(start)));
+    }
   }
-  return kOk;
+  return {};
 }
 
 }  // namespace vl::app

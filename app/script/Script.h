@@ -31,8 +31,8 @@ struct ScriptStep {
   std::string name;
   std::string usage;  // arguments, for error messages and --help
   std::size_t minArgs, maxArgs;
-  // Prints its own error on failure.
-  std::function<bool(ScriptContext&, const std::vector<std::string>& args)> run;
+  // A failure says why; the runner tells it with the step's line.
+  std::function<Status(ScriptContext&, const std::vector<std::string>& args)> run;
 };
 
 // Every step the host program knows, in the order `run --help` lists them.
@@ -41,10 +41,11 @@ const std::vector<ScriptStep>& scriptSteps();
 // Splits a line into words; "double quotes" keep spaces, \" and \\ escape.
 Result<std::vector<std::string>> splitScriptLine(const std::string& line);
 
-// Runs the script; returns kOk, or kFailure at the first failing step (named by its line).
-int runScript(std::istream& in, const std::string& name, ScriptContext& context);
+// Runs the script up to its first failing step, whose reason and line it
+// prints; that failure comes back as told, with exit status kFailure.
+Status runScript(std::istream& in, const std::string& name, ScriptContext& context);
 
-// The page on top, for steps that need one; prints an error when there is none.
-PSListController* currentPage(ScriptContext& context);
+// The page on top, for steps that need one.
+Result<PSListController*> currentPage(ScriptContext& context);
 
 }  // namespace vl::app

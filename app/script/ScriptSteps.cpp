@@ -22,50 +22,42 @@ namespace vl::app {
 
 namespace {
 
-bool open(ScriptContext& c, const std::vector<std::string>& a) {
-  if (c.session.openPage(a[0])) return true;
-  c.err << "no page \"" << a[0] << "\"\n";
-  return false;
+Status open(ScriptContext& c, const std::vector<std::string>& a) {
+  if (c.session.openPage(a[0])) return {};
+  return Failure{"no page \"" + a[0] + "\""};
 }
 
-bool back(ScriptContext& c, const std::vector<std::string>&) {
+Status back(ScriptContext& c, const std::vector<std::string>&) {
   c.session.goBack();
-  return true;
+  return {};
 }
 
-bool set(ScriptContext& c, const std::vector<std::string>& a) {
-  PSListController* page = currentPage(c);
-  return page && report(c.actions.setRow(*page, a[0], a[1]), c.err) == kOk;
+Status set(ScriptContext& c, const std::vector<std::string>& a) {
+  VL_TRY_ASSIGN(PSListController* page, currentPage(c));
+  return c.actions.setRow(*page, a[0], a[1]);
 }
 
-bool press(ScriptContext& c, const std::vector<std::string>& a) {
-  PSListController* page = currentPage(c);
-  return page && report(c.actions.pressRow(*page, a[0]), c.err) == kOk;
+Status press(ScriptContext& c, const std::vector<std::string>& a) {
+  VL_TRY_ASSIGN(PSListController* page, currentPage(c));
+  return c.actions.pressRow(*page, a[0]);
 }
 
-std::optional<double> seconds(ScriptContext& c, const std::string& word) {
+Result<double> seconds(const std::string& word) {
   auto s = parseNumber(word);
-  if (!s || *s < 0 || *s > 1e6) {
-    c.err << "\"" << word << "\" is not a number of seconds\n";
-    return std::nullopt;
-  }
-  return s;
+  if (!s || *s < 0 || *s > 1e6) return Failure{"\"" + word + "\" is not a number of seconds"};
+  return *s;
 }
 
-bool wait(ScriptContext& c, const std::vector<std::string>& a) {
-  auto s = seconds(c, a[0]);
-  if (!s) return false;
-  c.session.settle(static_cast<std::int64_t>(std::llround(*s * 1e6)));
-  return true;
+Status wait(ScriptContext& c, const std::vector<std::string>& a) {
+  VL_TRY_ASSIGN(const double s, seconds(a[0]));
+  c.session.settle(static_cast<std::int64_t>(std::llround(s * 1e6)));
+  return {};
 }
 
 // A point in the current page's own view, whose top-left is the first point below the navigation bar.
-std::optional<Point> point(ScriptContext& c, const std::string& x, const std::string& y) {
+Result<Point> point(const std::string& x, const std::string& y) {
   auto px = parseNumber(x), py = parseNumber(y);
-  if (!px || !py) {
-    c.err << "\"" << x << " " << y << "\" is not a point\n";
-    return std::nullopt;
-  }
+  if (!px || !py) return Failure{"\"" + x + " " + y + "\" is not a point"};
   return Point{*px, *py};
 }
 
@@ -84,9 +76,8 @@ std::string describeNumber(double v) {
 }
 
 // The page's view, laid out as it is before it is shown.
-View* screen(ScriptContext& c) {
-  PSListController* page = currentPage(c);
-  if (!page) return nullptr;
+Result<View*> screen(ScriptContext& c) {
+  VL_TRY_ASSIGN(PSListController* page, currentPage(c));
   page->view().layoutIfNeeded();
   return &page->view();
 }
@@ -99,6 +90,8 @@ std::shared_ptr<EventGenerator> finger() {
 
 // Script points are the page's own; the finger takes the screen's.
 Point onScreen(const View& page, Point p) { return {p.x + page.frame().x(), p.y + page.frame().y()}; }
+
+Failure nothingTakesTouchesAt(Point p) { return Failure{"nothing at " + describe(p) + " takes touches"}; }
 
 // The offset the page's table is scrolled to.
 double scrolledTo(ScriptContext& c) {
@@ -115,186 +108,139 @@ void printWhatTouchDid(ScriptContext& c, const EventGenerator& finger, const Use
   if (!finger.handled()) c.out << "Nothing there responds to touches\n";
 }
 
-bool tap(ScriptContext& c, const std::vector<std::string>& a) {
-  View* view = screen(c);
-  auto at = point(c, a[0], a[1]);
-  if (!view || !at) return false;
+Status tap(ScriptContext& c, const std::vector<std::string>& a) {
+  VL_TRY_ASSIGN(View* view, screen(c));
+  VL_TRY_ASSIGN(const Point at, point(a[0], a[1]));
   const UserActions::Before before = c.actions.before();
   TouchLog::shared().take();
   auto f = finger();
-  if (!f->tapOnScreen(onScreen(*view, *at))) {
-    c.err << "nothing at " << describe(*at) << " takes touches\n";
-    return false;
-  }
-  c.out << "Tapped " << f->touchedName() << " at " << describe(*at) << '\n';
+  if (!f->tapOnScreen(onScreen(*view, at))) return nothingTakesTouchesAt(at);
+  c.out << "Tapped " << f->touchedName() << " at " << describe(at) << '\n';
   printWhatTouchDid(c, *f, before);
-  return true;
+  return {};
 }
 
-bool drag(ScriptContext& c, const std::vector<std::string>& a) {
-  View* view = screen(c);
-  auto from = point(c, a[0], a[1]);
-  auto to = point(c, a[2], a[3]);
-  if (!view || !from || !to) return false;
-  int steps = 10;
-  if (a.size() > 4) {
-    auto n = parseNumber(a[4]);
-    if (!n || *n < 1 || *n > 10'000 || *n != std::floor(*n)) {
-      c.err << "\"" << a[4] << "\" is not a number of steps (1 to 10000)\n";
-      return false;
-    }
-    steps = static_cast<int>(*n);
-  }
-  double over = 0.5;
-  if (a.size() > 5) {
-    auto s = seconds(c, a[5]);
-    if (!s) return false;
-    over = *s;
-  }
+Result<int> dragSteps(const std::vector<std::string>& a) {
+  if (a.size() <= 4) return 10;
+  auto n = parseNumber(a[4]);
+  if (!n || *n < 1 || *n > 10'000 || *n != std::floor(*n))
+    return Failure{"\"" + a[4] + "\" is not a number of steps (1 to 10000)"};
+  return static_cast<int>(*n);
+}
+
+Status drag(ScriptContext& c, const std::vector<std::string>& a) {
+  VL_TRY_ASSIGN(View* view, screen(c));
+  VL_TRY_ASSIGN(const Point from, point(a[0], a[1]));
+  VL_TRY_ASSIGN(const Point to, point(a[2], a[3]));
+  VL_TRY_ASSIGN(const int steps, dragSteps(a));
+  VL_TRY_ASSIGN(const double over, a.size() > 5 ? seconds(a[5]) : Result<double>(0.5));
   const UserActions::Before before = c.actions.before();
   TouchLog::shared().take();
   auto f = finger();
-  if (!f->dragOnScreen(onScreen(*view, *from), onScreen(*view, *to), steps, over)) {
-    c.err << "nothing at " << describe(*from) << " takes touches\n";
-    return false;
-  }
-  c.out << "Dragged on " << f->touchedName() << " from " << describe(*from) << " to " << describe(*to) << '\n';
+  if (!f->dragOnScreen(onScreen(*view, from), onScreen(*view, to), steps, over)) return nothingTakesTouchesAt(from);
+  c.out << "Dragged on " << f->touchedName() << " from " << describe(from) << " to " << describe(to) << '\n';
   printWhatTouchDid(c, *f, before);
-  return true;
+  return {};
 }
 
 // A finger that stays down across steps, so a snapshot can show a drag half done.
-bool touchDown(ScriptContext& c, const std::vector<std::string>& a) {
-  if (c.heldFinger) {
-    c.err << "a finger is already down (touch-up lifts it)\n";
-    return false;
-  }
-  View* view = screen(c);
-  auto at = point(c, a[0], a[1]);
-  if (!view || !at) return false;
+Status touchDown(ScriptContext& c, const std::vector<std::string>& a) {
+  if (c.heldFinger) return Failure{"a finger is already down (touch-up lifts it)"};
+  VL_TRY_ASSIGN(View* view, screen(c));
+  VL_TRY_ASSIGN(const Point at, point(a[0], a[1]));
   TouchLog::shared().take();
   auto f = finger();
-  if (!f->touchDownOnScreen(onScreen(*view, *at))) {
-    c.err << "nothing at " << describe(*at) << " takes touches\n";
-    return false;
-  }
+  if (!f->touchDownOnScreen(onScreen(*view, at))) return nothingTakesTouchesAt(at);
   c.heldFinger = std::move(f);
   c.heldOn = c.session.top();
   c.heldBefore = c.actions.before();
-  c.out << "Touching " << c.heldFinger->touchedName() << " at " << describe(*at) << '\n';
-  return true;
+  c.out << "Touching " << c.heldFinger->touchedName() << " at " << describe(at) << '\n';
+  return {};
 }
 
 // The held finger, while the page it touched is still on top.
-EventGenerator* heldFinger(ScriptContext& c) {
-  if (!c.heldFinger) {
-    c.err << "no finger is down (touch-down X Y puts one down)\n";
-    return nullptr;
-  }
+Result<EventGenerator*> heldFinger(ScriptContext& c) {
+  if (!c.heldFinger) return Failure{"no finger is down (touch-down X Y puts one down)"};
   if (c.session.top() != c.heldOn) {
-    c.err << "the page the finger touched is no longer on top\n";
     c.heldFinger.reset();
-    return nullptr;
+    return Failure{"the page the finger touched is no longer on top"};
   }
   return c.heldFinger.get();
 }
 
-bool touchMove(ScriptContext& c, const std::vector<std::string>& a) {
-  auto to = point(c, a[0], a[1]);
-  double over = 0.05;
-  if (a.size() > 2) {
-    auto s = seconds(c, a[2]);
-    if (!s) return false;
-    over = *s;
-  }
-  EventGenerator* finger = heldFinger(c);
-  if (!finger || !to) return false;
+Status touchMove(ScriptContext& c, const std::vector<std::string>& a) {
+  VL_TRY_ASSIGN(const Point to, point(a[0], a[1]));
+  VL_TRY_ASSIGN(const double over, a.size() > 2 ? seconds(a[2]) : Result<double>(0.05));
+  VL_TRY_ASSIGN(EventGenerator* finger, heldFinger(c));
   finger->wait(static_cast<std::int64_t>(std::llround(over * 1e6)));
-  finger->touchMove(onScreen(c.heldOn->view(), *to));
-  return true;
+  finger->touchMove(onScreen(c.heldOn->view(), to));
+  return {};
 }
 
-bool touchUp(ScriptContext& c, const std::vector<std::string>&) {
-  EventGenerator* finger = heldFinger(c);
-  if (!finger) return false;
+Status touchUp(ScriptContext& c, const std::vector<std::string>&) {
+  VL_TRY_ASSIGN(EventGenerator* finger, heldFinger(c));
   finger->touchUp();
   printWhatTouchDid(c, *finger, c.heldBefore);
   c.heldFinger.reset();
-  return true;
+  return {};
 }
 
 // A mouse wheel over the page: positive moves the content up.
-bool scroll(ScriptContext& c, const std::vector<std::string>& a) {
-  View* view = screen(c);
+Status scroll(ScriptContext& c, const std::vector<std::string>& a) {
+  VL_TRY_ASSIGN(View* view, screen(c));
   auto dy = parseNumber(a[0]);
-  if (!dy) {
-    c.err << "\"" << a[0] << "\" is not a number of points\n";
-    return false;
-  }
-  if (!view) return false;
+  if (!dy) return Failure{"\"" + a[0] + "\" is not a number of points"};
   Rect b = view->bounds();
   EventGenerator f(RunLoop::main(), &DrawnParts::shared());
   if (!f.scrollOnScreen(onScreen(*view, {b.midX(), b.midY()}), *dy))
     c.out << "Nothing scrolls there\n";
   else
     c.out << "Scrolled to " << describeNumber(scrolledTo(c)) << '\n';
-  return true;
+  return {};
 }
 
-bool dump(ScriptContext& c, const std::vector<std::string>& a) {
-  if (!a.empty() && a[0] != "--json") {
-    c.err << "usage: dump [--json]\n";
-    return false;
-  }
-  View* view = screen(c);
-  if (!view) return false;
+Status dump(ScriptContext& c, const std::vector<std::string>& a) {
+  if (!a.empty() && a[0] != "--json") return Failure{"usage: dump [--json]"};
+  VL_TRY_ASSIGN(View* view, screen(c));
   if (!a.empty() || c.json)
     c.out << viewTreeJson(*view).dump() << '\n';
   else
     printViewTree(*view, c.out);
-  return true;
+  return {};
 }
 
 // Turns the device, or sets how it is held; the page lays out for the new screen.
-bool rotate(ScriptContext& c, const std::vector<std::string>& a) {
+Status rotate(ScriptContext& c, const std::vector<std::string>& a) {
   Orientation to = c.session.orientation() == Orientation::Portrait ? Orientation::Landscape : Orientation::Portrait;
   if (!a.empty()) {
     auto named = orientationNamed(a[0]);
-    if (!named) {
-      c.err << "\"" << a[0] << "\" is not an orientation; choose " << orientationName(Orientation::Portrait) << ", "
-            << orientationName(Orientation::Landscape) << '\n';
-      return false;
-    }
+    if (!named)
+      return Failure{"\"" + a[0] + "\" is not an orientation; choose " + orientationName(Orientation::Portrait) +
+                     ", " + orientationName(Orientation::Landscape)};
     to = *named;
   }
   c.out << c.session.setOrientation(to) << '\n';
-  return true;
+  return {};
 }
 
-bool show(ScriptContext& c, const std::vector<std::string>&) {
-  PSListController* page = currentPage(c);
-  if (page) c.actions.printPage(*page, c.json, true);
-  return page != nullptr;
+Status show(ScriptContext& c, const std::vector<std::string>&) {
+  VL_TRY_ASSIGN(PSListController* page, currentPage(c));
+  c.actions.printPage(*page, c.json, true);
+  return {};
 }
 
-bool expectRows(ScriptContext& c, const std::vector<std::string>& a) {
-  PSListController* page = currentPage(c);
-  if (!page) return false;
+Status expectRows(ScriptContext& c, const std::vector<std::string>& a) {
+  VL_TRY_ASSIGN(PSListController* page, currentPage(c));
   std::vector<std::string> ids;
   for (auto& r : page->specifiers()) ids.push_back(r->identifier());
-  if (ids == a) return true;
-  c.err << "expected rows: " << joined(a, " ") << "\n  shown rows:  " << joined(ids, " ") << '\n';
-  return false;
+  if (ids == a) return {};
+  return Failure{"expected rows: " + joined(a, " ") + "\n  shown rows:  " + joined(ids, " ")};
 }
 
-bool expectValue(ScriptContext& c, const std::vector<std::string>& a) {
-  PSListController* page = currentPage(c);
-  if (!page) return false;
+Status expectValue(ScriptContext& c, const std::vector<std::string>& a) {
+  VL_TRY_ASSIGN(PSListController* page, currentPage(c));
   auto shown = c.actions.shownValue(*page, a[0]);
-  if (!shown) {
-    c.err << "no row \"" << a[0] << "\" is shown\n";
-    return false;
-  }
+  if (!shown) return Failure{"no row \"" + a[0] + "\" is shown"};
   bool same = *shown == a[1];
   // A list row shows "Title (value)": either part matches.
   if (!same && shown->size() > a[1].size()) {
@@ -305,35 +251,28 @@ bool expectValue(ScriptContext& c, const std::vector<std::string>& a) {
     double dx, dy;
     same = (x >> dx) && (y >> dy) && x.eof() && y.eof() && dx == dy;
   }
-  if (!same) c.err << "row " << a[0] << " shows " << *shown << ", expected " << a[1] << '\n';
-  return same;
+  if (same) return {};
+  return Failure{"row " + a[0] + " shows " + *shown + ", expected " + a[1]};
 }
 
 // The screen as the script has left it: nothing runs first, so a dialog, a
 // drag or a half-finished delay shows as it is.
-bool snapshot(ScriptContext& c, const std::vector<std::string>& a) {
-  if (!Snapshot::isPictureName(a[0])) {
-    c.err << "\"" << a[0] << "\" is not a picture name; use FILE.png\n";
-    return false;
-  }
-  return report(Snapshot::writeScreen(a[0], c.out, !c.json), c.err) == kOk;
+Status snapshot(ScriptContext& c, const std::vector<std::string>& a) {
+  if (!Snapshot::isPictureName(a[0])) return Failure{"\"" + a[0] + "\" is not a picture name; use FILE.png"};
+  return Snapshot::writeScreen(a[0], c.out, !c.json);
 }
 
-bool tapEntry(ScriptContext& c, const std::vector<std::string>& a) {
-  PSListController* page = currentPage(c);
-  return page && report(ValueEntry(c.actions).tapEntry(*page, a[0]), c.err) == kOk;
+Status tapEntry(ScriptContext& c, const std::vector<std::string>& a) {
+  VL_TRY_ASSIGN(PSListController* page, currentPage(c));
+  return ValueEntry(c.actions).tapEntry(*page, a[0]);
 }
 
-bool type(ScriptContext& c, const std::vector<std::string>& a) {
-  return report(ValueEntry(c.actions).type(a[0]), c.err) == kOk;
-}
+Status type(ScriptContext& c, const std::vector<std::string>& a) { return ValueEntry(c.actions).type(a[0]); }
 
-bool negate(ScriptContext& c, const std::vector<std::string>&) {
-  return report(ValueEntry(c.actions).negate(), c.err) == kOk;
-}
+Status negate(ScriptContext& c, const std::vector<std::string>&) { return ValueEntry(c.actions).negate(); }
 
-bool alert(ScriptContext& c, const std::vector<std::string>& a) {
-  return report(ValueEntry(c.actions).pressAlertButton(a[0]), c.err) == kOk;
+Status alert(ScriptContext& c, const std::vector<std::string>& a) {
+  return ValueEntry(c.actions).pressAlertButton(a[0]);
 }
 
 }  // namespace

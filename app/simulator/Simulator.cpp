@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "app/driver/ExitCodes.h"
 #include "app/driver/RowReport.h"
 #include "app/driver/SettingsChanges.h"
 #include "app/driver/SettingsFiles.h"
@@ -67,9 +68,7 @@ Simulator::~Simulator() {
 }
 
 Status Simulator::start() {
-  auto opened = Session::open(options_);
-  if (!opened.ok()) return Failure{opened.reason()};
-  session_ = std::move(opened).value();
+  VL_TRY_ASSIGN(session_, asFailure(Session::open(options_)));
   session_->openRoot();
   baseline_ = readSettings();
   lastPosted_ = baseline_;
@@ -96,6 +95,7 @@ void Simulator::tick() {
 }
 
 void Simulator::publish(bool describe) {
+  // How long drawing took is only reported (the page's timings), so it is measured on the steady clock.
   using Steady = std::chrono::steady_clock;
   publishedAt_ = RunLoop::main().now();
   const auto drawStart = Steady::now();

@@ -11,6 +11,7 @@
 #include "app/simulator/FrameDiff.h"
 #include "app/simulator/SimulatorPage.h"
 #include "host/foundation/Assert.h"
+#include "host/foundation/Clock.h"
 #include "host/ui/Device.h"
 
 namespace vl::app {
@@ -34,6 +35,7 @@ std::uint64_t parseShown(const std::string& text) {
   return v;
 }
 
+// Server-Timing only reports how long work took, so it measures on the steady clock, not the injected one.
 double millisSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
@@ -279,19 +281,19 @@ auto SimulatorGate::onMain(F f) -> std::optional<decltype(f())> {
 
 bool SimulatorGate::takeRequest(const std::string& client) {
   std::lock_guard lock(mutex_);
-  const auto now = std::chrono::steady_clock::now();
+  const std::int64_t now = Clock::current().monotonicMicros();
   if (allowances_.size() >= kMaxClients && !allowances_.count(client)) {
     // A full bucket again after this long: forgetting such a client changes nothing.
-    const auto refilled = std::chrono::duration<double>(options_.burst / options_.requestsPerSecond);
-    std::erase_if(allowances_, [&](const auto& entry) { return now - entry.second.last > refilled; });
+    const double refilledMicros = options_.burst / options_.requestsPerSecond * 1e6;
+    std::erase_if(allowances_, [&](const auto& entry) { return now - entry.second.lastMicros > refilledMicros; });
     if (allowances_.size() >= kMaxClients) allowances_.clear();
   }
   auto [it, fresh] = allowances_.try_emplace(client, Allowance{options_.burst, now});
   Allowance& a = it->second;
   if (!fresh) {
-    const double seconds = std::chrono::duration<double>(now - a.last).count();
+    const double seconds = static_cast<double>(now - a.lastMicros) / 1e6;
     a.left = std::min(options_.burst, a.left + seconds * options_.requestsPerSecond);
-    a.last = now;
+    a.lastMicros = now;
   }
   if (a.left < 1) return false;
   a.left -= 1;

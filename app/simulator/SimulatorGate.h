@@ -73,7 +73,7 @@ class SimulatorGate {
     // bind, the loopback names and address literals) that requests may name.
     std::vector<std::string> allowedHosts;
     std::size_t maxBody = 4096;
-    // Per client, after the host and token checks.
+    // Per client, after the host and token checks; time passes on the process's clock (`Clock::current`).
     double requestsPerSecond = 150;
     double burst = 300;
     // Event streams open at once, per client and in all; each holds a connection's thread.
@@ -130,9 +130,10 @@ class SimulatorGate {
   // Tasks handed to the main thread hold this weakly: one left when the gate goes does nothing.
   std::shared_ptr<char> alive_ = std::make_shared<char>();
   std::mutex mutex_;
+  // A client's token bucket, refilled by the time passed on the injected clock.
   struct Allowance {
     double left;
-    std::chrono::steady_clock::time_point last;
+    std::int64_t lastMicros;
   };
   std::map<std::string, Allowance> allowances_;  // by client, bounded
   std::uint64_t newestTab_ = 0;

@@ -6,11 +6,14 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <condition_variable>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -104,22 +107,13 @@ class ConnectionThreads : public httplib::TaskQueue {
   bool stopping_ = false;
 };
 
-}  // namespace
-
-int SimulatorServer::run(const Options& options, std::ostream& out, std::ostream& err) {
-  Simulator simulator(options.session, options.device);
-  if (Status started = simulator.start(); !started.ok()) {
-    err << "error: " << started.reason() << '\n';
-    return kFailure;
-  }
-
-  httplib::Server server;
-  socket_t listenSocket = INVALID_SOCKET;
+// The server's settings: bounded bodies, connections and waits, and refusals that say why.
+void configure(httplib::Server& server, const std::shared_ptr<socket_t>& listenSocket) {
   // Address reuse for quick restarts, but no port sharing: a taken port must fail.
-  server.set_socket_options([&listenSocket](socket_t sock) {
+  server.set_socket_options([listenSocket](socket_t sock) {
     int yes = 1;
     setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
-    listenSocket = sock;
+    *listenSocket = sock;
   });
   server.new_task_queue = [] { return new ConnectionThreads(kMaxConnections); };
   server.set_payload_max_length(kMaxBody);
@@ -137,37 +131,43 @@ int SimulatorServer::run(const Options& options, std::ostream& out, std::ostream
                                                 : "request refused";
     res.set_content(nlohmann::json{{"error", why}}.dump() + "\n", "application/json");
   });
+}
+
+// Binds the address and port asked for (0: any free one); gives the port bound.
+Result<int> bindPort(httplib::Server& server, const SimulatorServer::Options& options) {
+  auto listenSocket = std::make_shared<socket_t>(INVALID_SOCKET);
+  configure(server, listenSocket);
   int port = options.port;
   if (port == 0) {
     port = server.bind_to_any_port(options.bind);
-    if (port <= 0) {
-      err << "error: cannot listen on " << options.bind << ": no free port, or the address is not this machine's\n";
-      return kFailure;
-    }
+    if (port <= 0)
+      return Failure{"cannot listen on " + options.bind + ": no free port, or the address is not this machine's"};
   } else if (!server.bind_to_port(options.bind, port)) {
-    err << "error: cannot listen on " << options.bind << " port " << port
-        << ": the port is in use (choose another with --port) or the address is not this machine's\n";
-    return kFailure;
+    return Failure{"cannot listen on " + options.bind + " port " + std::to_string(port) +
+                   ": the port is in use (choose another with --port) or the address is not this machine's"};
   }
-
   // The library listens with a backlog of a few connections: a burst of them
   // (idle ones from anyone) would have the user's dropped and retried seconds later.
-  if (listenSocket != INVALID_SOCKET) ::listen(listenSocket, kBacklog);
+  if (*listenSocket != INVALID_SOCKET) ::listen(*listenSocket, kBacklog);
+  return port;
+}
 
-  SimulatorGate::Options gateOptions;
-  gateOptions.bindAddress = options.bind;
-  gateOptions.port = port;
-  gateOptions.maxBody = kMaxBody;
-  gateOptions.allowedHosts = options.allowedHosts;
+SimulatorGate::Options gateOptions(const SimulatorServer::Options& options, int port) {
+  SimulatorGate::Options gate;
+  gate.bindAddress = options.bind;
+  gate.port = port;
+  gate.maxBody = kMaxBody;
+  gate.allowedHosts = options.allowedHosts;
+  // A restarted server keeps the session's token, so open pages go on driving.
   if (const char* inherited = std::getenv(kTokenVariable); inherited && *inherited) {
-    gateOptions.token = inherited;
+    gate.token = inherited;
     unsetenv(kTokenVariable);
   }
-  SimulatorGate gate(gateOptions, simulator, [](std::function<void()> task) { RunLoop::main().post(std::move(task)); });
-  simulator.setPublisher([&gate](SimulatorPublication publication) { gate.publish(std::move(publication)); });
-  simulator.publish();
+  return gate;
+}
 
-  // Every method and path goes to the gate, which answers unknown ones itself.
+// Every method and path goes to the gate, which answers unknown ones itself.
+void route(httplib::Server& server, SimulatorGate& gate) {
   auto handler = [&gate](const httplib::Request& req, httplib::Response& res) {
     HttpRequest request{req.method, req.path, {}, req.body, req.remote_addr, req.get_param_value("token")};
     for (const auto& [name, value] : req.headers) request.headers[lower(name)] = value;
@@ -208,7 +208,13 @@ int SimulatorServer::run(const Options& options, std::ostream& out, std::ostream
   server.Patch(anyPath, handler);
   server.Delete(anyPath, handler);
   server.Options(anyPath, handler);
+}
 
+// Serves on a worker thread while the main thread runs the session, until
+// Ctrl-C, a device switch or the server's end; then winds the server down.
+// `serving` is called once requests are served and Ctrl-C stops it cleanly.
+void serveUntilStopped(httplib::Server& server, SimulatorGate& gate, Simulator& simulator,
+                       const std::function<void()>& serving) {
   std::atomic<bool> listening{true};
   std::thread worker([&] {
     server.listen_after_bind();
@@ -218,9 +224,7 @@ int SimulatorServer::run(const Options& options, std::ostream& out, std::ostream
   stopRequested = false;
   std::signal(SIGINT, onSignal);
   std::signal(SIGTERM, onSignal);
-  out << "Simulator of the " << options.device << " at " << gate.address(urlHost(options.bind))
-      << " (open it in a browser; Ctrl-C stops)" << std::endl;
-
+  serving();
   RunLoop& loop = RunLoop::main();
   while (!stopRequested && !simulator.requestedDevice() && listening) {
     loop.runUntil([&] { return stopRequested.load() || simulator.requestedDevice().has_value(); }, 16'000);
@@ -236,13 +240,12 @@ int SimulatorServer::run(const Options& options, std::ostream& out, std::ostream
   worker.join();
   std::signal(SIGINT, SIG_DFL);
   std::signal(SIGTERM, SIG_DFL);
+}
 
-  if (!simulator.requestedDevice()) {
-    out << "Simulator stopped" << std::endl;
-    return kOk;
-  }
-  const std::string device = *simulator.requestedDevice();
-  out << "Restarting the simulator on the " << device << std::endl;
+// Starts this program again on `device`, on the same port and with the same
+// token; returns only if that failed.
+Status restart(const SimulatorServer::Options& options, int port, const std::string& device,
+               const std::string& token) {
   std::vector<std::string> args{"velumine-prefs"};
   args.insert(args.end(), options.relaunchArgs.begin(), options.relaunchArgs.end());
   // The device restarts held as the user last turned it.
@@ -253,10 +256,34 @@ int SimulatorServer::run(const Options& options, std::ostream& out, std::ostream
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
-  setenv(kTokenVariable, gate.token().c_str(), 1);
+  setenv(kTokenVariable, token.c_str(), 1);
   execv("/proc/self/exe", argv.data());
-  err << "error: could not restart the simulator: " << std::strerror(errno) << '\n';
-  return kFailure;
+  return Failure{std::string("could not restart the simulator: ") + std::strerror(errno)};
+}
+
+}  // namespace
+
+Status SimulatorServer::run(const Options& options, std::ostream& out) {
+  Simulator simulator(options.session, options.device);
+  VL_TRY(asFailure(simulator.start()));
+  httplib::Server server;
+  VL_TRY_ASSIGN(const int port, bindPort(server, options));
+  SimulatorGate gate(gateOptions(options, port), simulator,
+                     [](std::function<void()> task) { RunLoop::main().post(std::move(task)); });
+  simulator.setPublisher([&gate](SimulatorPublication publication) { gate.publish(std::move(publication)); });
+  simulator.publish();
+  route(server, gate);
+  serveUntilStopped(server, gate, simulator, [&] {
+    out << "Simulator of the " << options.device << " at " << gate.address(urlHost(options.bind))
+        << " (open it in a browser; Ctrl-C stops)" << std::endl;
+  });
+  if (!simulator.requestedDevice()) {
+    out << "Simulator stopped" << std::endl;
+    return {};
+  }
+  const std::string device = *simulator.requestedDevice();
+  out << "Restarting the simulator on the " << device << std::endl;
+  return restart(options, port, device, gate.token());
 }
 
 }  // namespace vl::app

@@ -27,7 +27,8 @@ class SimulatorServer {
     std::vector<std::string> relaunchArgs;
   };
 
-  static int run(const Options& options, std::ostream& out, std::ostream& err);
+  // Serves until stopped (or restarts the program on another device); a failure says why it could not.
+  static Status run(const Options& options, std::ostream& out);
 };
 
 }  // namespace vl::app

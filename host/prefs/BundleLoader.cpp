@@ -76,9 +76,7 @@ Result<BundleLoader::Loaded> BundleLoader::load(const Entry& entry, const Module
   std::string bundlePath = FileSystem::real(std::string(kBundlesFolder) + "/" + entry.bundle + ".bundle");
   std::string module = bundlePath + "/" + entry.bundle;
   if (!loaded.count(module)) {
-    Result<int> opened = openModule(bundlePath, entry.bundle);
-    if (!opened.ok()) return Failure{opened.reason()};
-    const int fd = *opened;
+    VL_TRY_ASSIGN(const int fd, openModule(bundlePath, entry.bundle));
     if (check) {
       if (Status checked = check(fd, module); !checked.ok()) {
         ::close(fd);

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "app/simulator/SimulatorPage.h"
+#include "host/foundation/Clock.h"
 
 namespace vl::app {
 namespace {
@@ -297,6 +298,33 @@ TEST_F(SimulatorGateTest, SizesAndRatesAreBounded) {
   for (int i = 0; i < 6; ++i) refused += slow.handle(flood).status == 429;
   EXPECT_GE(refused, 2);
   EXPECT_EQ(slow.handle(request("GET", "/api/state")).status, 200);
+}
+
+TEST_F(SimulatorGateTest, AClientsAllowanceRefillsAsTheClockMovesUpToItsBurst) {
+  ManualClock clock;
+  Clock& saved = Clock::current();
+  Clock::install(&clock);
+  SimulatorGate::Options o = options();
+  o.requestsPerSecond = 2;
+  o.burst = 3;
+  SimulatorGate slow(o, backend, [](std::function<void()> task) { task(); });
+  struct Case {
+    std::int64_t advanceMicros;
+    int asked, granted;
+  } cases[] = {
+      {0, 5, 3},           // a new client starts with its burst
+      {0, 1, 0},           // and no time has passed
+      {250'000, 1, 0},     // half a request's worth of time
+      {250'000, 2, 1},     // the other half: one more, refusals spent nothing
+      {60'000'000, 5, 3},  // a long pause refills to the burst, no further
+  };
+  for (const Case& c : cases) {
+    clock.advance(c.advanceMicros);
+    int granted = 0;
+    for (int i = 0; i < c.asked; ++i) granted += slow.handle(request("GET", "/api/state")).status == 200;
+    EXPECT_EQ(granted, c.granted) << "after " << c.advanceMicros << " us";
+  }
+  Clock::install(&saved);
 }
 
 TEST_F(SimulatorGateTest, TheScreenIsDrawnOncePerVersion) {

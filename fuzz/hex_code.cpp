@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "fuzz/FuzzDevice.h"
+#include "host/ui/EventGenerator.h"
 #include "host/ui/TapGestureRecognizer.h"
 #include "kit/PKColorInfoView.h"
 #include "values/HexColour.h"
@@ -28,6 +29,8 @@ bool inUnitRange(double c) { return c >= 0 && c <= 1; }
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // Buttons are pressed as a finger does, where they are drawn.
+  vl::EventGenerator finger;
   if (size < 1) return 0;
   std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
 
@@ -51,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (data[0] & 1) field->deleteBackward();  // the "#" the dialog starts with
   field->typeText(text);
   std::string typed = field->text();
-  entry->clickButton(1);
+  if (!finger.tapDialogButton(1)) std::abort();
 
   if (typed.find('#') == std::string::npos) typed = "#" + typed;
   bool valid = typed.find_first_not_of("#0123456789ABCDEFabcdef") == std::string::npos;
@@ -62,10 +65,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (view->color() != before) std::abort();
     vl::AlertView* invalid = vl::Application::shared().frontmostAlert();
     if (!invalid || invalid->tag() != vl::PKColorInfoView::kInvalidCodeTag) std::abort();
-    invalid->clickButton(0);
+    if (!finger.tapDialogButton(0)) std::abort();
     vl::AlertView* again = vl::Application::shared().frontmostAlert();
     if (!again || again->tag() != vl::PKColorInfoView::kHexEntryTag) std::abort();
-    again->clickButton(0);
+    if (!finger.tapDialogButton(0)) std::abort();
   }
   if (!vl::Application::shared().visibleAlerts().empty()) std::abort();
   return 0;

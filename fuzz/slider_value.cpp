@@ -11,6 +11,7 @@
 
 #include "cells/VLBetterSliderCell.h"
 #include "fuzz/FuzzDevice.h"
+#include "host/ui/EventGenerator.h"
 #include "host/foundation/PlistFile.h"
 #include "host/prefs/ClassRegistry.h"
 #include "host/prefs/PSRootController.h"
@@ -38,6 +39,8 @@ std::int64_t reference(std::string_view text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // Buttons are pressed as a finger does, where they are drawn.
+  vl::EventGenerator finger;
   std::string text(reinterpret_cast<const char*>(data), size);
   const std::int64_t value = vl::VLBetterSliderCell::integerValueOfText(text);
   if (value != reference(text)) std::abort();
@@ -51,11 +54,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   page->table().reloadData();
   auto* cell = dynamic_cast<vl::VLBetterSliderCell*>(page->table().cellForRow(row));
   if (!cell) std::abort();
-  cell->entryButton().tap();
+  if (!finger.tap(cell->entryButton())) std::abort();
   vl::AlertView* entry = vl::Application::shared().frontmostAlert();
   if (!entry || !entry->textFieldAtIndex(0)) std::abort();
   entry->textFieldAtIndex(0)->typeText(text);
-  entry->clickButton(1);
+  if (!finger.tapDialogButton(1)) std::abort();
 
   // The bounds as the cell takes them: read as real numbers, truncated toward zero.
   const std::int64_t low = vl::Value(row->propertyForKey("min").doubleValue()).integerValue();
@@ -67,10 +70,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (stored) std::abort();  // a value out of bounds was stored
     vl::AlertView* error = vl::Application::shared().frontmostAlert();
     if (!error || error->tag() != vl::VLBetterSliderCell::kErrorAlertTag) std::abort();
-    error->clickButton(0);
+    if (!finger.tapDialogButton(0)) std::abort();
     vl::AlertView* again = vl::Application::shared().frontmostAlert();
     if (!again || again->tag() != vl::VLBetterSliderCell::kEntryAlertTag) std::abort();
-    again->clickButton(0);
+    if (!finger.tapDialogButton(0)) std::abort();
   }
   if (!vl::Application::shared().visibleAlerts().empty()) std::abort();
   device.settle();

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <set>
 
+#include "app/driver/UserActions.h"
+
 namespace vl::app {
 
 namespace {
@@ -99,7 +101,7 @@ std::vector<std::string> completions(const CLI::App& cli, const std::vector<std:
   } else if (positionals.size() == 1 && source.rows) {
     for (const RowFacts& r : source.rows(positionals[0]))
       if (fits(name, r)) found.push_back(r.id);
-    if (name == "press") found.push_back("heart");
+    if (name == "press") found.push_back(UserActions::kRightBarButtonWord);
   } else if (positionals.size() == 2 && name == "set" && source.rows) {
     for (const RowFacts& r : source.rows(positionals[0])) {
       if (r.id != positionals[1]) continue;

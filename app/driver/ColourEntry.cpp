@@ -19,6 +19,9 @@ namespace {
 constexpr std::int64_t kAppearMicros = 1'000'000;
 constexpr std::int64_t kFollowMicros = 1'000'000;
 
+// The two views of the pane `colour` looks for, by class name: the host's
+// registry knows pages and cells, not views, and no row or specifier says which
+// view shows a code or a swatch. So the names are written here, and only here.
 constexpr const char* kInfoViewClass = "PKColorInfoView";
 constexpr const char* kSwatchClass = "CircleColourView";
 

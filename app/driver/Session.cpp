@@ -90,10 +90,6 @@ PSListController* Session::openRow(PSListController& page, PSSpecifier& row) {
   return page.openDetailForSpecifier(row);
 }
 
-void Session::goBack() {
-  if (navigation_->viewControllers().size() > 1) navigation_->popViewController(true);
-}
-
 namespace {
 bool matches(PSListController& page, const std::string& name) {
   return page.className() == name || Session::listNameOf(page) == name;
@@ -117,7 +113,8 @@ PSListController* Session::walkPages(const std::function<bool(PSListController&)
       if (visit(*next)) return next;
       if (depth + 1 < kMaxLinkDepth)
         if (PSListController* found = walk(*next, depth + 1)) return found;
-      goBack();
+      // The walk finds pages; it is no user's doing, so it leaves them without touches.
+      navigation_->popViewController(true);
     }
     return nullptr;
   };

@@ -50,7 +50,6 @@ class Session {
   std::vector<std::string> pageNames();
   // Opens the page a link or list row leads to, on top of its page.
   PSListController* openRow(PSListController& page, PSSpecifier& row);
-  void goBack();
   // Opens the pages reachable from the first one, depth first along link rows,
   // each page class once, and shows each to `visit`, which returns true to stop
   // there. The page it stopped on (left on top), if any; else the first page is on top.

@@ -15,6 +15,9 @@
 #include "host/prefs/TableView.h"
 #include "host/ui/Application.h"
 #include "host/ui/DesktopOpener.h"
+#include "host/ui/EventGenerator.h"
+#include "host/ui/ScreenParts.h"
+#include "host/ui/TouchLog.h"
 
 namespace vl::app {
 
@@ -25,6 +28,14 @@ std::optional<bool> parseSwitch(std::string v) {
   if (v == "on" || v == "true" || v == "1" || v == "yes") return true;
   if (v == "off" || v == "false" || v == "0" || v == "no") return false;
   return std::nullopt;
+}
+
+// Touches the drawn part of that name; what it did is printed by the caller,
+// so the touch log's note is dropped. False when the touch reached nothing of that name.
+bool touchPart(const std::string& name) {
+  const bool touched = EventGenerator().tapPart(name);
+  TouchLog::shared().take();
+  return touched;
 }
 
 std::string text(const Value& v) { return v.asString() ? *v.asString() : v.describe(); }
@@ -91,7 +102,8 @@ Status UserActions::setRow(PSListController& page, const std::string& rowId, con
       auto* items = dynamic_cast<PSListItemsController*>(session_.openRow(page, *row));
       if (!items) return unsupported(*row, "opens no choice page");
       items->listItemSelected(*index);
-      session_.goBack();
+      if (!touchPart(ScreenPart::kBack))
+        return Failure{"the way back from the choice page of " + rowId + " cannot be reached"};
       break;
     }
     case PSCellType::EditText: page.setValueForSpecifier(Value(value), *row); break;
@@ -153,10 +165,10 @@ bool UserActions::printWhatFollowed(const Before& before, bool pages) {
 
 Status UserActions::pressRow(PSListController& page, const std::string& rowId) {
   const Before was = before();
-  if (rowId == "heart") {
-    BarButtonItem* item = page.navigationItem().rightBarButtonItem();
-    if (!item) return badRequest("this page has no button in the navigation bar");
-    item->tap();
+  if (rowId == kRightBarButtonWord) {
+    if (!page.navigationItem().rightBarButtonItem()) return badRequest("this page has no button in the navigation bar");
+    // Under a dialog or a presented screen the touch lands nowhere, and nothing happens.
+    touchPart(ScreenPart::kRightBarButton);
   } else {
     PSSpecifier* row = page.specifierForID(rowId);
     if (!row) return noSuchRow(page, rowId);

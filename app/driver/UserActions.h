@@ -1,7 +1,7 @@
 #pragma once
 // What a user does on a page, shared by the commands and the script steps:
-// change a row through its cell, press a row or the heart button, and read
-// what the screen shows afterwards.
+// change a row through its cell, press a row or the navigation bar's right
+// button, and read what the screen shows afterwards.
 
 #include <optional>
 #include <ostream>
@@ -14,12 +14,18 @@ namespace vl::app {
 
 class UserActions {
  public:
+  // The word `press` takes for the navigation bar's right button. The button is
+  // no row, and the host knows it by no name a user would type; users know it
+  // by the heart the pane draws on it. So the word is written here, and only here.
+  static constexpr const char* kRightBarButtonWord = "heart";
+
   UserActions(Session& session, std::ostream& out, std::ostream& err) : session_(session), out_(out), err_(err) {}
 
   // Changes a row as a finger would (switch, slider, list choice, text). Runs
   // the row's handler and nothing more: no time passes. Prints rows that slid.
   Status setRow(PSListController& page, const std::string& rowId, const std::string& value);
-  // Taps a button or link row, or the navigation bar's right button ("heart");
+  // Taps a button or link row, or touches the navigation bar's right button
+  // (`kRightBarButtonWord`) where it is drawn;
   // prints what happened (a page opened, a composer or dialog shown, a link opened).
   Status pressRow(PSListController& page, const std::string& rowId);
 

@@ -7,7 +7,10 @@
 #include "host/prefs/TableView.h"
 #include "host/ui/Application.h"
 #include "host/ui/Button.h"
+#include "host/ui/EventGenerator.h"
+#include "host/ui/ScreenParts.h"
 #include "host/ui/Toolbar.h"
+#include "host/ui/TouchLog.h"
 
 namespace vl::app {
 
@@ -20,6 +23,18 @@ std::string buttonList(const AlertView& alert) {
   std::string s;
   for (const auto& b : alert.buttonTitles()) s += (s.empty() ? "" : ", ") + b;
   return s;
+}
+
+// Touches the drawn part of that name. What it did is printed by the caller,
+// so the touch log's note is dropped.
+bool touchPart(const std::string& name) {
+  const bool touched = EventGenerator().tapPart(name);
+  TouchLog::shared().take();
+  return touched;
+}
+
+Failure unreachable(const std::string& title) {
+  return Failure{"the dialog's button \"" + title + "\" is not where a finger can reach it"};
 }
 
 }  // namespace
@@ -50,10 +65,24 @@ Result<Button*> ValueEntry::entryButton(PSListController& page, const std::strin
   return button;
 }
 
+bool ValueEntry::touchEntry(PSListController& page, Button& button) {
+  View& shown = page.view();
+  shown.layoutIfNeeded();
+  // A row the page does not show now is scrolled into view first, as a user would.
+  const Rect visible = shown.bounds();
+  const double top = button.convertPoint({0, 0}, &shown).y, bottom = top + button.bounds().height();
+  const double dy = bottom > visible.maxY() ? bottom - visible.maxY() : top < visible.y() ? top - visible.y() : 0;
+  EventGenerator finger;
+  if (dy != 0) finger.scroll(shown, {visible.midX(), visible.midY()}, dy);
+  const bool touched = finger.tap(button);
+  TouchLog::shared().take();
+  return touched;
+}
+
 Status ValueEntry::tapEntry(PSListController& page, const std::string& rowId) {
   VL_TRY_ASSIGN(Button* button, entryButton(page, rowId));
   const AlertView* before = Application::shared().frontmostAlert();
-  button->tap();
+  touchEntry(page, *button);
   if (Application::shared().frontmostAlert() == before)
     actions_.out() << "Nothing happened\n";
   else
@@ -72,9 +101,8 @@ Status ValueEntry::type(const std::string& text) {
 }
 
 Status ValueEntry::negate() {
-  const BarButtonItem* item = negateItem();
-  if (!item) return noNegate();
-  item->tap();
+  if (!negateItem()) return noNegate();
+  if (!touchPart(ScreenPart::button("Negate"))) return Failure{"\"Negate\" is not where a finger can reach it"};
   return {};
 }
 
@@ -87,7 +115,7 @@ Status ValueEntry::pressAlertButton(const std::string& title) {
     return badRequest("the dialog has no button \"" + title + "\". Buttons: " + buttonList(*alert));
   // Held so that a dialog the press brings up cannot take this one's address.
   std::shared_ptr<AlertView> pressed = alert->shared_from_this();
-  alert->clickButton(it - titles.begin());
+  if (!touchPart(ScreenPart::button(title))) return unreachable(title);
   AlertView* next = Application::shared().frontmostAlert();
   if (next && next != pressed.get()) actions_.printDialog();
   return {};
@@ -97,15 +125,14 @@ Status ValueEntry::enter(PSListController& page, const std::string& rowId, const
   VL_TRY_ASSIGN(Button* button, entryButton(page, rowId));
   Application& app = Application::shared();
   const AlertView* before = app.frontmostAlert();
-  button->tap();
+  touchEntry(page, *button);
   AlertView* dialog = app.frontmostAlert();
   if (dialog == before || !dialog->textFieldAtIndex(0))
     return Failure{"tapping row \"" + rowId + "\" at its right end showed no entry dialog"};
   if (negate && !negateItem()) {
     // Refused before anything is typed; the dialog goes as "Cancel" would take it.
-    if (dialog->cancelButtonIndex() >= 0)
-      dialog->clickButton(dialog->cancelButtonIndex());
-    else
+    const long cancel = dialog->cancelButtonIndex();
+    if (cancel < 0 || !touchPart(ScreenPart::button(dialog->buttonTitles()[static_cast<std::size_t>(cancel)])))
       dialog->dismiss();
     return noNegate();
   }
@@ -115,7 +142,7 @@ Status ValueEntry::enter(PSListController& page, const std::string& rowId, const
   VL_TRY(type(text));
   actions_.out() << "Typed \"" << text << "\"\n";
   if (negate) {
-    negateItem()->tap();
+    VL_TRY(this->negate());
     actions_.out() << "Pressed \"Negate\": field \"" << field.text() << "\"\n";
   }
   const auto& titles = dialog->buttonTitles();
@@ -125,7 +152,7 @@ Status ValueEntry::enter(PSListController& page, const std::string& rowId, const
   actions_.out() << "Pressed \"Enter\"\n";
   // Held so that a dialog the press brings up cannot take this one's address.
   std::shared_ptr<AlertView> entry = dialog->shared_from_this();
-  dialog->clickButton(enterButton - titles.begin());
+  if (!touchPart(ScreenPart::button(*enterButton))) return unreachable(*enterButton);
   if (app.frontmostAlert() && app.frontmostAlert() != entry.get()) {
     actions_.printDialog();
     return Failure{"row \"" + rowId + "\" refused \"" + field.text() + "\""};

@@ -1,7 +1,8 @@
 #pragma once
 // Typing a value into a row's entry dialog, as a finger does: tap the row's
 // right end, type on the keyboard, press its toolbar's "Negate" or a dialog
-// button. Knows the pane only through what the screen shows.
+// button. Taps and presses are touches (`EventGenerator`) where the screen
+// draws what they touch. Knows the pane only through what the screen shows.
 
 #include <string>
 
@@ -33,6 +34,9 @@ class ValueEntry {
  private:
   // The button a tap at the row's right end reaches, or why there is none.
   Result<Button*> entryButton(PSListController& page, const std::string& rowId);
+  // Touches the entry button (scrolled into view first when it is not in it).
+  // False when the touch landed nowhere (a dialog covers the page).
+  bool touchEntry(PSListController& page, Button& button);
   Result<TextField*> frontField();
   const BarButtonItem* negateItem();
   Failure noNegate();

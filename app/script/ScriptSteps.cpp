@@ -14,8 +14,8 @@
 #include "host/ui/Application.h"
 #include "host/foundation/RunLoop.h"
 #include "host/prefs/TableView.h"
-#include "host/render/DrawnParts.h"
 #include "host/ui/EventGenerator.h"
+#include "host/ui/ScreenParts.h"
 #include "host/ui/TouchLog.h"
 
 namespace vl::app {
@@ -27,8 +27,10 @@ Status open(ScriptContext& c, const std::vector<std::string>& a) {
   return Failure{"no page \"" + a[0] + "\""};
 }
 
-Status back(ScriptContext& c, const std::vector<std::string>&) {
-  c.session.goBack();
+// A touch on the drawn way back; on the first page, or under a dialog, there is none and nothing happens.
+Status back(ScriptContext&, const std::vector<std::string>&) {
+  EventGenerator().tapPart(ScreenPart::kBack);
+  TouchLog::shared().take();
   return {};
 }
 
@@ -84,9 +86,7 @@ Result<View*> screen(ScriptContext& c) {
 
 // A finger on the screen: it finds what is drawn over the page (a dialog, the
 // bars, a composer) before the page, as the simulator's pointer does.
-std::shared_ptr<EventGenerator> finger() {
-  return std::make_shared<EventGenerator>(RunLoop::main(), &DrawnParts::shared());
-}
+std::shared_ptr<EventGenerator> finger() { return std::make_shared<EventGenerator>(); }
 
 // Script points are the page's own; the finger takes the screen's.
 Point onScreen(const View& page, Point p) { return {p.x + page.frame().x(), p.y + page.frame().y()}; }
@@ -191,7 +191,7 @@ Status scroll(ScriptContext& c, const std::vector<std::string>& a) {
   auto dy = parseNumber(a[0]);
   if (!dy) return Failure{"\"" + a[0] + "\" is not a number of points"};
   Rect b = view->bounds();
-  EventGenerator f(RunLoop::main(), &DrawnParts::shared());
+  EventGenerator f;
   if (!f.scrollOnScreen(onScreen(*view, {b.midX(), b.midY()}), *dy))
     c.out << "Nothing scrolls there\n";
   else

@@ -21,11 +21,11 @@
 #include "host/prefs/PSTableCell.h"
 #include "host/prefs/TableView.h"
 #include "host/render/DialogGeometry.h"
-#include "host/render/DrawnParts.h"
 #include "host/render/Renderer.h"
 #include "host/render/ScreenRenderer.h"
 #include "host/ui/Application.h"
 #include "host/ui/Screen.h"
+#include "host/ui/ScreenParts.h"
 #include "host/ui/TouchLog.h"
 
 namespace vl::app {
@@ -57,9 +57,7 @@ ViewController* topPresented() {
 }  // namespace
 
 Simulator::Simulator(Session::Options options, std::string deviceName)
-    : options_(std::move(options)),
-      deviceName_(std::move(deviceName)),
-      finger_(RunLoop::main(), &DrawnParts::shared()) {
+    : options_(std::move(options)), deviceName_(std::move(deviceName)) {
   options_.manualClock = false;
 }
 
@@ -250,15 +248,29 @@ SimulatorReply Simulator::pressDialogButton(long index) {
   if (!dialog) return refused(409, "no dialog is shown");
   if (index < 0 || index >= static_cast<long>(dialog->buttonTitles().size()))
     return refused(400, "the dialog has no button " + std::to_string(index));
-  dialog->clickButton(index);
+  const std::string title = dialog->buttonTitles()[static_cast<std::size_t>(index)];
+  if (!touchPart(ScreenPart::button(title)))
+    return refused(409, "the dialog's button \"" + title + "\" is not where a finger can reach it");
   return {};
 }
 
 SimulatorReply Simulator::back() {
   if (Application::shared().frontmostAlert()) return refused(409, "a dialog is shown: answer it first");
   if (session_->navigation().viewControllers().size() < 2) return refused(409, "this is the first page");
-  session_->goBack();
+  if (!touchPart(ScreenPart::kBack)) return refused(409, "no way back is drawn");
   return {};
+}
+
+bool Simulator::touchPart(const std::string& name) {
+  // The pointer's finger is the one that touches: one still down is taken away first.
+  cancelTouch();
+  TouchLog::shared().take();
+  const std::size_t urlsBefore = Application::shared().openedURLs().size();
+  const void* presentedBefore = topPresented();
+  const bool touched = finger_.tapPart(name);
+  for (std::string& note : TouchLog::shared().take()) activity_.push_front(std::move(note));
+  noteWhatHappened(urlsBefore, presentedBefore);
+  return touched;
 }
 
 Simulator::Settings Simulator::readSettings(std::vector<std::string>* unreadable) {

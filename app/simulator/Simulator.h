@@ -60,8 +60,11 @@ class Simulator final : public SimulatorBackend {
   void turn(Orientation orientation);
   SimulatorReply typeText(const std::string& text);
   SimulatorReply key(const std::string& name);
+  // The side panel's dialog buttons, Enter, Escape and back: touches on the drawn parts.
   SimulatorReply pressDialogButton(long index);
   SimulatorReply back();
+  // Taps the drawn part of that name, noting what it did as the pointer's touches are.
+  bool touchPart(const std::string& name);
 
   // The state without its version and the notification log, which are published apart.
   nlohmann::json describeState();

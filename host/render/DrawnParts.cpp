@@ -40,12 +40,14 @@ void dismiss(ViewController& shown, const std::string& note) {
   if (ViewController* presenter = shown.presentingViewController()) presenter->dismissViewController(true);
 }
 
-void dialogParts(AlertView& dialog, TextPainter& text, std::vector<ScreenPart>& parts) {
+}  // namespace
+
+void DrawnParts::dialogParts(AlertView& dialog, TextPainter& text, std::vector<ScreenPart>& parts) {
   DialogGeometry geometry(dialog);
   for (const auto& b : geometry.buttons()) {
     std::string title = dialog.buttonTitles()[static_cast<std::size_t>(b.index)];
     long index = b.index;
-    parts.push_back({"Button \"" + title + "\"", b.frame, [&dialog, index, title] {
+    parts.push_back({ScreenPart::button(title), b.frame, [&dialog, index, title] {
                        TouchLog::shared().note("Pressed \"" + title + "\"");
                        dialog.clickButton(index);
                      }});
@@ -60,7 +62,7 @@ void dialogParts(AlertView& dialog, TextPainter& text, std::vector<ScreenPart>& 
       const BarButtonItem& item = bar->items()[i];
       if (item.title().empty()) continue;
       Rect f(at.x() + frames[i].x() - kBarReach, at.y(), frames[i].width() + 2 * kBarReach, at.height());
-      parts.push_back({"Button \"" + item.title() + "\"", f, [&item] {
+      parts.push_back({ScreenPart::button(item.title()), f, [&item] {
                          TouchLog::shared().note("Pressed \"" + item.title() + "\"");
                          item.tap();
                        }});
@@ -90,6 +92,8 @@ void dialogParts(AlertView& dialog, TextPainter& text, std::vector<ScreenPart>& 
   }
 }
 
+namespace {
+
 void presentedParts(ViewController& shown, TextPainter& text, double width, std::vector<ScreenPart>& parts) {
   if (auto* mail = dynamic_cast<MailComposeViewController*>(&shown)) {
     painters::SimpleBarLayout bar = painters::simpleBarLayout("Cancel", "Send", text, width);
@@ -112,13 +116,15 @@ void presentedParts(ViewController& shown, TextPainter& text, double width, std:
                    [&shown] { dismiss(shown, "Closed " + std::string(shown.className())); }});
 }
 
-void navigationParts(NavigationController& navigation, TextPainter& text, double width,
-                     std::vector<ScreenPart>& parts) {
+}  // namespace
+
+void DrawnParts::navigationParts(NavigationController& navigation, TextPainter& text, double width,
+                                 std::vector<ScreenPart>& parts) {
   painters::NavigationBarLayout bar = painters::navigationBarLayout(navigation, text, width);
   if (bar.back) {
     // The way back answers from the screen's edge.
     Rect reach(0, bar.back->y(), bar.back->maxX() + kBarReach, bar.back->height());
-    parts.push_back({"Back", reach, [&navigation] {
+    parts.push_back({ScreenPart::kBack, reach, [&navigation] {
                        navigation.popViewController(true);
                        ViewController* top = navigation.topViewController();
                        TouchLog::shared().note("Went back to " + (top ? top->title() : std::string("nothing")));
@@ -126,7 +132,7 @@ void navigationParts(NavigationController& navigation, TextPainter& text, double
   }
   if (bar.right) {
     Rect reach(bar.right->x() - kBarReach, bar.right->y(), width - bar.right->x() + kBarReach, bar.right->height());
-    parts.push_back({"Right bar button", reach, [&navigation] {
+    parts.push_back({ScreenPart::kRightBarButton, reach, [&navigation] {
                        ViewController* top = navigation.topViewController();
                        if (BarButtonItem* item = top ? top->navigationItem().rightBarButtonItem() : nullptr) {
                          TouchLog::shared().note("Pressed the right bar button");
@@ -136,12 +142,19 @@ void navigationParts(NavigationController& navigation, TextPainter& text, double
   }
 }
 
-}  // namespace
-
 const DrawnParts& DrawnParts::shared() {
   static const DrawnParts parts;
   return parts;
 }
+
+namespace {
+// Registered once, at start-up: no caller hands the parts to a finger, and none
+// can touch the screen as if no dialog were shown.
+[[maybe_unused]] const bool registered = [] {
+  Application::shared().setScreenParts(&DrawnParts::shared());
+  return true;
+}();
+}  // namespace
 
 ScreenParts::Cover DrawnParts::cover() const {
   Cover cover;

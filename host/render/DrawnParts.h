@@ -2,18 +2,33 @@
 // The parts of the screen drawn without views, where the screen draws them:
 // the frontmost dialog's buttons, its keyboard's keys and the bar above them,
 // a presented composer's buttons, the navigation bar's back and right buttons.
-// Touches on the screen find them through the event generator. Each part's
-// action is meant for a touch that ends now: the list is taken afresh for
-// every touch, as the screen may have changed.
+// It is registered with the application as the library loads, so every finger
+// (`EventGenerator`) finds them; their actions (a dialog's `clickButton`, a bar
+// item's `tap`) are reached only from here. Each part's action is meant for a
+// touch that ends now: the list is taken afresh for every touch, as the screen
+// may have changed.
+
+#include <vector>
 
 #include "host/ui/ScreenParts.h"
 
 namespace vl {
 
+class AlertView;
+class NavigationController;
+class TextPainter;
+
 class DrawnParts final : public ScreenParts {
  public:
   static const DrawnParts& shared();
   Cover cover() const override;
+
+ private:
+  // The parts whose actions are private to what draws them (a dialog's
+  // `clickButton`, a bar item's `tap`): members here, as their friend.
+  static void dialogParts(AlertView& dialog, TextPainter& text, std::vector<ScreenPart>& parts);
+  static void navigationParts(NavigationController& navigation, TextPainter& text, double width,
+                              std::vector<ScreenPart>& parts);
 };
 
 }  // namespace vl

@@ -48,12 +48,15 @@ class AlertView : public std::enable_shared_from_this<AlertView> {
 
   void show();
   bool isVisible() const { return visible_; }
-  // A tap on a button: the delegate hears of it, then the dialog goes away.
-  void clickButton(long index);
   // Dismisses without telling the delegate.
   void dismiss();
 
  private:
+  // A button's own action, reached only by a touch on the button where it is
+  // drawn (`DrawnParts`): the delegate hears of it, then the dialog goes away.
+  friend class DrawnParts;
+  void clickButton(long index);
+
   std::string title_, message_;
   AlertViewDelegate* delegate_;
   std::vector<std::string> buttons_;

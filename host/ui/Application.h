@@ -11,6 +11,8 @@
 
 namespace vl {
 
+class ScreenParts;
+
 class Application {
  public:
   static Application& shared();
@@ -36,6 +38,13 @@ class Application {
   DesktopHandOff desktopHandOff(std::size_t index) const {
     return index < handOffs_.size() ? handOffs_[index] : DesktopHandOff::None;
   }
+
+  // What is drawn over the pages without views (bars, dialogs, keyboards,
+  // composers), for touches on the screen. The drawing side registers it once,
+  // as it loads; it stays through `reset` and host environments. None: touches
+  // reach only the pages.
+  const ScreenParts* screenParts() const { return screenParts_; }
+  void setScreenParts(const ScreenParts* parts) { screenParts_ = parts; }
 
   // Dialogs on screen, the frontmost last; shown dialogs are kept alive here.
   const std::vector<std::shared_ptr<AlertView>>& visibleAlerts() const { return alerts_; }
@@ -65,6 +74,7 @@ class Application {
   std::vector<DesktopHandOff> handOffs_;  // one per opened link
   bool webLinksOnDesktop_ = false;
   std::vector<std::shared_ptr<AlertView>> alerts_;
+  const ScreenParts* screenParts_ = nullptr;
 };
 
 }  // namespace vl

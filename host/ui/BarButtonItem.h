@@ -25,11 +25,15 @@ class BarButtonItem {
   const std::string& imagePath() const { return imagePath_; }
   bool hasImage() const { return !imagePath_.empty(); }
   BarButtonItemStyle style() const { return style_; }
+
+ private:
+  // The item's action, reached only by a touch on it where the bar is drawn
+  // (`DrawnParts`): items have no views of their own.
+  friend class DrawnParts;
   void tap() const {
     if (action_) action_();
   }
 
- private:
   std::string title_;
   std::string imagePath_;
   BarButtonItemStyle style_;

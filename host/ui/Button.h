@@ -10,8 +10,8 @@ namespace vl {
 enum class ButtonType { Custom = 0, System = 1 };
 enum ControlState : unsigned { ControlStateNormal = 0, ControlStateHighlighted = 1, ControlStateDisabled = 2 };
 
-// A tappable control with a title per state. A tap sends touch-down and
-// touch-up-inside; a finger tracks it as any control (acts on release inside).
+// A tappable control with a title per state. A finger tracks it as any
+// control: touch-down when it lands, touch-up-inside on release inside.
 class Button : public Control {
  public:
   explicit Button(ButtonType type = ButtonType::Custom, Rect frame = {}) : Control(frame), type_(type) {}
@@ -26,7 +26,6 @@ class Button : public Control {
   }
   std::optional<Colour> titleColor() const { return titleColor_; }
   void setTitleColor(std::optional<Colour> c) { titleColor_ = c; }
-  void tap() { sendActionsForControlEvents(ControlEventTouchDown | ControlEventTouchUpInside); }
 
  private:
   ButtonType type_;

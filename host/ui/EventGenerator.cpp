@@ -1,198 +1,13 @@
 #include "host/ui/EventGenerator.h"
 
-#include <cmath>
-
 #include "host/foundation/RunLoop.h"
 #include "host/ui/Application.h"
-#include "host/ui/GestureRecognizer.h"
-#include "host/ui/NavigationController.h"
-#include "host/ui/ScrollView.h"
 #include "host/ui/View.h"
 
 namespace vl {
 
-namespace {
-
-bool inTree(const View* root, const View* v) {
-  if (root == v) return true;
-  for (const auto& sub : root->subviews())
-    if (inTree(sub.get(), v)) return true;
-  return false;
-}
-
-bool isRecognised(GestureRecognizerState s) {
-  return s == GestureRecognizerState::Began || s == GestureRecognizerState::Changed ||
-         s == GestureRecognizerState::Ended;
-}
-
-std::optional<ScreenPart> partAt(const ScreenParts::Cover& cover, Point p) {
-  for (const ScreenPart& part : cover.parts)
-    if (part.frame.contains(p)) return part;
-  return std::nullopt;
-}
-
-}  // namespace
-
-EventGenerator::EventGenerator(RunLoop& loop, const ScreenParts* parts) : loop_(loop), parts_(parts) {}
+EventGenerator::EventGenerator(RunLoop& loop) : loop_(loop) {}
 EventGenerator::EventGenerator() : EventGenerator(RunLoop::main()) {}
-
-View* EventGenerator::screenPage() {
-  Window* window = Application::shared().keyWindow();
-  ViewController* root = window ? window->rootViewController() : nullptr;
-  if (!root) return window;
-  if (auto* navigation = dynamic_cast<NavigationController*>(root)) {
-    ViewController* top = navigation->topViewController();
-    return top ? &top->view() : nullptr;
-  }
-  return &root->view();
-}
-
-Point EventGenerator::toRoot(Point p) const {
-  if (reference_) return reference_->convertPoint(p, root_);
-  return {p.x - screenOrigin_.x, p.y - screenOrigin_.y};
-}
-
-bool EventGenerator::begin(View& root, Point rootPoint) {
-  root_ = &root;
-  // Touches land where things are drawn: lay out first, as drawing does.
-  root.layoutIfNeeded();
-  hit_ = root.hitTest(rootPoint);
-  if (!hit_) return false;
-  touchedName_ = hit_->className();
-  down_ = true;
-  start_ = last_ = rootPoint;
-  for (View* v = hit_; v; v = v->superview()) {
-    for (auto& r : v->gestureRecognizers()) recognizers_.push_back(r.get());
-    if (!responder_ && v->takesTouches()) responder_ = v;
-    if (auto* s = dynamic_cast<ScrollView*>(v); s && !scroller_ && s->canScroll()) scroller_ = s;
-  }
-  for (GestureRecognizer* r : recognizers_) r->touchBegan(root_, rootPoint);
-  if (responder_) responder_->touchBegan(root_->convertPoint(rootPoint, responder_));
-  return true;
-}
-
-bool EventGenerator::touchDown(View& view, Point p) {
-  reset();
-  reference_ = &view;
-  View* root = view.rootView();
-  return begin(*root, view.convertPoint(p, root));
-}
-
-bool EventGenerator::touchDownOnScreen(Point p) {
-  reset();
-  if (parts_) {
-    ScreenParts::Cover cover = parts_->cover();
-    if (auto part = partAt(cover, p)) {
-      part_ = part->name;
-      touchedName_ = part->name;
-      down_ = true;
-      start_ = last_ = p;
-      return true;
-    }
-    if (cover.modal) return false;
-  }
-  View* page = screenPage();
-  if (!page) return false;
-  // A page's view lies on the screen at its frame (below the bars).
-  screenOrigin_ = page->frame().origin;
-  return begin(*page, toRoot(p));
-}
-
-void EventGenerator::cancelResponder() {
-  if (responder_) responder_->touchCancelled();
-  responder_ = nullptr;
-}
-
-bool EventGenerator::recognised() const {
-  for (GestureRecognizer* r : recognizers_)
-    if (isRecognised(r->state())) return true;
-  return false;
-}
-
-void EventGenerator::touchMove(Point p) {
-  if (!down_) return;
-  if (part_) {
-    last_ = p;
-    return;
-  }
-  if (!reference_ && screenPage() != root_) {  // the page went: so did the touch
-    reset();
-    return;
-  }
-  if (!inTree(root_, hit_)) {  // the views it landed on were rebuilt
-    recognizers_.clear();
-    responder_ = nullptr;
-    hit_ = nullptr;
-  }
-  Point rootPoint = toRoot(p);
-  last_ = rootPoint;
-  for (GestureRecognizer* r : recognizers_) r->touchMoved(rootPoint);
-  if (recognised()) {
-    handled_ = true;
-    cancelResponder();
-  }
-  double dx = rootPoint.x - start_.x, dy = rootPoint.y - start_.y;
-  if (!scrolling_ && scroller_ && inTree(root_, scroller_) && !recognised() &&
-      std::abs(dy) > ScrollView::kScrollSlop && std::abs(dy) >= std::abs(dx)) {
-    scrolling_ = handled_ = true;
-    scrollStartOffset_ = scroller_->contentOffset().y;
-    scrollStartY_ = rootPoint.y;
-    cancelResponder();
-  }
-  if (scrolling_) {
-    // The content follows the finger, from where scrolling took over.
-    if (inTree(root_, scroller_)) scroller_->setContentOffset({0, scrollStartOffset_ - (rootPoint.y - scrollStartY_)});
-    return;
-  }
-  if (responder_ && inTree(root_, responder_)) responder_->touchMoved(root_->convertPoint(rootPoint, responder_));
-}
-
-void EventGenerator::touchUp() {
-  if (!down_) return;
-  down_ = false;
-  if (part_) {
-    // The part acts on release inside, found afresh: what is drawn may have changed.
-    if (parts_) {
-      ScreenParts::Cover cover = parts_->cover();
-      if (auto part = partAt(cover, last_); part && part->name == *part_ && part->action) {
-        handled_ = true;
-        part->action();
-      }
-    }
-    return;
-  }
-  if (!reference_ && screenPage() != root_) return;
-  if (hit_ && !inTree(root_, hit_)) {
-    recognizers_.clear();
-    responder_ = nullptr;
-  }
-  std::vector<GestureRecognizer*> recognizers = std::move(recognizers_);
-  recognizers_.clear();
-  for (GestureRecognizer* r : recognizers) r->touchEnded();
-  for (GestureRecognizer* r : recognizers)
-    if (isRecognised(r->state())) {
-      handled_ = true;
-      cancelResponder();
-    }
-  if (responder_ && inTree(root_, responder_)) {
-    handled_ = true;
-    responder_->touchEnded(root_->convertPoint(last_, responder_));
-  }
-  responder_ = nullptr;
-}
-
-void EventGenerator::touchCancel() {
-  if (!down_) return;
-  down_ = false;
-  if (part_) return;  // a drawn part acts only on a release
-  if (!reference_ && screenPage() != root_) return;
-  std::vector<GestureRecognizer*> recognizers = std::move(recognizers_);
-  recognizers_.clear();
-  if (hit_ && inTree(root_, hit_))
-    for (GestureRecognizer* r : recognizers) r->touchCancelled();
-  if (responder_ && !inTree(root_, responder_)) responder_ = nullptr;
-  cancelResponder();
-}
 
 void EventGenerator::wait(std::int64_t micros) {
   if (micros <= 0) return;
@@ -207,6 +22,8 @@ bool EventGenerator::tap(View& view, Point p) {
   touchUp();
   return true;
 }
+
+bool EventGenerator::tap(View& view) { return tap(view, {view.bounds().midX(), view.bounds().midY()}); }
 
 bool EventGenerator::tapOnScreen(Point p) {
   if (!touchDownOnScreen(p)) return false;
@@ -238,38 +55,16 @@ bool EventGenerator::dragOnScreen(Point from, Point to, int steps, double second
   return dragWith(*this, [&] { return touchDownOnScreen(from); }, from, to, steps, seconds);
 }
 
-bool EventGenerator::scroll(View& view, Point p, double dy) {
-  View* root = view.rootView();
-  root->layoutIfNeeded();
-  for (View* v = root->hitTest(view.convertPoint(p, root)); v; v = v->superview())
-    if (auto* s = dynamic_cast<ScrollView*>(v); s && s->canScroll()) {
-      s->scrollBy(dy);
-      return true;
-    }
+bool EventGenerator::tapPart(const std::string& name) {
+  for (const ScreenPart& part : TouchDispatcher::cover().parts)
+    if (part.name == name) return tapOnScreen({part.frame.midX(), part.frame.midY()}) && touchedName() == name;
   return false;
 }
 
-bool EventGenerator::scrollOnScreen(Point p, double dy) {
-  if (parts_) {
-    ScreenParts::Cover cover = parts_->cover();
-    if (cover.modal || partAt(cover, p)) return false;
-  }
-  View* page = screenPage();
-  if (!page) return false;
-  return scroll(*page, {p.x - page->frame().x(), p.y - page->frame().y()}, dy);
-}
-
-void EventGenerator::reset() {
-  reference_ = nullptr;
-  screenOrigin_ = {};
-  root_ = hit_ = responder_ = nullptr;
-  scroller_ = nullptr;
-  recognizers_.clear();
-  part_.reset();
-  touchedName_.clear();
-  start_ = last_ = {};
-  scrolling_ = down_ = handled_ = false;
-  scrollStartOffset_ = scrollStartY_ = 0;
+bool EventGenerator::tapDialogButton(long index) {
+  AlertView* dialog = Application::shared().frontmostAlert();
+  if (!dialog || index < 0 || index >= static_cast<long>(dialog->buttonTitles().size())) return false;
+  return tapPart(ScreenPart::button(dialog->buttonTitles()[static_cast<std::size_t>(index)]));
 }
 
 }  // namespace vl

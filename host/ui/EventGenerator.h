@@ -1,103 +1,69 @@
 #pragma once
-// A finger for tests, scripts and the simulator, and the one way touches reach
-// views. A touch is hit-tested and delivered as on the device: to the gesture
-// recognisers of the view it lands on and of its superviews first, then to
-// the nearest view that takes touches (a control, a table cell), which follows
-// it itself. A recogniser that recognises its gesture cancels the view's
-// touch. A finger that moves more than a few points, mostly up or down, inside
-// a scroll view with content to move scrolls it instead, and the touch the
-// views had is cancelled.
-//
-// Touches go either into a view's tree (points in that view's coordinates) or
-// onto the screen (points in screen coordinates), where the parts drawn over
-// the pages (dialog, keyboard, composer, navigation bar; from `ScreenParts`)
-// come first and the key window's top page after them.
+// A finger for tests, scripts, the simulator and the host program's commands:
+// it makes touches (taps, drags in steps, a wheel's scroll, a touch on a drawn
+// part asked for by name) and hands them to its `TouchDispatcher`, the one
+// way touches reach views and the parts drawn without them.
 //
 // Between the steps of a drag the run loop's clock moves on: exactly, with a
 // manual clock (running what falls due), or in real time otherwise.
 
 #include <cstdint>
-#include <optional>
 #include <string>
-#include <vector>
 
 #include "host/ui/Geometry.h"
-#include "host/ui/ScreenParts.h"
+#include "host/ui/TouchDispatcher.h"
 
 namespace vl {
 
-class GestureRecognizer;
 class RunLoop;
-class ScrollView;
 class View;
 
 class EventGenerator {
  public:
-  // `parts`: what is drawn over the pages, for touches on the screen; none: only the pages.
-  explicit EventGenerator(RunLoop& loop, const ScreenParts* parts = nullptr);
+  explicit EventGenerator(RunLoop& loop);
   EventGenerator();  // on the main run loop
 
   // A finger down and up at `p`, in `view`'s coordinates. False when no view
   // that takes touches is there.
   bool tap(View& view, Point p);
+  // The same in the middle of `view`.
+  bool tap(View& view);
   // Down at `from`, then `steps` moves evenly spaced up to `to`, each after
   // `seconds / steps` have passed, then up at `to`. False as for `tap`.
   bool drag(View& view, Point from, Point to, int steps, double seconds);
-  // The pieces. Points are in the coordinates of the view given to touchDown
-  // (the screen's, after touchDownOnScreen).
-  bool touchDown(View& view, Point p);
-  void touchMove(Point p);
-  void touchUp();
-  // The finger is taken away rather than lifted: recognisers and the view that
-  // followed it are cancelled, and nothing acts as on a release.
-  void touchCancel();
-
   // The same on the screen, in screen points. False when nothing there takes touches.
-  bool touchDownOnScreen(Point p);
   bool tapOnScreen(Point p);
   bool dragOnScreen(Point from, Point to, int steps, double seconds);
-  // A mouse wheel over `p` (screen points): scrolls the scroll view under it by
-  // `dy` (positive moves the content up). False when nothing there scrolls.
-  bool scrollOnScreen(Point p, double dy);
-  // The same within `view`'s tree, at `p` in its coordinates.
-  bool scroll(View& view, Point p, double dy);
+  // Taps the middle of the drawn part of that name ("Back", "Button \"OK\"",
+  // "Key 5"). False when none is drawn, or the touch landed on something else
+  // (a part drawn over it).
+  bool tapPart(const std::string& name);
+  // Taps the frontmost dialog's button `index` (as in its `buttonTitles`) by
+  // its drawn part. False when no dialog has that button, or as for `tapPart`.
+  bool tapDialogButton(long index);
+
+  // The pieces, as `TouchDispatcher` takes them. Points are in the coordinates
+  // of the view given to touchDown (the screen's, after touchDownOnScreen).
+  bool touchDown(View& view, Point p) { return dispatcher_.touchDown(view, p); }
+  bool touchDownOnScreen(Point p) { return dispatcher_.touchDownOnScreen(p); }
+  void touchMove(Point p) { dispatcher_.touchMove(p); }
+  void touchUp() { dispatcher_.touchUp(); }
+  void touchCancel() { dispatcher_.touchCancel(); }
+  bool scrollOnScreen(Point p, double dy) { return dispatcher_.scrollOnScreen(p, dy); }
+  bool scroll(View& view, Point p, double dy) { return dispatcher_.scroll(view, p, dy); }
 
   // Lets `micros` pass on the run loop's clock.
   void wait(std::int64_t micros);
 
-  // The view the current (or last) touch landed on; none when it landed on a drawn part.
-  View* touchedView() const { return hit_; }
-  // What the touch landed on, for a report: the drawn part's name, else the view's class.
-  const std::string& touchedName() const { return touchedName_; }
-  // Whether the current (or last) touch scrolled.
-  bool scrolled() const { return scrolling_; }
-  // Whether anything took the last touch: a recogniser recognised it, a view
-  // followed it to its end, it scrolled, or a drawn part acted.
-  bool handled() const { return handled_; }
+  // What became of the current (or last) touch; see `TouchDispatcher`.
+  View* touchedView() const { return dispatcher_.touchedView(); }
+  const std::string& touchedName() const { return dispatcher_.touchedName(); }
+  bool scrolled() const { return dispatcher_.scrolled(); }
+  bool handled() const { return dispatcher_.handled(); }
 
  private:
-  void reset();
-  bool begin(View& root, Point rootPoint);
-  Point toRoot(Point p) const;
-  // The key window's top page (or root controller's view), if any.
-  static View* screenPage();
-  void cancelResponder();
-  bool recognised() const;
-
   RunLoop& loop_;
-  const ScreenParts* parts_;
-  View* reference_ = nullptr;  // the view touch points are given in (none: the screen)
-  Point screenOrigin_;         // where the root lies on the screen, for screen touches
-  View* root_ = nullptr;
-  View* hit_ = nullptr;
-  View* responder_ = nullptr;
-  ScrollView* scroller_ = nullptr;
-  std::vector<GestureRecognizer*> recognizers_;
-  std::optional<std::string> part_;  // the drawn part the touch began on
-  std::string touchedName_;
-  Point start_, last_;               // in the root's coordinates (the screen's, on a part)
-  bool scrolling_ = false, down_ = false, handled_ = false;
-  double scrollStartOffset_ = 0, scrollStartY_ = 0;
+  TouchDispatcher dispatcher_;
 };
 
 }  // namespace vl

@@ -2,7 +2,9 @@
 // Parts of the screen drawn without views of their own (the navigation bar's
 // buttons, a dialog's buttons, keyboard keys and the bar above them, a
 // composer's buttons). The drawing side lists them from the geometry it draws
-// with, so a touch finds each part where the picture shows it.
+// with, so a touch finds each part where the picture shows it, and registers
+// the list with the application (`Application::setScreenParts`), where every
+// finger looks. A part's action is the only way to what it does.
 
 #include <functional>
 #include <string>
@@ -13,9 +15,14 @@
 namespace vl {
 
 struct ScreenPart {
+  // The names of the parts a finger asks for by name.
+  static constexpr const char* kBack = "Back";
+  static constexpr const char* kRightBarButton = "Right bar button";
+  static std::string button(const std::string& title) { return "Button \"" + title + "\""; }
+
   std::string name;  // what a report calls it: "Back", "Button \"OK\"", "Key 5"
   Rect frame;        // in screen points
-  std::function<void()> action;  // what a tap on it does
+  std::function<void()> action;  // what a touch that ends on it does
 };
 
 class ScreenParts {

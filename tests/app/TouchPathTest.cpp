@@ -14,7 +14,6 @@
 #include "host/prefs/PSSliderTableCell.h"
 #include "host/prefs/PSSwitchTableCell.h"
 #include "host/prefs/TableView.h"
-#include "host/render/DrawnParts.h"
 #include "host/ui/EventGenerator.h"
 #include "host/ui/Screen.h"
 #include "host/ui/TouchLog.h"
@@ -70,15 +69,7 @@ class TouchPath : public PaneTest, public ::testing::WithParamInterface<const ch
   }
 
   // Taps the drawn part of that name (a dialog's button, a key, a bar button).
-  void tapPart(const std::string& name) {
-    for (const ScreenPart& part : DrawnParts::shared().cover().parts)
-      if (part.name == name) {
-        ASSERT_TRUE(finger.tapOnScreen({part.frame.midX(), part.frame.midY()}));
-        ASSERT_EQ(finger.touchedName(), name);
-        return;
-      }
-    FAIL() << "nothing drawn is called " << name;
-  }
+  void tapPart(const std::string& name) { ASSERT_TRUE(finger.tapPart(name)) << "nothing drawn is called " << name; }
 
   Value stored(const std::string& key) {
     auto file = PlistFile::read(PSRootController::settingsPath(kPreferencesIdentifier));
@@ -93,7 +84,7 @@ class TouchPath : public PaneTest, public ::testing::WithParamInterface<const ch
     return page ? page->presentedViewController() : nullptr;
   }
 
-  EventGenerator finger{RunLoop::main(), &DrawnParts::shared()};
+  EventGenerator finger;
 };
 
 TEST_P(TouchPath, TapsOnEveryKindOfRowDoWhatTheRowSays) {
@@ -216,6 +207,35 @@ TEST_P(TouchPath, TheEntryButtonDialogAndKeysAreTouchedWhereTheyAreDrawn) {
   tapPart("Button \"Enter\"");
   EXPECT_EQ(Application::shared().frontmostAlert(), nullptr);
   EXPECT_EQ(stored("LSArtworkOffsetY").doubleValue(), phone ? -45 : 45);
+}
+
+TEST_P(TouchPath, ADialogTakesEveryTouchAndAnswersOnlyByItsButtons) {
+  push<VeluminePrefsListController>();
+  push<OffsetSettingsController>();
+  const double width = cell("LSCustomOffsets").bounds().width();
+  const Point onSwitch = onScreen("LSCustomOffsets", width - 40);
+  ASSERT_TRUE(finger.tapOnScreen(onScreen("LSArtworkSize", width - 22)));
+  ASSERT_NE(Application::shared().frontmostAlert(), nullptr);
+  TouchLog::shared().take();
+  const auto depth = navigation_->viewControllers().size();
+  // Outside the dialog's parts, on the screen or in the page's own tree, a touch lands nowhere.
+  EXPECT_FALSE(finger.tapOnScreen(onSwitch));
+  EXPECT_FALSE(finger.tapOnScreen({10, 30})) << "where the way back is drawn";
+  EXPECT_FALSE(finger.tapPart("Back"));
+  EXPECT_FALSE(finger.tap(cell("LSCustomOffsets"), {width - 40, cell("LSCustomOffsets").bounds().midY()}));
+  EXPECT_FALSE(finger.scrollOnScreen(onSwitch, 100));
+  EXPECT_EQ(navigation_->viewControllers().size(), depth);
+  EXPECT_EQ(stored("LSCustomOffsets"), Value());
+  EXPECT_TRUE(TouchLog::shared().take().empty());
+  // Its buttons, asked for by name or by place in the dialog, are touched where they are drawn.
+  ASSERT_TRUE(finger.tapDialogButton(0));
+  EXPECT_EQ(finger.touchedName(), "Button \"Cancel\"");
+  EXPECT_EQ(Application::shared().frontmostAlert(), nullptr);
+  EXPECT_THAT(TouchLog::shared().take(), Contains("Pressed \"Cancel\""));
+  // With the dialog gone, the way back is the drawn button at its centre again.
+  EXPECT_FALSE(finger.tapPart("Button \"Cancel\""));
+  tapPart("Back");
+  EXPECT_EQ(navigation_->viewControllers().size(), depth - 1);
 }
 
 TEST_P(TouchPath, AFingerTakenAwayActsNowhere) {

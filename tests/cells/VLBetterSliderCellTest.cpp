@@ -17,7 +17,9 @@
 #include "host/prefs/TableView.h"
 #include "host/ui/Application.h"
 #include "host/ui/Device.h"
+#include "host/ui/EventGenerator.h"
 #include "host/ui/HostEnvironment.h"
+#include "host/ui/ScreenParts.h"
 #include "host/ui/Toolbar.h"
 #include "module/PaneClasses.h"
 #include "pages/OffsetSettingsController.h"
@@ -110,10 +112,10 @@ class VLBetterSliderCellTest : public ::testing::Test {
 
   // What a user does: tap the row's right end, type, press "Enter".
   void enter(const std::string& text) {
-    cell_->entryButton().tap();
+    ASSERT_TRUE(EventGenerator().tap(cell_->entryButton()));
     ASSERT_NE(field(), nullptr);
     field()->typeText(text);
-    front()->clickButton(1);
+    ASSERT_TRUE(EventGenerator().tapDialogButton(1));
   }
 
   Value stored() const {
@@ -158,7 +160,7 @@ TEST_F(VLBetterSliderCellTest, EntryButtonCoversTheRightmostFiftyPointsAndFollow
 // --- The entry dialog ------------------------------------------------------
 
 TEST_F(VLBetterSliderCellTest, TapShowsAnEmptyNumberEntryDialog) {
-  cell_->entryButton().tap();
+  ASSERT_TRUE(EventGenerator().tap(cell_->entryButton()));
   AlertView* alert = front();
   ASSERT_NE(alert, nullptr);
   EXPECT_EQ(alert, cell_->alert());
@@ -176,11 +178,11 @@ TEST_F(VLBetterSliderCellTest, TapShowsAnEmptyNumberEntryDialog) {
 }
 
 TEST_F(VLBetterSliderCellTest, EachTapReplacesTheKeptDialog) {
-  cell_->entryButton().tap();
+  ASSERT_TRUE(EventGenerator().tap(cell_->entryButton()));
   AlertView* first = cell_->alert();
-  front()->clickButton(0);
+  ASSERT_TRUE(EventGenerator().tapDialogButton(0));
   EXPECT_EQ(cell_->alert(), first) << "kept after it was dismissed";
-  cell_->entryButton().tap();
+  ASSERT_TRUE(EventGenerator().tap(cell_->entryButton()));
   EXPECT_NE(cell_->alert(), first);
   EXPECT_EQ(cell_->alert(), front());
 }
@@ -228,7 +230,7 @@ TEST_F(VLBetterSliderCellTest, BoundsAreTruncatedTowardZeroInMessageAndCheck) {
 
 TEST_F(VLBetterSliderCellTest, PhoneKeyboardCarriesANegateToolbarAsWideAsTheScreen) {
   Device::setCurrent(*DeviceProfile::named("iphone6plus"));
-  cell_->entryButton().tap();
+  ASSERT_TRUE(EventGenerator().tap(cell_->entryButton()));
   auto* toolbar = dynamic_cast<Toolbar*>(field()->inputAccessoryView());
   ASSERT_NE(toolbar, nullptr);
   EXPECT_EQ(toolbar->frame(), Rect(0, 0, 414, 44));
@@ -245,7 +247,7 @@ TEST_F(VLBetterSliderCellTest, PhoneKeyboardCarriesANegateToolbarAsWideAsTheScre
 
 TEST_F(VLBetterSliderCellTest, PadKeyboardHasNoToolbar) {
   isPad = true;
-  cell_->entryButton().tap();
+  ASSERT_TRUE(EventGenerator().tap(cell_->entryButton()));
   EXPECT_EQ(field()->inputAccessoryView(), nullptr);
   EXPECT_EQ(field()->keyboardType(), KeyboardType::NumberPad);
   EXPECT_TRUE(field()->isFirstResponder());
@@ -256,13 +258,13 @@ TEST_F(VLBetterSliderCellTest, NegateTogglesTheLeadingMinus) {
     const char* before;
     const char* after;
   } cases[] = {{"5", "-5"}, {"-5", "5"}, {"", "-"}, {"-", ""}, {"--5", "-5"}, {"+5", "-+5"}};
-  cell_->entryButton().tap();
+  ASSERT_TRUE(EventGenerator().tap(cell_->entryButton()));
   auto* toolbar = dynamic_cast<Toolbar*>(field()->inputAccessoryView());
   ASSERT_NE(toolbar, nullptr);
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("text \"") + c.before + "\"");
     field()->setText(c.before);
-    toolbar->items()[0].tap();
+    ASSERT_TRUE(EventGenerator().tapPart(ScreenPart::button(toolbar->items()[0].title())));
     EXPECT_EQ(field()->text(), c.after);
   }
 }
@@ -274,10 +276,10 @@ TEST_F(VLBetterSliderCellTest, NegateBeforeAnyDialogDoesNothing) {
 }
 
 TEST_F(VLBetterSliderCellTest, NegatedValueIsStored) {
-  cell_->entryButton().tap();
+  ASSERT_TRUE(EventGenerator().tap(cell_->entryButton()));
   field()->typeText("7");
-  dynamic_cast<Toolbar*>(field()->inputAccessoryView())->items()[0].tap();
-  front()->clickButton(1);
+  ASSERT_TRUE(EventGenerator().tapPart(ScreenPart::button("Negate")));
+  ASSERT_TRUE(EventGenerator().tapDialogButton(1));
   EXPECT_EQ(stored(), Value(-7));
 }
 
@@ -285,10 +287,10 @@ TEST_F(VLBetterSliderCellTest, NegatedValueIsStored) {
 
 TEST_F(VLBetterSliderCellTest, AcceptedValueMovesSliderStoresItAndIsAnnouncedLater) {
   const int syncsBefore = UserDefaults::standard().synchronizeCount();
-  cell_->entryButton().tap();
+  ASSERT_TRUE(EventGenerator().tap(cell_->entryButton()));
   TextField* entry = field();
   entry->typeText("-7");
-  front()->clickButton(1);
+  ASSERT_TRUE(EventGenerator().tapDialogButton(1));
 
   EXPECT_FLOAT_EQ(cell_->control().value(), -7);
   EXPECT_EQ(stored(), Value(-7));
@@ -350,7 +352,7 @@ TEST_F(VLBetterSliderCellTest, RefusedValueShowsErrorAndOkBringsBackAnEmptyEntry
   EXPECT_FLOAT_EQ(cell_->control().value(), 2);
   EXPECT_TRUE(stored().isNone());
 
-  error->clickButton(0);
+  ASSERT_TRUE(EventGenerator().tapDialogButton(0));
   ASSERT_NE(front(), nullptr);
   EXPECT_EQ(front(), cell_->alert());
   EXPECT_NE(cell_->alert(), entry);
@@ -364,10 +366,10 @@ TEST_F(VLBetterSliderCellTest, RefusedValueShowsErrorAndOkBringsBackAnEmptyEntry
 }
 
 TEST_F(VLBetterSliderCellTest, CancelStoresNothingAndPutsTheKeyboardAway) {
-  cell_->entryButton().tap();
+  ASSERT_TRUE(EventGenerator().tap(cell_->entryButton()));
   TextField* entry = field();
   entry->typeText("5");
-  front()->clickButton(0);
+  ASSERT_TRUE(EventGenerator().tapDialogButton(0));
   EXPECT_FALSE(entry->isFirstResponder());
   EXPECT_EQ(front(), nullptr);
   EXPECT_TRUE(stored().isNone());
@@ -392,13 +394,14 @@ TEST_F(VLBetterSliderCellTest, StoredValueIsAnnouncedAfterCellAndRowAreGone) {
 }
 
 TEST_F(VLBetterSliderCellTest, DialogThatOutlivesItsCellIsHarmless) {
-  cell_->entryButton().tap();
+  ASSERT_TRUE(EventGenerator().tap(cell_->entryButton()));
   AlertView* entry = front();
   field()->typeText("4");
   cell_.reset();
-  dynamic_cast<Toolbar*>(field()->inputAccessoryView())->items()[0].tap();
+  ASSERT_TRUE(EventGenerator().tapPart(ScreenPart::button("Negate")));
   EXPECT_EQ(field()->text(), "4");
-  entry->clickButton(1);
+  ASSERT_EQ(front(), entry);
+  ASSERT_TRUE(EventGenerator().tapDialogButton(1));
   EXPECT_EQ(front(), nullptr);
   EXPECT_TRUE(stored().isNone());
 }
@@ -421,9 +424,9 @@ TEST_F(VLBetterSliderCellTest, OffsetsPageSlidersTakeTypedValuesThroughAReload) 
 
   auto* cell = dynamic_cast<VLBetterSliderCell*>(page.table().cellForRow(page.specifierForID("LSArtworkOffsetX")));
   ASSERT_NE(cell, nullptr);
-  cell->entryButton().tap();
+  ASSERT_TRUE(EventGenerator().tap(cell->entryButton()));
   field()->typeText("42");
-  front()->clickButton(1);
+  ASSERT_TRUE(EventGenerator().tapDialogButton(1));
   // The page rebuilds its rows (and cells) before the notification is due.
   page.reloadSpecifiers();
   RunLoop::main().advance(VLBetterSliderCell::kNotificationDelayMicros);

@@ -113,7 +113,7 @@ TEST_F(ColorInfoView, EnteredCodes) {
     AlertView* entry = openEntry();
     ASSERT_NE(entry, nullptr);
     ASSERT_TRUE(entry->textFieldAtIndex(0)->replaceAll(c.typed)) << "typing is not restricted";
-    entry->clickButton(1);
+    ASSERT_TRUE(EventGenerator().tapDialogButton(1));
     if (c.valid) {
       EXPECT_EQ(frontmost(), nullptr);
       EXPECT_EQ(events, 1);
@@ -128,9 +128,9 @@ TEST_F(ColorInfoView, EnteredCodes) {
     EXPECT_EQ(invalid->message(), "Please enter a valid HEX code e.g. #1F334A");
     EXPECT_EQ(invalid->buttonTitles(), (std::vector<std::string>{"OK"}));
     EXPECT_EQ(invalid->tag(), 120314);
-    invalid->clickButton(0);
+    ASSERT_TRUE(EventGenerator().tapDialogButton(0));
     expectEntryDialog(frontmost());  // back, with "#" and the unchanged code
-    frontmost()->clickButton(0);
+    ASSERT_TRUE(EventGenerator().tapDialogButton(0));
   }
 }
 
@@ -139,7 +139,7 @@ TEST_F(ColorInfoView, CancelChangesNothing) {
   AlertView* entry = openEntry();
   ASSERT_NE(entry, nullptr);
   entry->textFieldAtIndex(0)->replaceAll("#ffffff");
-  entry->clickButton(0);
+  ASSERT_TRUE(EventGenerator().tapDialogButton(0));
   EXPECT_EQ(frontmost(), nullptr);
   EXPECT_EQ(events, 0);
   EXPECT_EQ(view.color(), before);
@@ -157,7 +157,7 @@ TEST_F(ColorInfoView, ADialogOutlivingTheViewIsHarmless) {
   }
   EXPECT_EQ(entry->delegate(), nullptr);
   EXPECT_EQ(entry->textFieldAtIndex(0)->delegate(), nullptr);
-  entry->clickButton(1);
+  ASSERT_TRUE(EventGenerator().tapDialogButton(1));
   EXPECT_EQ(frontmost(), nullptr);
 }
 

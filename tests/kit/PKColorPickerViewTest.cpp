@@ -195,7 +195,7 @@ TEST_F(ColorPicker, AHexCodeMovesMapAndSliderAndStaysAsTyped) {
   AlertView* entry = Application::shared().frontmostAlert();
   ASSERT_NE(entry, nullptr);
   ASSERT_TRUE(entry->textFieldAtIndex(0)->replaceAll("#80ff40"));
-  entry->clickButton(1);
+  ASSERT_TRUE(EventGenerator().tapDialogButton(1));
 
   const Colour typed = colourFromHexString("#80ff40");
   EXPECT_EQ(picker.colorInfoView().color(), typed) << "not given the colour back";

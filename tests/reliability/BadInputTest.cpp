@@ -19,6 +19,7 @@
 #include "host/prefs/BundleLoader.h"
 #include "host/prefs/PSSpecifier.h"
 #include "host/prefs/ResourceList.h"
+#include "host/ui/EventGenerator.h"
 #include "host/ui/TapGestureRecognizer.h"
 #include "kit/PKColorInfoView.h"
 #include "tests/support/Figures.h"
@@ -582,11 +583,11 @@ TEST_F(BadInputs, TypedSliderValues) {
     ASSERT_TRUE(row);
     auto* cell = dynamic_cast<VLBetterSliderCell*>(page.table().cellForRow(row));
     ASSERT_TRUE(cell);
-    cell->entryButton().tap();
+    ASSERT_TRUE(EventGenerator().tap(cell->entryButton()));
     AlertView* entry = Application::shared().frontmostAlert();
     ASSERT_TRUE(entry && entry->textFieldAtIndex(0));
     entry->textFieldAtIndex(0)->typeText(c.text);
-    entry->clickButton(1);
+    ASSERT_TRUE(EventGenerator().tapDialogButton(1));
     auto file = PlistFile::read(settingsPath());
     Value stored = file.ok() ? Value(*file)["LSArtworkSize"] : Value();
     EXPECT_EQ(stored, c.stored);
@@ -594,9 +595,9 @@ TEST_F(BadInputs, TypedSliderValues) {
     if (c.stored.isNone()) {
       ASSERT_TRUE(front);
       EXPECT_EQ(front->tag(), VLBetterSliderCell::kErrorAlertTag);
-      front->clickButton(0);
+      ASSERT_TRUE(EventGenerator().tapDialogButton(0));
       ASSERT_TRUE(Application::shared().frontmostAlert());
-      Application::shared().frontmostAlert()->clickButton(0);
+      ASSERT_TRUE(EventGenerator().tapDialogButton(0));
     }
     EXPECT_TRUE(Application::shared().visibleAlerts().empty());
     navigation_->popViewController(false);
@@ -642,7 +643,7 @@ TEST_F(BadInputs, HexCodes) {
     AlertView* entry = Application::shared().frontmostAlert();
     ASSERT_TRUE(entry && entry->textFieldAtIndex(0));
     entry->textFieldAtIndex(0)->typeText(c.typed);
-    entry->clickButton(1);
+    ASSERT_TRUE(EventGenerator().tapDialogButton(1));
     if (c.chosen) {
       EXPECT_EQ(view.color(), c.chosen);
       EXPECT_EQ(view.hexColorLabel().text(), hexStringFromColour(*c.chosen));
@@ -651,9 +652,9 @@ TEST_F(BadInputs, HexCodes) {
       AlertView* invalid = Application::shared().frontmostAlert();
       ASSERT_TRUE(invalid);
       EXPECT_EQ(invalid->tag(), PKColorInfoView::kInvalidCodeTag);
-      invalid->clickButton(0);
+      ASSERT_TRUE(EventGenerator().tapDialogButton(0));
       ASSERT_TRUE(Application::shared().frontmostAlert());
-      Application::shared().frontmostAlert()->clickButton(0);
+      ASSERT_TRUE(EventGenerator().tapDialogButton(0));
     }
     EXPECT_TRUE(Application::shared().visibleAlerts().empty());
     ++count;

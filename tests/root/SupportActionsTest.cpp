@@ -5,7 +5,9 @@
 
 #include "base/PaneConstants.h"
 #include "host/ui/ComposeViewController.h"
+#include "host/ui/EventGenerator.h"
 #include "host/ui/MailComposeViewController.h"
+#include "host/ui/ScreenParts.h"
 #include "root/VeluminePrefsListController.h"
 #include "tests/support/PaneTest.h"
 
@@ -42,8 +44,8 @@ class SupportActions : public PaneTest {
 };
 
 TEST_F(SupportActions, HeartPresentsAPreparedPost) {
-  auto& page = rootPage(phone());
-  page.navigationItem().rightBarButtonItem()->tap();
+  rootPage(phone());
+  ASSERT_TRUE(EventGenerator().tapPart(ScreenPart::kRightBarButton));
   auto* post = dynamic_cast<ComposeViewController*>(presented());
   ASSERT_NE(post, nullptr);
   EXPECT_EQ(post->serviceType(), ServiceTypeTwitter);
@@ -54,8 +56,8 @@ TEST_F(SupportActions, HeartPresentsAPreparedPost) {
 TEST_F(SupportActions, NoPostServiceShowsTheErrorInstead) {
   DeviceProfile p = phone();
   p.canPost = false;
-  auto& page = rootPage(p);
-  page.navigationItem().rightBarButtonItem()->tap();
+  rootPage(p);
+  ASSERT_TRUE(EventGenerator().tapPart(ScreenPart::kRightBarButton));
   EXPECT_EQ(presented(), nullptr);
   expectErrorAlert("Unable to tweet at this time.");
 }

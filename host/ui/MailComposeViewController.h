@@ -40,7 +40,6 @@ class MailComposeViewController : public ViewController {
   const std::vector<std::string>& toRecipients() const { return to_; }
   void setToRecipients(std::vector<std::string> to) { to_ = std::move(to); }
   const std::string& messageBody() const { return body_; }
-  void setMessageBody(std::string b) { body_ = std::move(b); }
 
   // The user sends, saves or cancels. The delegate, told last, may dismiss
   // (and so destroy) this composer.

@@ -68,10 +68,10 @@ Simulator::~Simulator() {
 Status Simulator::start() {
   VL_TRY_ASSIGN(session_, asFailure(Session::open(options_)));
   session_->openRoot();
-  baseline_ = readSettings();
+  baseline_ = readSettingsFiles();
   lastPosted_ = baseline_;
   observer_ = NotifyCenter::darwin().addObserver("", [this](const std::string& name) {
-    Settings now = readSettings();
+    Settings now = readSettingsFiles();
     notes_.push_front({name, Clock::current().wallMicros(), settingsChanges(lastPosted_, now)});
     lastPosted_ = std::move(now);
     if (notes_.size() > kMaxNotes) notes_.pop_back();
@@ -273,10 +273,6 @@ bool Simulator::touchPart(const std::string& name) {
   return touched;
 }
 
-Simulator::Settings Simulator::readSettings(std::vector<std::string>* unreadable) {
-  return readSettingsFiles(unreadable);
-}
-
 nlohmann::json Simulator::state() {
   nlohmann::json j = describeState();
   j["version"] = version_.load();
@@ -340,7 +336,7 @@ nlohmann::json Simulator::describeState() {
   j["presented"] = shown ? std::string(shown->className()) : "";
   j["settings"] = json::array();
   std::vector<std::string> unreadable;
-  const Settings settings = readSettings(&unreadable);
+  const Settings settings = readSettingsFiles(&unreadable);
   // The pane reads such a file as empty: the panel says why it shows nothing stored.
   j["unreadableSettings"] = unreadable;
   for (const auto& [domain, entries] : settings) {
@@ -355,21 +351,6 @@ nlohmann::json Simulator::describeState() {
   j["saveError"] = saveError_;
   j["activity"] = activity_;
   return j;
-}
-
-std::string Simulator::screenPng() {
-  Canvas picture = ScreenRenderer().render();
-  std::string bytes;
-  cairo_surface_t* surface = cairo_get_target(picture.cairo());
-  cairo_surface_flush(surface);
-  cairo_surface_write_to_png_stream(
-      surface,
-      [](void* closure, const unsigned char* data, unsigned int length) {
-        static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-        return CAIRO_STATUS_SUCCESS;
-      },
-      &bytes);
-  return bytes;
 }
 
 }  // namespace vl::app

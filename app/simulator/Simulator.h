@@ -34,7 +34,6 @@ class Simulator final : public SimulatorBackend {
 
   SimulatorReply apply(const SimulatorEvent& event) override;
   nlohmann::json state() override;
-  std::string screenPng() override;
   std::uint64_t version() const override { return version_.load(); }
 
   // Called by the main loop between its turns: while delayed work is pending
@@ -71,7 +70,6 @@ class Simulator final : public SimulatorBackend {
   nlohmann::json notesJson() const;
   void noteWhatHappened(std::size_t urlsBefore, const void* presentedBefore);
   void changed();
-  static Settings readSettings(std::vector<std::string>* unreadable = nullptr);
 
   Session::Options options_;
   std::string deviceName_;

@@ -61,7 +61,6 @@ class SimulatorBackend {
   virtual ~SimulatorBackend() = default;
   virtual SimulatorReply apply(const SimulatorEvent& event) = 0;
   virtual nlohmann::json state() = 0;
-  virtual std::string screenPng() = 0;
   // Bumped whenever the picture or the state it describes changed.
   virtual std::uint64_t version() const = 0;
 };

@@ -26,16 +26,7 @@ constexpr std::size_t kMaxClients = 4096;
 // Frames whose changes are remembered: a page further behind gets the whole picture.
 constexpr std::size_t kFrameHistory = 64;
 
-std::uint64_t parseShown(const std::string& text) {
-  std::uint64_t v = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9' || v > UINT64_MAX / 10 - 1) return 0;
-    v = v * 10 + static_cast<std::uint64_t>(c - '0');
-  }
-  return v;
-}
-
-// Server-Timing only reports how long work took, so it measures on the steady clock, not the injected one.
+// Draw and encode times are only reported, so they are measured on the steady clock, not the injected one.
 double millisSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
@@ -63,12 +54,6 @@ std::string partPng(const SimulatorFrame& frame, const PixelRect& r) {
   const std::size_t offset =
       static_cast<std::size_t>(r.y) * static_cast<std::size_t>(frame.stride) + 4 * static_cast<std::size_t>(r.x);
   return encodeFastPng(frame.pixels.data() + offset, r.width, r.height, frame.stride);
-}
-
-std::string serverTiming(double draw, double encode) {
-  char timing[96];
-  std::snprintf(timing, sizeof timing, "draw;dur=%.2f, encode;dur=%.2f", draw, encode);
-  return timing;
 }
 
 HttpResponse error(int status, const std::string& message) {
@@ -324,9 +309,8 @@ HttpResponse SimulatorGate::handle(const HttpRequest& request) {
   const std::string origin = request.header("origin");
   if (!origin.empty() && origin != "http://" + host) return error(403, "requests from " + origin + " are refused");
 
-  const bool known = request.path == "/" || request.path == "/api/state" || request.path == "/api/screen.png" ||
-                     request.path == "/api/event" || request.path == "/api/events" || request.path == "/api/screen" ||
-                     pageFileNamed(request.path);
+  const bool known = request.path == "/" || request.path == "/api/state" || request.path == "/api/event" ||
+                     request.path == "/api/events" || pageFileNamed(request.path);
   if (!known) return error(404, "no such address: " + request.path + " (the simulator's page is at /)");
   const std::string method = request.path == "/api/event" ? "POST" : "GET";
   if (request.method != method) {
@@ -349,8 +333,6 @@ HttpResponse SimulatorGate::handle(const HttpRequest& request) {
       return error(409, "a newer tab drives this session; this one only watches (reload it to drive from here)");
     return event(request);
   }
-  if (request.path == "/api/screen.png") return screen();
-  if (request.path == "/api/screen") return screenSince(request);
   if (request.path == "/api/events") return openStream(request.client);
   auto state = onMain([this] { return backend_.state(); });
   if (!state) return error(503, "the session is not answering");
@@ -519,36 +501,6 @@ std::vector<PixelRect> SimulatorGate::partsSinceLocked(std::uint64_t shown, cons
   return mergedRects(parts, frame.width, frame.height);
 }
 
-HttpResponse SimulatorGate::screenSince(const HttpRequest& request) {
-  std::shared_ptr<const SimulatorFrame> frame;
-  std::vector<PixelRect> parts;
-  {
-    std::lock_guard lock(mutex_);
-    frame = published_.frame;
-    if (!frame) return error(503, "the screen has not been drawn yet");
-    const std::string shown = request.header("x-shown-frame");
-    const auto number = parseShown(shown);
-    parts = partsSinceLocked(number, *frame);
-  }
-  const auto start = std::chrono::steady_clock::now();
-  std::string body, list;
-  for (const PixelRect& r : parts) {
-    std::string png = partPng(*frame, r);
-    list += (list.empty() ? "" : ",") + std::to_string(r.x) + " " + std::to_string(r.y) + " " +
-            std::to_string(r.width) + " " + std::to_string(r.height) + " " + std::to_string(png.size());
-    body += png;
-  }
-  return {200,
-          "application/octet-stream",
-          std::move(body),
-          {{"Cache-Control", "no-store"},
-           {"X-Screen-Version", std::to_string(frame->version)},
-           {"X-Screen-Size", std::to_string(frame->width) + " " + std::to_string(frame->height)},
-           {"X-Patches", list},
-           {"Server-Timing", serverTiming(frame->drawMillis, millisSince(start))}},
-          {}};
-}
-
 HttpResponse SimulatorGate::move(Point point) {
   std::unique_lock lock(mutex_);
   latestMove_ = point;
@@ -582,38 +534,6 @@ HttpResponse SimulatorGate::move(Point point) {
   const auto [reply, version] = moveReply_;
   if (reply.status != 200) return error(reply.status, reply.message);
   return {200, "application/json", nlohmann::json{{"ok", true}, {"version", version}}.dump() + "\n", {}, {}};
-}
-
-HttpResponse SimulatorGate::screen() {
-  std::shared_ptr<const SimulatorFrame> frame;
-  {
-    std::lock_guard lock(mutex_);
-    frame = published_.frame;
-  }
-  // Encoded outside the lock: the streams wait on it.
-  if (frame) {
-    const auto start = std::chrono::steady_clock::now();
-    std::string png = encodeFastPng(frame->pixels.data(), frame->width, frame->height, frame->stride);
-    return {200,
-            "image/png",
-            std::move(png),
-            {{"Cache-Control", "no-store"},
-             {"X-Screen-Version", std::to_string(frame->version)},
-             {"Server-Timing", serverTiming(frame->drawMillis, millisSince(start))}},
-            {}};
-  }
-  std::uint64_t version = backend_.version();
-  {
-    std::lock_guard lock(mutex_);
-    if (version == cachedVersion_ && !cachedPng_.empty())
-      return {200, "image/png", cachedPng_, {{"Cache-Control", "no-store"}}};
-  }
-  auto png = onMain([this] { return std::make_pair(backend_.version(), backend_.screenPng()); });
-  if (!png) return error(503, "the session is not answering");
-  std::lock_guard lock(mutex_);
-  cachedVersion_ = png->first;
-  cachedPng_ = png->second;
-  return {200, "image/png", cachedPng_, {{"Cache-Control", "no-store"}, {"X-Screen-Version", std::to_string(png->first)}}};
 }
 
 }  // namespace vl::app

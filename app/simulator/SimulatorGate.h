@@ -14,10 +14,10 @@
 //
 // Live: `/api/events` keeps its response open and sends the session's state
 // as server-sent events each time the session publishes one (and when a newer
-// tab takes over); the picture is fetched from `/api/screen.png`, drawn once
-// per change. Pointer moves are coalesced: while one waits for the main
-// thread, a newer one takes its place, and both requests answer together.
-// Streams and pictures never wait for the main thread.
+// tab takes over), with the picture, drawn once per change, as the parts
+// changed since the one that stream last sent. Pointer moves are coalesced:
+// while one waits for the main thread, a newer one takes its place, and both
+// requests answer together. Streams never wait for the main thread.
 
 #include <chrono>
 #include <condition_variable>
@@ -110,9 +110,6 @@ class SimulatorGate {
   // The token in the query or in this port's cookie, as a browser sends it for the page and its files.
   bool holdsToken(const HttpRequest& request) const;
   HttpResponse event(const HttpRequest& request);
-  HttpResponse screen();
-  // The parts of the newest frame changed since the frame a page shows.
-  HttpResponse screenSince(const HttpRequest& request);
   // Which parts of `frame` differ from the frame `shown` (0: none shown); the whole frame when that is not known.
   std::vector<PixelRect> partsSinceLocked(std::uint64_t shown, const SimulatorFrame& frame) const;
   HttpResponse openStream(const std::string& client);
@@ -137,8 +134,6 @@ class SimulatorGate {
   };
   std::map<std::string, Allowance> allowances_;  // by client, bounded
   std::uint64_t newestTab_ = 0;
-  std::uint64_t cachedVersion_ = 0;
-  std::string cachedPng_;
 
   friend class SimulatorEventStream;
   std::condition_variable changed_;  // a publication, a newer tab, or closing

@@ -32,7 +32,6 @@ class TableView : public ScrollView {
   };
   const std::vector<Entry>& entries() const { return entries_; }
   PSTableCell* cellForRow(const PSSpecifier* row) const;
-  double contentHeight() const { return contentHeight_; }
 
   // Rebuilds from the page's rows: new cells for new rows, values re-read.
   void reloadData();

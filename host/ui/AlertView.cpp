@@ -1,24 +1,8 @@
 #include "host/ui/AlertView.h"
 
-#include <set>
-
 #include "host/ui/Application.h"
 
 namespace vl {
-
-namespace {
-std::set<AlertView*>& liveAlerts() {
-  // Never destroyed: the application, made before it, goes after it at exit
-  // and may still hold shown dialogs, each of which leaves this set as it goes.
-  static auto* alerts = new std::set<AlertView*>;
-  return *alerts;
-}
-}  // namespace
-
-AlertViewDelegate::~AlertViewDelegate() {
-  for (AlertView* a : liveAlerts())
-    if (a->delegate() == this) a->setDelegate(nullptr);
-}
 
 AlertView::AlertView(std::string title, std::string message, AlertViewDelegate* delegate,
                      std::optional<std::string> cancelButtonTitle, std::vector<std::string> otherButtonTitles)
@@ -28,10 +12,7 @@ AlertView::AlertView(std::string title, std::string message, AlertViewDelegate* 
     buttons_.push_back(std::move(*cancelButtonTitle));
   }
   for (auto& b : otherButtonTitles) buttons_.push_back(std::move(b));
-  liveAlerts().insert(this);
 }
-
-AlertView::~AlertView() { liveAlerts().erase(this); }
 
 void AlertView::setAlertViewStyle(AlertViewStyle style) {
   style_ = style;

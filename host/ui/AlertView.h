@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/ui/TextField.h"
+#include "host/ui/WeakDelegate.h"
 
 namespace vl {
 
@@ -16,9 +17,9 @@ class AlertView;
 
 enum class AlertViewStyle { Default = 0, SecureTextInput = 1, PlainTextInput = 2, LoginAndPasswordInput = 3 };
 
-class AlertViewDelegate {
+class AlertViewDelegate : public WeakDelegate<AlertViewDelegate>::Target {
  public:
-  virtual ~AlertViewDelegate();
+  virtual ~AlertViewDelegate() = default;
   virtual void alertView(AlertView& alert, long clickedButtonAtIndex) = 0;
 };
 
@@ -27,7 +28,6 @@ class AlertView : public std::enable_shared_from_this<AlertView> {
   // The cancel button, when given, is button 0; the others follow in order.
   AlertView(std::string title, std::string message, AlertViewDelegate* delegate,
             std::optional<std::string> cancelButtonTitle, std::vector<std::string> otherButtonTitles);
-  ~AlertView();
   AlertView(const AlertView&) = delete;
   AlertView& operator=(const AlertView&) = delete;
 
@@ -37,7 +37,7 @@ class AlertView : public std::enable_shared_from_this<AlertView> {
   long cancelButtonIndex() const { return cancelIndex_; }
   long tag() const { return tag_; }
   void setTag(long t) { tag_ = t; }
-  AlertViewDelegate* delegate() const { return delegate_; }
+  AlertViewDelegate* delegate() const { return delegate_.get(); }
   void setDelegate(AlertViewDelegate* d) { delegate_ = d; }
 
   AlertViewStyle alertViewStyle() const { return style_; }
@@ -58,7 +58,7 @@ class AlertView : public std::enable_shared_from_this<AlertView> {
   void clickButton(long index);
 
   std::string title_, message_;
-  AlertViewDelegate* delegate_;
+  WeakDelegate<AlertViewDelegate> delegate_;
   std::vector<std::string> buttons_;
   long cancelIndex_ = -1;
   long tag_ = 0;

@@ -25,7 +25,6 @@ class Button : public Control {
     return it == titles_.end() ? std::string() : it->second;
   }
   std::optional<Colour> titleColor() const { return titleColor_; }
-  void setTitleColor(std::optional<Colour> c) { titleColor_ = c; }
 
  private:
   ButtonType type_;

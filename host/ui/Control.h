@@ -26,10 +26,8 @@ class Control : public View {
   void addTarget(const void* target, Action action, unsigned events);
   void removeTarget(const void* target);
   void sendActionsForControlEvents(unsigned events);
-  std::size_t targetCount() const { return targets_.size(); }
 
   bool enabled() const { return enabled_; }
-  void setEnabled(bool e) { enabled_ = e; }
 
   // A finger on the control: touch-down when it lands, touch-up-inside when it
   // comes up within the control. Kinds of control add what they do in the
@@ -39,7 +37,6 @@ class Control : public View {
   void touchMoved(Point p) override;
   void touchEnded(Point p) override;
   void touchCancelled() override;
-  bool isTracking() const { return tracking_; }
 
  protected:
   virtual void beginTracking(Point p) { (void)p; }

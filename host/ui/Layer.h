@@ -57,12 +57,10 @@ class Layer {
   std::optional<Colour> borderColor() const { return borderColor_; }
   void setBorderColor(std::optional<Colour> c) { borderColor_ = c; }
   bool masksToBounds() const { return masks_; }
-  void setMasksToBounds(bool m) { masks_ = m; }
   const Transform& transform() const { return transform_; }
   void setTransform(Transform t);
   const std::shared_ptr<const Image>& contents() const { return contents_; }
   void setContents(std::shared_ptr<const Image> image) { contents_ = std::move(image); }
-  double contentsScale() const { return contentsScale_; }
   void setContentsScale(double s) { contentsScale_ = s; }
 
   Layer* superlayer() const { return superlayer_; }
@@ -82,9 +80,6 @@ class Layer {
     return raw;
   }
   std::unique_ptr<Layer> removeFromSuperlayer();
-
-  // Whether this is a view's own layer (which the platform never animates implicitly).
-  bool isBackingLayer() const { return backing_; }
 
  protected:
   // For animatable properties: notes the change in the AnimationLog.

@@ -1,26 +1,8 @@
 #include "host/ui/TextField.h"
 
-#include <set>
-
 namespace vl {
 
-namespace {
-// Fields that name a delegate, so a delegate that goes first is forgotten by them.
-std::set<TextField*>& liveFields() {
-  // Never destroyed: the application, made before it, goes after it at exit
-  // and may still hold shown dialogs with fields, each of which leaves this set as it goes.
-  static auto* fields = new std::set<TextField*>;
-  return *fields;
-}
-}  // namespace
-
-TextFieldDelegate::~TextFieldDelegate() {
-  for (TextField* f : liveFields())
-    if (f->delegate() == this) f->setDelegate(nullptr);
-}
-
-TextField::TextField(Rect frame) : Control(frame) { liveFields().insert(this); }
-TextField::~TextField() { liveFields().erase(this); }
+TextField::TextField(Rect frame) : Control(frame) {}
 
 bool TextField::becomeFirstResponder() {
   if (!firstResponder_) ++keyboardShows_;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "host/ui/Control.h"
+#include "host/ui/WeakDelegate.h"
 
 namespace vl {
 
@@ -14,9 +15,9 @@ class TextField;
 
 enum class KeyboardType { Default = 0, ASCIICapable = 1, NumbersAndPunctuation = 2, URL = 3, NumberPad = 4 };
 
-class TextFieldDelegate {
+class TextFieldDelegate : public WeakDelegate<TextFieldDelegate>::Target {
  public:
-  virtual ~TextFieldDelegate();
+  virtual ~TextFieldDelegate() = default;
   // Whether the characters in [location, location + length) may become `replacement`.
   virtual bool textField(TextField& field, std::size_t location, std::size_t length, const std::string& replacement) {
     (void)field, (void)location, (void)length, (void)replacement;
@@ -27,7 +28,6 @@ class TextFieldDelegate {
 class TextField : public Control {
  public:
   explicit TextField(Rect frame = {});
-  ~TextField() override;
   std::string_view className() const override { return "TextField"; }
 
   const std::string& text() const { return text_; }
@@ -38,7 +38,7 @@ class TextField : public Control {
   void setKeyboardType(KeyboardType k) { keyboard_ = k; }
   View* inputAccessoryView() const { return accessory_.get(); }
   void setInputAccessoryView(std::unique_ptr<View> v) { accessory_ = std::move(v); }
-  TextFieldDelegate* delegate() const { return delegate_; }
+  TextFieldDelegate* delegate() const { return delegate_.get(); }
   void setDelegate(TextFieldDelegate* d) { delegate_ = d; }
 
   bool isFirstResponder() const { return firstResponder_; }
@@ -58,7 +58,7 @@ class TextField : public Control {
   std::string text_, placeholder_;
   KeyboardType keyboard_ = KeyboardType::Default;
   std::unique_ptr<View> accessory_;
-  TextFieldDelegate* delegate_ = nullptr;
+  WeakDelegate<TextFieldDelegate> delegate_;
   bool firstResponder_ = false;
   int keyboardShows_ = 0;
 };

@@ -71,7 +71,6 @@ class View {
 
   // Tint is inherited: a view without its own reports its superview's.
   std::optional<Colour> tintColor() const;
-  std::optional<Colour> ownTintColor() const { return tint_; }
   void setTintColor(std::optional<Colour> c) { tint_ = c; }
 
   std::optional<Colour> backgroundColor() const { return background_; }

@@ -24,7 +24,6 @@ class ViewController {
   virtual std::string summary() const { return {}; }
 
   View& view();
-  bool isViewLoaded() const { return view_ != nullptr; }
   NavigationItem& navigationItem() { return navigationItem_; }
   const std::string& title() const { return title_; }
   void setTitle(std::string t) {

@@ -22,14 +22,9 @@ class FakeBackend : public SimulatorBackend {
     return {};
   }
   nlohmann::json state() override { return {{"version", version_}}; }
-  std::string screenPng() override {
-    ++drawn;
-    return "PNG";
-  }
   std::uint64_t version() const override { return version_; }
 
   std::vector<SimulatorEvent> events;
-  int drawn = 0;
   std::uint64_t version_ = 1;
 };
 
@@ -327,15 +322,6 @@ TEST_F(SimulatorGateTest, AClientsAllowanceRefillsAsTheClockMovesUpToItsBurst) {
   Clock::install(&saved);
 }
 
-TEST_F(SimulatorGateTest, TheScreenIsDrawnOncePerVersion) {
-  EXPECT_EQ(gate.handle(request("GET", "/api/screen.png")).body, "PNG");
-  gate.handle(request("GET", "/api/screen.png"));
-  EXPECT_EQ(backend.drawn, 1);
-  gate.handle(request("POST", "/api/event", R"({"type":"back"})"));
-  gate.handle(request("GET", "/api/screen.png"));
-  EXPECT_EQ(backend.drawn, 2);
-}
-
 TEST_F(SimulatorGateTest, AStreamSendsEachPublicationAndTheNewestTabAndEndsWhenTheGateCloses) {
   HttpResponse opened = gate.handle(request("GET", "/api/events"));
   ASSERT_EQ(opened.status, 200);
@@ -450,7 +436,7 @@ TEST_F(SimulatorGateTest, MovesThatWaitTogetherAreAppliedOnceAtTheNewestPosition
   EXPECT_EQ(statuses, (std::vector<int>{200, 200, 200}));
 }
 
-TEST_F(SimulatorGateTest, APageGetsOnlyThePartsChangedSinceTheFrameItShows) {
+TEST_F(SimulatorGateTest, AStreamSendsOnlyThePartsChangedSinceThePictureItLastSent) {
   auto frame = [](std::uint64_t version, std::uint64_t previous, std::vector<PixelRect> changed) {
     auto f = std::make_shared<SimulatorFrame>();
     f->version = version;
@@ -462,31 +448,36 @@ TEST_F(SimulatorGateTest, APageGetsOnlyThePartsChangedSinceTheFrameItShows) {
     f->changed = std::move(changed);
     return f;
   };
-  gate.publish({2, nullptr, frame(2, 0, {})});
-  gate.publish({3, nullptr, frame(3, 2, {{10, 10, 5, 5}})});
-  gate.publish({5, nullptr, frame(5, 3, {{0, 150, 20, 10}})});
-  struct Case {
-    const char* shown;
-    const char* patches;
-  } cases[] = {
-      {"3", "^0 150 20 10 \\d+$"},
-      {"2", "^10 10 5 5 \\d+,0 150 20 10 \\d+$"},
-      {"5", "^$"},
-      {"", "^0 0 100 200 \\d+$"},   // nothing shown yet
-      {"1", "^0 0 100 200 \\d+$"},  // a frame no longer known
-      {"99999999999999999999999", "^0 0 100 200 \\d+$"},
+  using Places = std::vector<std::pair<int, int>>;
+  // Where the parts the stream's next event carries go; none when it carries no picture.
+  auto next = [](const HttpResponse& stream) {
+    std::string out;
+    EXPECT_TRUE(stream.stream->next(out));
+    const nlohmann::json event = nlohmann::json::parse(out.substr(out.find('{')));
+    Places places;
+    if (event.contains("picture"))
+      for (const auto& part : event["picture"]["patches"]) places.emplace_back(part[0], part[1]);
+    return places;
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.shown);
-    HttpRequest r = request("GET", "/api/screen");
-    r.headers["x-shown-frame"] = c.shown;
-    HttpResponse answer = gate.handle(r);
-    ASSERT_EQ(answer.status, 200);
-    std::string patches;
-    for (const auto& [name, value] : answer.headers)
-      if (name == "X-Patches") patches = value;
-    EXPECT_TRUE(std::regex_match(patches, std::regex(c.patches))) << patches;
-  }
+  const Places whole{{0, 0}};
+  HttpResponse steady = gate.handle(request("GET", "/api/events"));
+  HttpResponse behind = gate.handle(request("GET", "/api/events"));
+  ASSERT_TRUE(steady.stream && behind.stream);
+
+  gate.publish({2, nullptr, frame(2, 0, {})});
+  EXPECT_EQ(next(steady), whole) << "no picture sent yet";
+  EXPECT_EQ(next(behind), whole);
+  gate.publish({3, nullptr, frame(3, 2, {{10, 10, 5, 5}})});
+  EXPECT_EQ(next(steady), (Places{{10, 10}}));
+  gate.publish({5, nullptr, frame(5, 3, {{0, 150, 20, 10}})});
+  EXPECT_EQ(next(steady), (Places{{0, 150}}));
+  EXPECT_EQ(next(behind), (Places{{10, 10}, {0, 150}})) << "a stream that missed a frame gets its parts too";
+  gate.publish({6, std::make_shared<const std::string>("{}"), frame(5, 3, {{0, 150, 20, 10}})});
+  EXPECT_EQ(next(steady), Places{}) << "a new state alone carries no picture";
+
+  // Further behind than the frames remembered: the whole picture.
+  for (std::uint64_t v = 6; v < 100; ++v) gate.publish({v + 1, nullptr, frame(v, v - 1, {{10, 10, 5, 5}})});
+  EXPECT_EQ(next(steady), whole);
 }
 
 }  // namespace

@@ -95,8 +95,12 @@ Status Canvas::writePng(const std::string& path) const {
   if (status != CAIRO_STATUS_SUCCESS)
     return Failure{.reason = path + ": " + cairo_status_to_string(status), .path = path};
   Status written = AtomicFile::write(path, png, {});
-  if (!written.ok()) return Failure{.reason = path + ": " + written.reason(), .path = path};
-  return {};
+  if (written.ok()) return written;
+  // A picture's failure says the system's reason alone ("<path>: No such file
+  // or directory"), without the writer's step.
+  const std::string& why = written.reason();
+  const std::size_t step = why.find(": ");
+  return Failure{.reason = path + ": " + (step == std::string::npos ? why : why.substr(step + 2)), .path = path};
 }
 
 }  // namespace vl

@@ -51,8 +51,8 @@ TEST(Canvas, AFailedWriteNamesThePathAndTheReasonAndLeavesNothing) {
   struct Case {
     std::string path, reason;
   } cases[] = {
-      {dir.file("missing/p.png"), "open folder: No such file or directory"},
-      {dir.file("folder"), "write: Is a directory"},
+      {dir.file("missing/p.png"), "No such file or directory"},
+      {dir.file("folder"), "Is a directory"},
   };
   Canvas canvas({4, 4}, 1);
   for (const Case& c : cases) {

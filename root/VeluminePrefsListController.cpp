@@ -5,7 +5,7 @@
 
 #include "base/DeviceEnvironment.h"
 #include "base/PaneConstants.h"
-#include "host/foundation/Directory.h"
+#include "host/foundation/Folder.h"
 #include "host/foundation/FileSystem.h"
 #include "host/ui/AlertView.h"
 #include "host/ui/Application.h"
@@ -72,15 +72,18 @@ std::string VeluminePrefsListController::deviceKind() {
 
 std::vector<std::string> VeluminePrefsListController::installedThemes(const std::string& kind) {
   std::vector<std::string> themes;
-  const Directory folder(kThemesFolder);
+  const auto folder = Folder::openPath(FileSystem::real(kThemesFolder), false);
+  if (!folder.ok()) return themes;  // no themes folder: no themes
+  auto names = folder->list();
+  if (!names.ok()) return themes;
   std::string path;
-  for (std::string& name : folder.contents()) {
+  for (std::string& name : *names) {
     if (name == ".AppleDouble" || !isUsableThemeName(name)) continue;
     // The device's folder inside a theme also proves the theme is a folder:
     // one lookup a theme, which is what a scan of thousands of themes costs.
     path.assign(name).append("/").append(kind);
-    bool serves = folder.exists(path);
-    if (!serves && kind == "iPhone6+") serves = folder.exists(path.assign(name).append("/iPhone/Mask@3x.png"));
+    bool serves = folder->exists(path);
+    if (!serves && kind == "iPhone6+") serves = folder->exists(path.assign(name).append("/iPhone/Mask@3x.png"));
     if (serves) themes.push_back(std::move(name));
   }
   return themes;

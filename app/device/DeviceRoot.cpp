@@ -2,7 +2,6 @@
 
 #include <cairo.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,8 +13,10 @@
 #include <optional>
 #include <vector>
 
-#include "app/device/Folder.h"
+#include "host/foundation/AtomicFile.h"
+#include "host/foundation/FileLock.h"
 #include "host/foundation/FileSystem.h"
+#include "host/foundation/Folder.h"
 
 namespace vl::app {
 
@@ -25,6 +26,9 @@ constexpr const char* kBundleFolder = "Library/PreferenceBundles/VeluminePrefs.b
 constexpr const char* kEntriesFolder = "Library/PreferenceLoader/Preferences";
 constexpr const char* kModuleName = "VeluminePrefs";
 constexpr std::size_t kBlock = 1 << 16;
+// Temporary files of the install are named for it, so one a killed install
+// left is told apart from anything of the user's.
+constexpr std::string_view kInstalling = "installing";
 
 std::string programFolder() {
   std::vector<char> buf(4096);
@@ -80,7 +84,7 @@ class Hasher {
 };
 
 // Hashes what `fd` holds from its start; optionally copies it to `to` as it goes.
-Result<std::uint64_t> hashFile(int fd, const std::string& path, int to = -1) {
+Result<std::uint64_t> hashFile(int fd, const std::string& path, AtomicFile* to = nullptr) {
   std::vector<unsigned char> buf(kBlock);
   Hasher hasher;
   off_t offset = 0;
@@ -91,12 +95,7 @@ Result<std::uint64_t> hashFile(int fd, const std::string& path, int to = -1) {
     if (n == 0) break;
     hasher.add(buf.data(), static_cast<std::size_t>(n));
     offset += n;
-    for (ssize_t done = 0; to >= 0 && done < n;) {
-      ssize_t w = ::write(to, buf.data() + done, static_cast<std::size_t>(n - done));
-      if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) return Failure{"cannot write " + path + ": " + reason(errno)};
-      done += w;
-    }
+    if (to) VL_TRY(to->append({reinterpret_cast<const char*>(buf.data()), static_cast<std::size_t>(n)}));
   }
   return hasher.value();
 }
@@ -107,54 +106,14 @@ std::string hex(std::uint64_t v) {
   return buf;
 }
 
-// The exclusive lock every preparing process takes in the root. A root on a
-// read-only file system gets none: nobody can change it anyway.
-class RootLock {
- public:
-  ~RootLock() {
-    if (fd_ >= 0) ::close(fd_);  // closing releases the lock
-  }
-  Status take(const Folder& root) {
-    const int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-    const std::string path = root.pathOf(DeviceRoot::kLockName);
-    fd_ = ::openat(root.fd(), DeviceRoot::kLockName, O_RDWR | O_CREAT | flags, 0644);
-    if (fd_ < 0 && (errno == EROFS || errno == EACCES)) {
-      fd_ = ::openat(root.fd(), DeviceRoot::kLockName, O_RDONLY | flags);
-      if (fd_ < 0 && errno == ENOENT) return {};
-    }
-    struct stat st {};
-    if (fd_ < 0 && errno == ELOOP && root.stat(DeviceRoot::kLockName, st))
-      return Failure{"refusing " + path + ": it is a link, not a regular file"};
-    if (fd_ < 0) return Failure{"cannot lock " + path + ": " + reason(errno)};
-    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))
-      return Failure{"refusing " + path + ": it is " + Folder::kindName(st.st_mode) + ", not a regular file"};
-    int r;
-    while ((r = ::flock(fd_, LOCK_EX)) != 0 && errno == EINTR) {
-    }
-    if (r != 0) return Failure{"cannot lock " + path + ": " + reason(errno)};
-    return {};
-  }
+// A failed write of the installer, said as the installer says it.
+Failure cannotWrite(const Failure& failed) { return Failure{"cannot write " + failed.path + ": " + failed.reason}; }
 
- private:
-  int fd_ = -1;
-};
-
-// Writes `bytes` to `name` in `folder` whole: a temporary file of this
-// process's own, renamed into place.
-Status writeWhole(const Folder& folder, const std::string& name, const std::string& bytes) {
-  auto created = folder.createTemporary(name, 0644);
-  if (!created.ok()) return created.failure();
-  const auto [fd, temp] = *created;
-  bool ok = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
-  int why = errno;
-  ok = (::close(fd) == 0) && ok;
-  if (ok && ::renameat(folder.fd(), temp.c_str(), folder.fd(), name.c_str()) != 0) {
-    ok = false;
-    why = errno;
-  }
-  if (ok) return {};
-  ::unlinkat(folder.fd(), temp.c_str(), 0);
-  return Failure{"cannot write " + folder.pathOf(name) + ": " + reason(why)};
+// Writes `bytes` to `name` in `folder` whole.
+Status writeWhole(const Folder& folder, const std::string& name, std::string_view bytes) {
+  Status written = AtomicFile::write(folder, name, bytes, {.mode = 0644, .tag = kInstalling});
+  if (!written.ok()) return cannotWrite(written.failure());
+  return {};
 }
 
 // The build installed last, as the record in the root names it.
@@ -172,23 +131,13 @@ std::optional<std::uint64_t> recordedBuild(const Folder& root) {
   return build;
 }
 
-cairo_status_t writeToFd(void* closure, const unsigned char* data, unsigned int length) {
-  int fd = *static_cast<int*>(closure);
-  while (length > 0) {
-    ssize_t n = ::write(fd, data, length);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return CAIRO_STATUS_WRITE_ERROR;
-    data += n;
-    length -= static_cast<unsigned int>(n);
-  }
+cairo_status_t appendPng(void* closure, const unsigned char* data, unsigned int length) {
+  static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
   return CAIRO_STATUS_SUCCESS;
 }
 
 // A round artwork mask: opaque inside the circle, clear outside.
 Status writeMask(const Folder& folder, const std::string& name) {
-  auto created = folder.createTemporary(name, 0644);
-  if (!created.ok()) return created.failure();
-  auto [fd, temp] = *created;
   const int side = 96;
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, side, side);
   cairo_t* cr = cairo_create(surface);
@@ -196,13 +145,12 @@ Status writeMask(const Folder& folder, const std::string& name) {
   cairo_set_source_rgb(cr, 0, 0, 0);
   cairo_fill(cr);
   cairo_destroy(cr);
-  bool ok = cairo_surface_write_to_png_stream(surface, writeToFd, &fd) == CAIRO_STATUS_SUCCESS;
+  std::string png;
+  const cairo_status_t drawn = cairo_surface_write_to_png_stream(surface, appendPng, &png);
   cairo_surface_destroy(surface);
-  ok = (::close(fd) == 0) && ok;
-  ok = ok && ::renameat(folder.fd(), temp.c_str(), folder.fd(), name.c_str()) == 0;
-  if (ok) return {};
-  ::unlinkat(folder.fd(), temp.c_str(), 0);
-  return Failure{"cannot write " + folder.pathOf(name)};
+  if (drawn != CAIRO_STATUS_SUCCESS)
+    return Failure{"cannot write " + folder.pathOf(name) + ": " + cairo_status_to_string(drawn)};
+  return writeWhole(folder, name, png);
 }
 
 // Themes with an entry per device kind: "Default" (all kinds), "Vinyl"
@@ -236,13 +184,12 @@ Result<bool> installDemoThemes(const Folder& themes, std::vector<std::string>& k
       continue;
     }
     std::vector<std::string> created;
-    auto folder = themes.openBelow(e.folder, true, &created);
-    if (!folder.ok()) return folder.failure();
+    VL_TRY_ASSIGN(const Folder folder, themes.openBelow(e.folder, true, &created));
     changed = changed || !created.empty();
     if (!e.mask) continue;
-    folder->removeTemporaries();
-    if (folder->stat(e.mask, st)) continue;
-    if (Status written = writeMask(*folder, e.mask); !written.ok()) return written.failure();
+    AtomicFile::removeLeftovers(folder, kInstalling);
+    if (folder.stat(e.mask, st)) continue;
+    VL_TRY(writeMask(folder, e.mask));
     changed = true;
   }
   return changed;
@@ -257,41 +204,203 @@ struct Item {
   std::uint64_t hash = 0;
   off_t size = 0;
   bool install = false;
-  std::string temp;
+  std::optional<AtomicFile> staged;  // written whole beside its place, not yet renamed
 };
-
-void removeTemporaries(const std::vector<Item>& items) {
-  for (const Item& item : items)
-    if (!item.temp.empty()) ::unlinkat(item.to->fd(), item.temp.c_str(), 0);
-}
 
 // Copies the item to a temporary file of its own beside its place.
 Status stage(Item& item) {
-  auto opened = item.from->openFile(item.name);
-  if (!opened.ok()) return opened.failure();
-  const int from = *opened;
-  auto created = item.to->createTemporary(item.name, item.mode);
-  if (!created.ok()) {
+  VL_TRY_ASSIGN(const int from, item.from->openFile(item.name));
+  auto begun = AtomicFile::begin(*item.to, item.name, {.mode = item.mode, .tag = kInstalling});
+  if (!begun.ok()) {
     ::close(from);
-    return created.failure();
+    return cannotWrite(begun.failure());
   }
-  const int to = created->fd;
-  item.temp = created->name;
-  auto hash = hashFile(from, item.from->pathOf(item.name), to);
+  item.staged.emplace(std::move(begun).value());
+  auto hash = hashFile(from, item.from->pathOf(item.name), &*item.staged);
   ::close(from);
-  Status staged = hash.ok() ? Status() : Status(hash.failure());
-  if (staged.ok() && ::fchmod(to, item.mode) != 0)
-    staged = Failure{"cannot write " + item.to->pathOf(item.temp) + ": " + reason(errno)};
-  if (::close(to) != 0 && staged.ok())
-    staged = Failure{"cannot write " + item.to->pathOf(item.temp) + ": " + reason(errno)};
-  if (staged.ok() && *hash != item.hash)
-    staged = Failure{"the build's " + item.from->pathOf(item.name) + " changed while it was installed"};
-  return staged;
+  if (!hash.ok()) return hash.failure().path.empty() ? hash.failure() : cannotWrite(hash.failure());
+  if (Status finished = item.staged->finish(); !finished.ok()) return cannotWrite(finished.failure());
+  if (*hash != item.hash)
+    return Failure{"the build's " + item.from->pathOf(item.name) + " changed while it was installed"};
+  return {};
 }
 
 std::string devicePath(const Folder& root, const Folder& folder, const std::string& name) {
   return folder.pathOf(name).substr(root.path().size());
 }
+
+// Preparing a root, step by step; each step leaves what the next needs.
+class Preparation {
+ public:
+  Preparation(const DeviceRoot::Request& request, DeviceRoot::Report& out) : request_(request), out_(out) {}
+
+  Status run(const std::string& rootPath) {
+    VL_TRY(openRoot(rootPath));
+    VL_TRY(lockRoot());
+    VL_TRY(openDeviceFolders());
+    removeLeftovers();
+    VL_TRY(readBuild());
+    VL_TRY(chooseInstalls());
+    VL_TRY(install());
+    VL_TRY(record());
+    return addDemoThemes();
+  }
+
+ private:
+  // The root, made when missing.
+  Status openRoot(const std::string& rootPath) {
+    std::string path = rootPath;
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    FileSystem::setRoot(path);
+    struct stat st {};
+    const bool existed = ::stat(path.c_str(), &st) == 0;
+    VL_TRY_ASSIGN(root_, Folder::openPath(path, true));
+    if (!existed) out_.changes.push_back("created " + path);
+    return {};
+  }
+
+  // A root on a read-only file system gets no lock: nobody can change it anyway.
+  Status lockRoot() {
+    auto lock = FileLock::take(root_, DeviceRoot::kLockName, FileLock::WhenNone::GoUnlocked);
+    if (lock.ok()) {
+      lock_ = std::move(lock).value();
+      return {};
+    }
+    struct stat st {};
+    if (root_.stat(DeviceRoot::kLockName, st) && !S_ISREG(st.st_mode))
+      return Failure{"refusing " + lock.failure().path + ": it is " + Folder::kindName(st.st_mode) +
+                     ", not a regular file"};
+    return Failure{"cannot lock " + lock.failure().path + ": " + lock.reason()};
+  }
+
+  // The folders a device has, made without following a link on the way.
+  Status openDeviceFolders() {
+    for (const char* folder :
+         {"User/Library/Preferences", kBundleFolder, kEntriesFolder, "private/var/run/notifications"}) {
+      std::vector<std::string> created;
+      VL_TRY_ASSIGN(Folder opened, root_.openBelow(folder, true, &created));
+      if (!created.empty()) out_.changes.push_back("created /" + std::string(folder));
+      if (folder == kBundleFolder) bundle_ = std::move(opened);
+      if (folder == kEntriesFolder) entries_ = std::move(opened);
+    }
+    return {};
+  }
+
+  // A preparer killed mid-install (Ctrl-C, a crash) left its copies; under
+  // the lock nobody else is writing them.
+  void removeLeftovers() {
+    for (const Folder* folder : {&root_, &bundle_, &entries_}) AtomicFile::removeLeftovers(*folder, kInstalling);
+  }
+
+  // The build's files, each hashed; together they name the build.
+  Status readBuild() {
+    const std::string share = DeviceRoot::shareFolder();
+    auto buildBundle = Folder::openPath(share + "/VeluminePrefs.bundle", false);
+    if (!buildBundle.ok()) return Failure{"the pane's bundle is not built: " + buildBundle.reason()};
+    buildBundle_ = std::move(buildBundle).value();
+    VL_TRY_ASSIGN(buildEntry_, Folder::openPath(share + "/entry", false));
+    VL_TRY_ASSIGN(const std::vector<std::string> names, buildBundle_.list());
+    for (const std::string& name : names)
+      if (name.front() != '.')
+        items_.push_back({&buildBundle_, &bundle_, name, static_cast<mode_t>(name == kModuleName ? 0755 : 0644)});
+    items_.push_back({&buildEntry_, &entries_, "VeluminePrefs.plist", 0644});
+    Hasher build;
+    for (Item& item : items_) {
+      VL_TRY_ASSIGN(const int fd, item.from->openFile(item.name));
+      auto hash = hashFile(fd, item.from->pathOf(item.name));
+      struct stat st {};
+      const bool statted = ::fstat(fd, &st) == 0;
+      ::close(fd);
+      VL_TRY(hash);
+      if (!statted) return Failure{"cannot read " + item.from->pathOf(item.name) + ": " + reason(errno)};
+      item.hash = *hash;
+      item.size = st.st_size;
+      build.add(reinterpret_cast<const unsigned char*>(item.name.c_str()), item.name.size() + 1);
+      build.add(reinterpret_cast<const unsigned char*>(&item.hash), sizeof item.hash);
+      if (item.name == kModuleName && item.from == &buildBundle_) out_.moduleHash = item.hash;
+    }
+    buildHash_ = build.value();
+    return {};
+  }
+
+  // Installed whole into a root that has none or another build's, or on
+  // reset; otherwise only what is missing. The module is this build's code,
+  // never the user's: one that differs is replaced.
+  Status chooseInstalls() {
+    recorded_ = recordedBuild(root_);
+    const bool whole = request_.reset || recorded_ != buildHash_;
+    for (Item& item : items_) {
+      const bool module = item.name == kModuleName && item.to == &bundle_;
+      struct stat st {};
+      if (!item.to->stat(item.name, st)) {
+        item.install = true;
+        continue;
+      }
+      if (!S_ISREG(st.st_mode))
+        return Failure{"refusing " + item.to->pathOf(item.name) + ": it is " + Folder::kindName(st.st_mode) +
+                       ", not a regular file; remove it and run velumine-prefs init"};
+      if (whole || (module && st.st_size != item.size)) {
+        item.install = true;
+      } else if (request_.listEdits) {
+        VL_TRY_ASSIGN(const int fd, item.to->openFile(item.name));
+        auto hash = hashFile(fd, item.to->pathOf(item.name));
+        ::close(fd);
+        VL_TRY(hash);
+        if (*hash != item.hash && module) item.install = true;
+        if (*hash != item.hash && !module)
+          out_.kept.push_back("kept your changes to " + devicePath(root_, *item.to, item.name) +
+                              " (init --reset installs it again)");
+      }
+    }
+    return {};
+  }
+
+  // Every file is staged before any is renamed, so a failure (a full disk,
+  // an unreadable file) leaves the root as it was: the staged copies not
+  // renamed are removed with the items.
+  Status install() {
+    for (Item& item : items_)
+      if (item.install) VL_TRY(stage(item));
+    for (Item& item : items_) {
+      if (!item.install) continue;
+      if (Status placed = item.staged->commit(); !placed.ok())
+        return Failure{"cannot install " + placed.failure().path + ": " + placed.reason()};
+      out_.changes.push_back("installed " + devicePath(root_, *item.to, item.name));
+    }
+    return {};
+  }
+
+  Status record() {
+    if (recorded_ == buildHash_) return {};
+    return writeWhole(root_, DeviceRoot::kRecordName, "build " + hex(buildHash_) + "\n");
+  }
+
+  // A new root gets the demo themes; a themes folder its user removed stays
+  // removed until a reset; whatever else stands there is the user's.
+  Status addDemoThemes() {
+    const std::string themesPath = std::string(DeviceRoot::kThemesFolder).substr(1);
+    struct stat st {};
+    const bool themesStand = root_.stat(themesPath, st);
+    if (!request_.reset && !request_.demoThemes && (themesStand || recorded_)) return {};
+    if (themesStand && !S_ISDIR(st.st_mode)) {
+      out_.kept.push_back("kept " + std::string(DeviceRoot::kThemesFolder) + ": it is " +
+                          Folder::kindName(st.st_mode) + ", not a folder");
+      return {};
+    }
+    VL_TRY_ASSIGN(const Folder themes, root_.openBelow(themesPath, true));
+    VL_TRY_ASSIGN(const bool changed, installDemoThemes(themes, out_.kept));
+    if (changed) out_.changes.push_back("added the demo themes to " + std::string(DeviceRoot::kThemesFolder));
+    return {};
+  }
+
+  const DeviceRoot::Request& request_;
+  DeviceRoot::Report& out_;
+  Folder root_, bundle_, entries_, buildBundle_, buildEntry_;
+  FileLock lock_;
+  std::vector<Item> items_;
+  std::uint64_t buildHash_ = 0;
+  std::optional<std::uint64_t> recorded_;
+};
 
 }  // namespace
 
@@ -321,137 +430,15 @@ Status DeviceRoot::acceptableRoot(const std::string& root) {
 }
 
 Status DeviceRoot::isInstalledModule(int fd, std::uint64_t hash, const std::string& path) {
-  auto found = hashFile(fd, path);
-  if (!found.ok()) return found.failure();
-  if (*found == hash) return {};
+  VL_TRY_ASSIGN(const std::uint64_t found, hashFile(fd, path));
+  if (found == hash) return {};
   return Failure{path + " is not the module this build installed: run velumine-prefs init to install it again"};
 }
 
 Status DeviceRoot::prepare(const std::string& rootPath, const Request& request, Report* report) {
+  VL_TRY(acceptableRoot(rootPath));
   Report local;
-  Report& out = report ? *report : local;
-  if (Status acceptable = acceptableRoot(rootPath); !acceptable.ok()) return acceptable;
-  std::string path = rootPath;
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
-  FileSystem::setRoot(path);
-  struct stat st {};
-  const bool existed = ::stat(path.c_str(), &st) == 0;
-  auto root = Folder::openPath(path, true);
-  if (!root.ok()) return root.failure();
-  if (!existed) out.changes.push_back("created " + path);
-  RootLock lock;
-  if (Status locked = lock.take(*root); !locked.ok()) return locked;
-
-  // The folders a device has, made without following a link on the way.
-  std::optional<Folder> bundle, entries;
-  for (const char* folder : {"User/Library/Preferences", kBundleFolder, kEntriesFolder, "private/var/run/notifications"}) {
-    std::vector<std::string> created;
-    auto opened = root->openBelow(folder, true, &created);
-    if (!opened.ok()) return opened.failure();
-    if (!created.empty()) out.changes.push_back("created /" + std::string(folder));
-    if (folder == kBundleFolder) bundle = std::move(opened).value();
-    if (folder == kEntriesFolder) entries = std::move(opened).value();
-  }
-  // A preparer killed mid-install (Ctrl-C, a crash) left its copies; under
-  // the lock nobody else is writing them.
-  for (const Folder* folder : {&*root, &*bundle, &*entries}) folder->removeTemporaries();
-
-  // The build's files, each hashed; together they name the build.
-  const std::string share = shareFolder();
-  auto buildBundle = Folder::openPath(share + "/VeluminePrefs.bundle", false);
-  if (!buildBundle.ok()) return Failure{"the pane's bundle is not built: " + buildBundle.reason()};
-  auto buildEntry = Folder::openPath(share + "/entry", false);
-  if (!buildEntry.ok()) return buildEntry.failure();
-  auto names = buildBundle->list();
-  if (!names.ok()) return names.failure();
-  std::vector<Item> items;
-  for (const std::string& name : *names)
-    items.push_back({&*buildBundle, &*bundle, name, static_cast<mode_t>(name == kModuleName ? 0755 : 0644)});
-  items.push_back({&*buildEntry, &*entries, "VeluminePrefs.plist", 0644});
-  Hasher build;
-  for (Item& item : items) {
-    auto fd = item.from->openFile(item.name);
-    if (!fd.ok()) return fd.failure();
-    auto hash = hashFile(*fd, item.from->pathOf(item.name));
-    const bool statted = ::fstat(*fd, &st) == 0;
-    ::close(*fd);
-    if (!hash.ok()) return hash.failure();
-    if (!statted) return Failure{"cannot read " + item.from->pathOf(item.name) + ": " + reason(errno)};
-    item.hash = *hash;
-    item.size = st.st_size;
-    build.add(reinterpret_cast<const unsigned char*>(item.name.c_str()), item.name.size() + 1);
-    build.add(reinterpret_cast<const unsigned char*>(&item.hash), sizeof item.hash);
-    if (item.name == kModuleName && item.from == &*buildBundle) out.moduleHash = item.hash;
-  }
-  const std::uint64_t buildHash = build.value();
-
-  // Installed whole into a root that has none or another build's, or on
-  // reset; otherwise only what is missing. The module is this build's code,
-  // never the user's: one that differs is replaced.
-  const std::optional<std::uint64_t> recorded = recordedBuild(*root);
-  const bool whole = request.reset || recorded != buildHash;
-  for (Item& item : items) {
-    const bool module = item.name == kModuleName && item.to == &*bundle;
-    if (!item.to->stat(item.name, st)) {
-      item.install = true;
-      continue;
-    }
-    if (!S_ISREG(st.st_mode))
-      return Failure{"refusing " + item.to->pathOf(item.name) + ": it is " + Folder::kindName(st.st_mode) +
-                     ", not a regular file; remove it and run velumine-prefs init"};
-    if (whole || (module && st.st_size != item.size)) {
-      item.install = true;
-    } else if (request.listEdits) {
-      auto fd = item.to->openFile(item.name);
-      if (!fd.ok()) return fd.failure();
-      auto hash = hashFile(*fd, item.to->pathOf(item.name));
-      ::close(*fd);
-      if (!hash.ok()) return hash.failure();
-      if (*hash != item.hash && module) item.install = true;
-      if (*hash != item.hash && !module)
-        out.kept.push_back("kept your changes to " + devicePath(*root, *item.to, item.name) +
-                           " (init --reset installs it again)");
-    }
-  }
-  // Every file is staged before any is renamed, so a failure (a full disk,
-  // an unreadable file) leaves the root as it was.
-  for (Item& item : items) {
-    if (!item.install) continue;
-    if (Status staged = stage(item); !staged.ok()) {
-      removeTemporaries(items);
-      return staged;
-    }
-  }
-  for (Item& item : items) {
-    if (!item.install) continue;
-    if (::renameat(item.to->fd(), item.temp.c_str(), item.to->fd(), item.name.c_str()) != 0) {
-      Failure failed{"cannot install " + item.to->pathOf(item.name) + ": " + reason(errno)};
-      removeTemporaries(items);
-      return failed;
-    }
-    item.temp.clear();
-    out.changes.push_back("installed " + devicePath(*root, *item.to, item.name));
-  }
-  if (recorded != buildHash)
-    if (Status written = writeWhole(*root, kRecordName, "build " + hex(buildHash) + "\n"); !written.ok()) return written;
-
-  // A new root gets the demo themes; a themes folder its user removed stays
-  // removed until a reset; whatever else stands there is the user's.
-  const std::string themesPath = std::string(kThemesFolder).substr(1);
-  const bool themesStand = ::fstatat(root->fd(), themesPath.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
-  if (request.reset || request.demoThemes || (!themesStand && !recorded)) {
-    if (themesStand && !S_ISDIR(st.st_mode)) {
-      out.kept.push_back("kept " + std::string(kThemesFolder) + ": it is " + Folder::kindName(st.st_mode) +
-                         ", not a folder");
-    } else {
-      auto themes = root->openBelow(themesPath, true);
-      if (!themes.ok()) return themes.failure();
-      auto changed = installDemoThemes(*themes, out.kept);
-      if (!changed.ok()) return changed.failure();
-      if (*changed) out.changes.push_back("added the demo themes to " + std::string(kThemesFolder));
-    }
-  }
-  return {};
+  return Preparation(request, report ? *report : local).run(rootPath);
 }
 
 }  // namespace vl::app

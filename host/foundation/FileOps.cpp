@@ -22,16 +22,22 @@ FileOps& FileOps::current() {
 void FileOps::install(FileOps* ops) { installed.store(ops, std::memory_order_release); }
 
 int FileOps::open(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
+int FileOps::openat(int dir, const char* name, int flags, mode_t mode) { return ::openat(dir, name, flags, mode); }
 ssize_t FileOps::read(int fd, void* buf, size_t n) { return ::read(fd, buf, n); }
 ssize_t FileOps::write(int fd, const void* buf, size_t n) { return ::write(fd, buf, n); }
 int FileOps::fsync(int fd) { return ::fsync(fd); }
 int FileOps::fchmod(int fd, mode_t mode) { return ::fchmod(fd, mode); }
 int FileOps::fstat(int fd, struct stat* st) { return ::fstat(fd, st); }
-int FileOps::stat(const char* path, struct stat* st) { return ::stat(path, st); }
-int FileOps::lstat(const char* path, struct stat* st) { return ::lstat(path, st); }
-int FileOps::rename(const char* from, const char* to) { return ::rename(from, to); }
-int FileOps::unlink(const char* path) { return ::unlink(path); }
-int FileOps::link(const char* from, const char* to) { return ::link(from, to); }
+int FileOps::fstatat(int dir, const char* name, struct stat* st, int flags) { return ::fstatat(dir, name, st, flags); }
+int FileOps::faccessat(int dir, const char* name, int mode, int flags) { return ::faccessat(dir, name, mode, flags); }
+int FileOps::mkdirat(int dir, const char* name, mode_t mode) { return ::mkdirat(dir, name, mode); }
+int FileOps::renameat(int fromDir, const char* from, int toDir, const char* to) {
+  return ::renameat(fromDir, from, toDir, to);
+}
+int FileOps::unlinkat(int dir, const char* name, int flags) { return ::unlinkat(dir, name, flags); }
+int FileOps::linkat(int fromDir, const char* from, int toDir, const char* to, int flags) {
+  return ::linkat(fromDir, from, toDir, to, flags);
+}
 int FileOps::close(int fd) { return ::close(fd); }
 int FileOps::flock(int fd, int op) { return ::flock(fd, op); }
 

@@ -1,7 +1,6 @@
 #include "host/foundation/PlistFile.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,7 +8,11 @@
 #include <ctime>
 #include <mutex>
 
+#include "host/foundation/AtomicFile.h"
+#include "host/foundation/Clock.h"
+#include "host/foundation/FileLock.h"
 #include "host/foundation/FileOps.h"
+#include "host/foundation/Folder.h"
 #include "host/foundation/PlistCodec.h"
 
 namespace vl {
@@ -22,8 +25,8 @@ PlistFile::Observer& observer() {
   return o;
 }
 
-Failure failure(const std::string& path, const std::string& step, const std::string& reason) {
-  Failure f{.reason = step + ": " + reason, .path = path};
+// Every failed write goes out through here, to the observer.
+Failure reported(Failure f) {
   std::function<void(const Failure&)> notify;
   {
     std::lock_guard lock(observerMutex);
@@ -33,13 +36,29 @@ Failure failure(const std::string& path, const std::string& step, const std::str
   return f;
 }
 
-Failure failure(const std::string& path, const char* step, int err) { return failure(path, step, std::strerror(err)); }
+Failure failure(const std::string& path, const std::string& step, const std::string& reason) {
+  return reported(Failure{.reason = step + ": " + reason, .path = path});
+}
 
-std::string folderOf(const std::string& path) {
-  auto slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
+// The settings file's folder, held open, and the lock every writer of the file
+// holds from its read to its rename.
+struct Locked {
+  Folder folder;
+  std::string name;
+  FileLock lock;
+};
+
+Result<Locked> lockFor(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  const std::string folderPath = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  Locked locked{.name = path.substr(slash + 1)};
+  auto folder = Folder::openPath(folderPath, false);
+  if (!folder.ok()) return failure(path, "lock", std::strerror(errno));
+  locked.folder = std::move(folder).value();
+  auto lock = FileLock::take(locked.folder, locked.name + ".lock", FileLock::WhenNone::Fail);
+  if (!lock.ok()) return failure(path, "lock", lock.reason());
+  locked.lock = std::move(lock).value();
+  return locked;
 }
 
 // What reading the bytes of a file found.
@@ -102,92 +121,45 @@ Result<Dictionary> parse(const std::string& bytes) {
 // Keeps the file an update is about to replace under a second name: a hard
 // link, so the copy is the same file, whatever its size, with its own
 // permission bits. Where the file system has no hard links, the bytes are
-// copied with the same bits.
-void keepUnreadableCopy(const std::string& path, const Bytes& read) {
+// written whole to the copy with the same bits. When no copy could be kept,
+// the file is the user's only copy: the caller must not replace it.
+Status keepUnreadableCopy(const Locked& at, const Bytes& read) {
   char stamp[32];
-  std::time_t t = std::time(nullptr);
+  std::time_t t = static_cast<std::time_t>(Clock::current().wallMicros() / 1'000'000);
   std::tm tm{};
   gmtime_r(&t, &tm);
   std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &tm);
-  const std::string base = path + ".unreadable-" + stamp;
+  const std::string base = at.name + ".unreadable-" + stamp;
   FileOps& ops = FileOps::current();
+  const int dir = at.folder.fd();
   // Another damaged file kept in the same second gets a name of its own; the
   // same file is kept once.
   struct stat now {}, kept {};
-  const bool known = ops.lstat(path.c_str(), &now) == 0;
+  const bool known = ops.fstatat(dir, at.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0;
+  if (known && S_ISDIR(now.st_mode)) return {};  // a folder is never replaced: the write refuses it
   std::string copy;
-  for (int n = 1; n <= 100; ++n) {
+  int why = EEXIST;
+  for (int n = 1; n <= 100 && why == EEXIST; ++n) {
     copy = n == 1 ? base : base + "-" + std::to_string(n);
-    if (ops.link(path.c_str(), copy.c_str()) == 0) return;
-    if (errno != EEXIST) break;  // no hard links here: the bytes are copied below
-    if (known && ops.lstat(copy.c_str(), &kept) == 0 && kept.st_dev == now.st_dev && kept.st_ino == now.st_ino) return;
-    if (n == 100) return;
+    if (ops.linkat(dir, at.name.c_str(), dir, copy.c_str(), 0) == 0) return {};
+    why = errno;
+    if (why == EEXIST && known && ops.fstatat(dir, copy.c_str(), &kept, AT_SYMLINK_NOFOLLOW) == 0 &&
+        kept.st_dev == now.st_dev && kept.st_ino == now.st_ino)
+      return {};
   }
-  if (read.status != Bytes::Read) return;
+  // Every name taken, or no hard link made: the bytes are copied, if they could be read.
+  if (why == EEXIST || read.status != Bytes::Read) return Failure{std::strerror(why)};
   struct stat st {};
-  mode_t mode = ops.stat(path.c_str(), &st) == 0 ? st.st_mode & 0777 : 0600;
-  int fd = ops.open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return;
-  const std::string& bytes = read.bytes;
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ops.write(fd, bytes.data() + done, bytes.size() - done);
-    if (n <= 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  ops.fchmod(fd, mode);
-  ops.fsync(fd);
-  ops.close(fd);
+  const mode_t mode = ops.fstatat(dir, at.name.c_str(), &st, 0) == 0 ? st.st_mode & 0777 : 0600;
+  return AtomicFile::write(at.folder, copy, read.bytes, {.mode = mode, .locked = true});
 }
 
-class FileLock {
- public:
-  // A link planted at the lock's name is not followed: opening it with
-  // O_CREAT would create whatever file it points to.
-  // A lock file this user may only read (left by a run as another user) is
-  // locked all the same: flock needs no write access. Anything else that
-  // keeps the lock from being taken (no lock file can be made, a folder at
-  // its name, a lock refused) is an error, and nothing is written.
-  explicit FileLock(const std::string& path) {
-    FileOps& ops = FileOps::current();
-    const std::string name = path + ".lock";
-    fd_ = ops.open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd_ < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
-      const int refused = errno;
-      fd_ = ops.open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0);
-      // No lock file to fall back on: the reason is what refused making one.
-      if (fd_ < 0 && errno == ENOENT) errno = refused;
-    }
-    if (fd_ < 0) {
-      error_ = errno;
-      return;
-    }
-    int r;
-    while ((r = ops.flock(fd_, LOCK_EX)) != 0 && errno == EINTR) {
-    }
-    if (r != 0) {
-      error_ = errno;
-      ops.close(fd_);
-      fd_ = -1;
-    }
-  }
-  ~FileLock() {
-    if (fd_ >= 0) {
-      FileOps::current().flock(fd_, LOCK_UN);
-      FileOps::current().close(fd_);
-    }
-  }
-  FileLock(const FileLock&) = delete;
-  FileLock& operator=(const FileLock&) = delete;
-
-  // Non-zero (an errno) when the lock must not be taken and nothing written.
-  int error() const { return error_; }
-
- private:
-  int fd_ = -1;
-  int error_ = 0;
-};
+// The file's own bits are kept; a link is replaced by a file of its own.
+Status replaceFile(const Locked& locked, const std::string& path, const std::string& bytes) {
+  Status written = AtomicFile::write(locked.folder, locked.name, bytes, {.locked = true});
+  if (written.ok()) return written;
+  return reported(Failure{.reason = written.reason(), .path = path});
+}
 
 }  // namespace
 
@@ -220,11 +192,10 @@ std::optional<Value> PlistFile::readEntry(const std::string& path, std::string_v
 }
 
 Status PlistFile::write(const std::string& path, const Dictionary& dictionary) {
-  FileLock lock(path);
-  if (lock.error()) return failure(path, "lock", lock.error());
+  VL_TRY_ASSIGN(const Locked locked, lockFor(path));
   std::optional<std::string> bytes = PlistCodec::encode(Value(dictionary));
   if (!bytes) return failure(path, "encode", "value nested too deep");
-  return writeLocked(path, *bytes);
+  return replaceFile(locked, path, *bytes);
 }
 
 Status PlistFile::update(const std::string& path, const std::function<void(Dictionary&)>& change) {
@@ -240,8 +211,7 @@ Status PlistFile::setEntry(const std::string& path, std::string_view key, const 
 // dictionary read. Only what changed is written; the rest keeps its bytes.
 Status PlistFile::edit(const std::string& path, const PlistCodec::Changes* given,
                        const std::function<void(Dictionary&)>* change) {
-  FileLock lock(path);
-  if (lock.error()) return failure(path, "lock", lock.error());
+  VL_TRY_ASSIGN(const Locked locked, lockFor(path));
   Bytes current = readBytes(path);
   // Entries that could not be read are not known to be gone: writing now
   // would drop them.
@@ -280,87 +250,22 @@ Status PlistFile::edit(const std::string& path, const PlistCodec::Changes* given
 
   if (current.status == Bytes::Read && refusal == PlistCodec::Refusal::None) {
     PlistCodec::Edited edited = PlistCodec::edit(current.bytes, changes);
-    if (edited.bytes) return writeLocked(path, *edited.bytes);
+    if (edited.bytes) return replaceFile(locked, path, *edited.bytes);
     if (edited.refusal == PlistCodec::Refusal::None) return failure(path, "encode", edited.reason);
     if (edited.refusal == PlistCodec::Refusal::Limit) return failure(path, "read", edited.reason);
   }
   // Absent, or there but no dictionary: a new file, the old one kept aside.
-  if (current.status != Bytes::Absent) keepUnreadableCopy(path, current);
+  if (current.status != Bytes::Absent) {
+    Status kept = keepUnreadableCopy(locked, current);
+    if (!kept.ok()) return failure(path, "keep a copy", kept.reason());
+  }
   Dictionary fresh;
   for (const auto& [key, value] : changes)
     if (value && !value->isNone()) fresh.emplace(key, *value);
   if (fresh.empty() && current.status == Bytes::Absent) return {};  // nothing to store, nothing to make
   std::optional<std::string> bytes = PlistCodec::encode(Value(fresh));
   if (!bytes) return failure(path, "encode", "value nested too deep");
-  return writeLocked(path, *bytes);
-}
-
-Status PlistFile::writeLocked(const std::string& path, const std::string& bytes) {
-  FileOps& ops = FileOps::current();
-  // The bits of the file itself, never its set-user-id, set-group-id or
-  // sticky bits. A link is replaced by a file, no wider than 0644 or than
-  // what it pointed to (a link to a device or a program says nothing about
-  // how open settings should be).
-  mode_t mode = 0644;
-  struct stat st {};
-  if (ops.lstat(path.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) return failure(path, "write", EISDIR);
-    if (S_ISLNK(st.st_mode)) {
-      struct stat target {};
-      if (ops.stat(path.c_str(), &target) == 0) mode = 0644 & target.st_mode;
-    } else {
-      mode = st.st_mode & 0777;
-    }
-  } else if (errno != ENOENT) {
-    return failure(path, "stat", errno);  // the new file could not keep the old one's bits
-  }
-
-  // Writers hold the lock, so a temporary file already there was left by a
-  // writer that died: it is removed, and temporary files never pile up.
-  const std::string folder = folderOf(path);
-  const std::string base = path.substr(path.rfind('/') + 1);
-  const std::string temp = folder + "/." + base + ".tmp";
-  ops.unlink(temp.c_str());
-  int fd = ops.open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0) return failure(path, "create temporary file", errno);
-
-  auto abandon = [&](const char* step) {
-    int err = errno;
-    ops.close(fd);
-    ops.unlink(temp.c_str());
-    return failure(path, step, err);
-  };
-
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ops.write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (n == 0) errno = ENOSPC;
-      return abandon("write");
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  if (ops.fchmod(fd, mode) != 0) return abandon("chmod");
-  if (ops.fsync(fd) != 0) return abandon("flush");
-  if (ops.close(fd) != 0) {
-    int err = errno;
-    ops.unlink(temp.c_str());
-    return failure(path, "close", err);
-  }
-  if (ops.rename(temp.c_str(), path.c_str()) != 0) {
-    int err = errno;
-    ops.unlink(temp.c_str());
-    return failure(path, "rename", err);
-  }
-  // The rename is only durable once the folder is flushed; a failure here
-  // leaves a whole file in place, so it is not reported as a failed write.
-  int dir = ops.open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
-  if (dir >= 0) {
-    ops.fsync(dir);
-    ops.close(dir);
-  }
-  return {};
+  return replaceFile(locked, path, *bytes);
 }
 
 }  // namespace vl

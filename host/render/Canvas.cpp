@@ -1,36 +1,20 @@
 #include "host/render/Canvas.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <utility>
 
+#include "host/foundation/AtomicFile.h"
+
 namespace vl {
 
 namespace {
 
-struct PngSink {
-  std::FILE* file;
-  int error = 0;
-};
-
-cairo_status_t writeChunk(void* closure, const unsigned char* data, unsigned int length) {
-  auto* sink = static_cast<PngSink*>(closure);
-  if (std::fwrite(data, 1, length, sink->file) != length) {
-    sink->error = errno ? errno : EIO;
-    return CAIRO_STATUS_WRITE_ERROR;
-  }
+cairo_status_t appendChunk(void* closure, const unsigned char* data, unsigned int length) {
+  static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
   return CAIRO_STATUS_SUCCESS;
-}
-
-std::string temporaryPathFor(const std::string& path) {
-  std::size_t slash = path.rfind('/');
-  std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  return folder + "." + name + ".tmp-" + std::to_string(::getpid());
 }
 
 }  // namespace
@@ -101,25 +85,22 @@ std::shared_ptr<const Image> Canvas::image() const {
   return std::make_shared<const Image>(pixelWidth_, pixelHeight_, scale_, std::move(pixels));
 }
 
+// The picture is made in memory and handed to the one writer, so a link at
+// the target or the temporary file's name is never followed and the file is
+// flushed before it replaces the old one.
 Status Canvas::writePng(const std::string& path) const {
-  std::string temporary = temporaryPathFor(path);
-  std::FILE* file = std::fopen(temporary.c_str(), "wb");
-  if (!file) return Failure{path + ": " + std::strerror(errno)};
   cairo_surface_flush(surface_);
-  PngSink sink{file};
-  cairo_status_t status = cairo_surface_write_to_png_stream(surface_, writeChunk, &sink);
-  int closeError = std::fclose(file) == 0 ? 0 : errno;
-  if (status != CAIRO_STATUS_SUCCESS || closeError) {
-    int why = sink.error ? sink.error : closeError;
-    std::remove(temporary.c_str());
-    return Failure{path + ": " + (why ? std::strerror(why) : cairo_status_to_string(status))};
-  }
-  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-    Failure failure{path + ": " + std::strerror(errno)};
-    std::remove(temporary.c_str());
-    return failure;
-  }
-  return {};
+  std::string png;
+  cairo_status_t status = cairo_surface_write_to_png_stream(surface_, appendChunk, &png);
+  if (status != CAIRO_STATUS_SUCCESS)
+    return Failure{.reason = path + ": " + cairo_status_to_string(status), .path = path};
+  Status written = AtomicFile::write(path, png, {});
+  if (written.ok()) return written;
+  // A picture's failure says the system's reason alone ("<path>: No such file
+  // or directory"), without the writer's step.
+  const std::string& why = written.reason();
+  const std::size_t step = why.find(": ");
+  return Failure{.reason = path + ": " + (step == std::string::npos ? why : why.substr(step + 2)), .path = path};
 }
 
 }  // namespace vl

@@ -13,6 +13,7 @@
 #include <functional>
 #include <random>
 
+#include "host/foundation/Clock.h"
 #include "host/foundation/FileOps.h"
 #include "tests/support/TempDir.h"
 
@@ -167,6 +168,22 @@ TEST(PlistFile, ASettingReadsAsTheWriteOfAnotherLeavesIt) {
   }
 }
 
+// The copy kept aside is named by the injected clock's time, as every time is read.
+TEST(PlistFile, TheKeptCopyIsNamedByTheClock) {
+  test::TempDir dir;
+  dir.write("s.plist", "no dictionary");
+  ManualClock clock;  // 2027-01-15 08:00:00 UTC
+  Clock::install(&clock);
+  auto first = PlistFile::setEntry(dir.file("s.plist"), "k", Value(1));
+  dir.write("s.plist", "damaged again");
+  auto second = PlistFile::setEntry(dir.file("s.plist"), "k", Value(2));
+  Clock::install(nullptr);
+  ASSERT_TRUE(first.ok()) << first.reason();
+  ASSERT_TRUE(second.ok()) << second.reason();
+  EXPECT_EQ(dir.read("s.plist.unreadable-20270115T080000Z"), "no dictionary");
+  EXPECT_EQ(dir.read("s.plist.unreadable-20270115T080000Z-2"), "damaged again");
+}
+
 // Fails the Nth call of one operation, as a full disk or a read-only folder would.
 class FailingOps : public FileOps {
  public:
@@ -179,17 +196,19 @@ class FailingOps : public FileOps {
     errno = err;
     return true;
   }
-  int open(const char* p, int f, mode_t m) override {
+  int openat(int d, const char* p, int f, mode_t m) override {
     // Only creations count: reads and the lock file are not what fails here.
     if ((f & O_EXCL) && hit(Open)) return -1;
-    return FileOps::open(p, f, m);
+    return FileOps::openat(d, p, f, m);
   }
   ssize_t write(int fd, const void* b, size_t n) override {
     if (op == Write && failAt == -1) return FileOps::write(fd, b, n > 3 ? 3 : n);  // short writes
     return hit(Write) ? -1 : FileOps::write(fd, b, n);
   }
   int fsync(int fd) override { return hit(Fsync) ? -1 : FileOps::fsync(fd); }
-  int rename(const char* a, const char* b) override { return hit(Rename) ? -1 : FileOps::rename(a, b); }
+  int renameat(int da, const char* a, int db, const char* b) override {
+    return hit(Rename) ? -1 : FileOps::renameat(da, a, db, b);
+  }
   int close(int fd) override {
     int r = FileOps::close(fd);
     return hit(Close) ? -1 : r;

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "base/DMVLPSListController.h"
 #include "host/foundation/FileOps.h"
@@ -49,7 +50,7 @@ const FaultCase kFaults[] = {
     {"close fails", "close:EIO:2", "close: Input/output error"},  // the first close ends the read
     {"rename refused by a read-only folder", "rename:EROFS", "rename: Read-only file system"},
     {"rename across devices", "rename:EXDEV", "rename: Invalid cross-device link"},
-    {"folder flush fails after the rename", "open-folder:EIO", ""},
+    {"folder flush fails after the rename", "fsync:EIO:2", ""},  // the first flush is the file's
     {"reading the current file fails", "read:EIO", "read: Input/output error"},
     {"opening the current file is refused", "open-read:EACCES", "read: Permission denied"},
     {"the current file cannot be examined", "fstat:EIO", "read: Input/output error"},
@@ -67,6 +68,11 @@ std::vector<std::string> strayFiles(const std::string& folder) {
     if (n.find(".tmp") != std::string::npos || n.find(".unreadable") != std::string::npos) names.push_back(n);
   }
   return names;
+}
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
 }
 
 class FileFaults : public test::PaneFixture {
@@ -189,6 +195,52 @@ TEST_F(FileFaults, TheHostProgramNamesTheFileAndTheReason) {
     ++cases;
   }
   test::figure("file faults: cases through the host program", cases);
+}
+
+// A settings file that is no dictionary is kept aside before a write replaces
+// it; where no hard link can be made, its bytes are copied. When the copy
+// fails too, the file is the user's only copy: the write fails and leaves it.
+TEST_F(FileFaults, AnUnreadableFileIsNeverReplacedWithoutACopy) {
+  ASSERT_EQ(test::runProgram({"--root", root_.path(), "init"}).status, 0);
+  const std::string damaged = "not a property list";
+  const struct {
+    const char* name;
+    const char* faults;
+    const char* reason;  // empty: the copy is kept and the write succeeds
+  } cases[] = {
+      {"no hard links: the bytes are copied", "link:EPERM", ""},
+      {"the copy's write fails", "link:EPERM,write:ENOSPC", "keep a copy: write: No space left on device"},
+      {"the copy's flush fails", "link:EPERM,fsync:EIO", "keep a copy: flush: Input/output error"},
+      {"the copy cannot be made", "link:EXDEV,open-create:EACCES",
+       "keep a copy: create temporary file: Permission denied"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const std::string& stray : strayFiles(folder())) fs::remove(folder() + "/" + stray);
+    std::ofstream(settingsPath(), std::ios::trunc) << damaged;
+    ASSERT_EQ(chmod(settingsPath().c_str(), 0640), 0);
+    auto r = test::runProgram(
+        {"--root", root_.path(), "set", "OffsetPrefs", "LSArtworkSize", "300"}, {},
+        {"VL_FAULTS=" + std::string(c.faults), "VL_FAULTS_PATH=" + std::string(kFileName)}, VL_FAULTY_HOST_PATH);
+    const std::vector<std::string> left = strayFiles(folder());
+    if (*c.reason) {
+      EXPECT_EQ(r.status, 1) << r.err;
+      EXPECT_NE(r.err.find("error: could not save " + settingsPath() + ": " + c.reason), std::string::npos) << r.err;
+      EXPECT_EQ(slurp(settingsPath()), damaged);
+      EXPECT_EQ(mode(), 0640u);
+      EXPECT_EQ(left, std::vector<std::string>{});
+    } else {
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(PlistFile::readEntry(settingsPath(), "LSArtworkSize"), Value(300.0));
+      ASSERT_EQ(left.size(), 1u);
+      EXPECT_NE(left[0].find(".unreadable-"), std::string::npos) << left[0];
+      EXPECT_EQ(slurp(folder() + "/" + left[0]), damaged);
+      EXPECT_EQ(fs::hard_link_count(settingsPath()), 1u);  // a copy, not the same file
+      struct stat st {};
+      ASSERT_EQ(::stat((folder() + "/" + left[0]).c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 07777, 0640u);
+    }
+  }
 }
 
 // A folder where the settings file should be: reads fall back to defaults,

@@ -79,9 +79,9 @@ TEST_F(AttackerLinks, TemporaryFileLinkIsNotFollowed) {
 class RelinkingOps : public FileOps {
  public:
   RelinkingOps(std::string temp, std::string target) : temp_(std::move(temp)), target_(std::move(target)) {}
-  int unlink(const char* p) override {
-    int r = FileOps::unlink(p);
-    if (temp_ == p) ::symlink(target_.c_str(), p);
+  int unlinkat(int dir, const char* name, int flags) override {
+    int r = FileOps::unlinkat(dir, name, flags);
+    if (temp_ == name) ::symlinkat(target_.c_str(), dir, name);
     return r;
   }
 
@@ -92,7 +92,7 @@ class RelinkingOps : public FileOps {
 TEST_F(AttackerLinks, ALinkPutBackInARaceIsRefused) {
   for (std::string target : {victim_, outside_.file("made-by-link")}) {
     SCOPED_TRACE(target);
-    RelinkingOps ops(dir_.file(".s.plist.tmp"), target);
+    RelinkingOps ops(".s.plist.tmp", target);
     FileOps::install(&ops);
     auto r = update();
     FileOps::install(nullptr);

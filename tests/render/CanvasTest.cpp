@@ -33,6 +33,18 @@ TEST(Canvas, WrittenPicturesReadBackPixelForPixel) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
 
+// A link at the picture's name is replaced by the picture, never written through.
+TEST(Canvas, ALinkAtThePicturesNameIsReplacedNotFollowed) {
+  test::TempDir dir, outside;
+  outside.write("victim", "the victim's own bytes");
+  std::filesystem::create_symlink(outside.file("victim"), dir.file("p.png"));
+  Status written = Canvas({4, 4}, 1).writePng(dir.file("p.png"));
+  ASSERT_TRUE(written.ok()) << written.reason();
+  EXPECT_FALSE(std::filesystem::is_symlink(dir.file("p.png")));
+  EXPECT_TRUE(Image::fromFile(dir.file("p.png")));
+  EXPECT_EQ(outside.read("victim"), "the victim's own bytes");
+}
+
 TEST(Canvas, AFailedWriteNamesThePathAndTheReasonAndLeavesNothing) {
   test::TempDir dir;
   std::filesystem::create_directory(dir.file("folder"));

@@ -11,6 +11,8 @@
 //   "folder:EROFS"       every change to a folder fails (a read-only folder)
 // Several faults are separated by commas. Calls count from the first opening
 // of a lock file on, the start of a write, so reads before it use up nothing.
+// Names looked up in a folder held open (openat and the like) are known by the
+// folder's path joined to the name.
 // With `onlyPathsContaining`, only
 // calls on such paths (and on the descriptors opened for them) count, so
 // whatever else a process reads first does not use up the faults.
@@ -35,8 +37,8 @@ class FaultyOps : public FileOps {
     OpenLock,    // the lock file
     OpenRead,    // the settings file, for reading
     OpenCreate,  // the temporary file or a copy kept aside
-    OpenFolder,  // the folder, to flush it
-    Read, Write, Fsync, Fchmod, Fstat, Stat, Rename, Unlink, Link, Close, Flock,
+    OpenFolder,  // a folder, once a write began
+    Read, Write, Fsync, Fchmod, Fstat, Stat, Rename, Unlink, Link, Close, Flock,  // Fsync: a folder's too
     Folder,      // every call that changes a folder
   };
   struct Fault {
@@ -94,21 +96,8 @@ class FaultyOps : public FileOps {
     return FaultyOps(std::move(faults));
   }
 
-  int open(const char* path, int flags, mode_t mode) override {
-    std::string_view p(path);
-    Op op = p.ends_with(".lock")         ? Op::OpenLock
-            : (flags & O_DIRECTORY)      ? Op::OpenFolder
-            : (flags & O_CREAT)          ? Op::OpenCreate
-                                         : Op::OpenRead;
-    if (op == Op::OpenLock && matches(path)) armed_ = true;
-    // The folder flush names no file: it counts whenever it comes.
-    bool counted = armed_ && (op == Op::OpenFolder || concerns(path));
-    bool changes = (flags & O_CREAT) || (flags & O_ACCMODE) != O_RDONLY;
-    if (counted && (fails(op) || (changes && fails(Op::Folder)))) return -1;
-    int fd = FileOps::open(path, flags, mode);
-    if (fd >= 0 && counted) tracked_.insert(fd);
-    return fd;
-  }
+  int open(const char* path, int flags, mode_t mode) override { return opened(AT_FDCWD, path, flags, mode); }
+  int openat(int dir, const char* name, int flags, mode_t mode) override { return opened(dir, name, flags, mode); }
   ssize_t read(int fd, void* b, size_t n) override {
     return failsOn(fd, Op::Read) ? -1 : FileOps::read(fd, b, n);
   }
@@ -117,33 +106,74 @@ class FaultyOps : public FileOps {
     if (shortWrites() && tracked_.count(fd)) return FileOps::write(fd, b, n > 3 ? 3 : n);
     return FileOps::write(fd, b, n);
   }
-  int fsync(int fd) override { return failsOn(fd, Op::Fsync) ? -1 : FileOps::fsync(fd); }
+  // A folder's flush names no file: it counts whenever it comes.
+  int fsync(int fd) override {
+    const bool folder = armed_ && folders_.count(fd);
+    return (folder ? fails(Op::Fsync) : failsOn(fd, Op::Fsync)) ? -1 : FileOps::fsync(fd);
+  }
   int fchmod(int fd, mode_t m) override { return failsOn(fd, Op::Fchmod) ? -1 : FileOps::fchmod(fd, m); }
-  int fstat(int fd, struct stat* st) override { return failsOn(fd, Op::Fstat) ? -1 : FileOps::fstat(fd, st); }
+  // The lock file's own is not counted: "fstat" is the file's being examined.
+  int fstat(int fd, struct stat* st) override {
+    return !locks_.count(fd) && failsOn(fd, Op::Fstat) ? -1 : FileOps::fstat(fd, st);
+  }
   int flock(int fd, int op) override { return failsOn(fd, Op::Flock) ? -1 : FileOps::flock(fd, op); }
   int close(int fd) override {
     bool counted = tracked_.erase(fd) > 0;
+    folders_.erase(fd);
+    locks_.erase(fd);
     int r = FileOps::close(fd);  // the descriptor is gone either way, as with the real call
     return counted && fails(Op::Close) ? -1 : r;
   }
-  int stat(const char* p, struct stat* st) override {
-    return concerns(p) && fails(Op::Stat) ? -1 : FileOps::stat(p, st);
-  }
   // "stat" covers both: the file layer asks about a link before its target.
-  int lstat(const char* p, struct stat* st) override {
-    return concerns(p) && fails(Op::Stat) ? -1 : FileOps::lstat(p, st);
+  int fstatat(int dir, const char* name, struct stat* st, int flags) override {
+    return concerns(pathAt(dir, name)) && fails(Op::Stat) ? -1 : FileOps::fstatat(dir, name, st, flags);
   }
-  int rename(const char* a, const char* b) override {
-    return concerns(b) && (fails(Op::Rename) || fails(Op::Folder)) ? -1 : FileOps::rename(a, b);
+  int mkdirat(int dir, const char* name, mode_t mode) override {
+    return concerns(pathAt(dir, name)) && fails(Op::Folder) ? -1 : FileOps::mkdirat(dir, name, mode);
   }
-  int unlink(const char* p) override {
-    return concerns(p) && (fails(Op::Unlink) || fails(Op::Folder)) ? -1 : FileOps::unlink(p);
+  int renameat(int fromDir, const char* from, int toDir, const char* to) override {
+    return concerns(pathAt(toDir, to)) && (fails(Op::Rename) || fails(Op::Folder))
+               ? -1
+               : FileOps::renameat(fromDir, from, toDir, to);
   }
-  int link(const char* a, const char* b) override {
-    return concerns(a) && (fails(Op::Link) || fails(Op::Folder)) ? -1 : FileOps::link(a, b);
+  int unlinkat(int dir, const char* name, int flags) override {
+    return concerns(pathAt(dir, name)) && (fails(Op::Unlink) || fails(Op::Folder))
+               ? -1
+               : FileOps::unlinkat(dir, name, flags);
+  }
+  int linkat(int fromDir, const char* from, int toDir, const char* to, int flags) override {
+    return concerns(pathAt(fromDir, from)) && (fails(Op::Link) || fails(Op::Folder))
+               ? -1
+               : FileOps::linkat(fromDir, from, toDir, to, flags);
   }
 
  private:
+  int opened(int dir, const char* name, int flags, mode_t mode) {
+    const std::string path = pathAt(dir, name);
+    std::string_view p(path);
+    Op op = p.ends_with(".lock")         ? Op::OpenLock
+            : (flags & O_DIRECTORY)      ? Op::OpenFolder
+            : (flags & O_CREAT)          ? Op::OpenCreate
+                                         : Op::OpenRead;
+    if (op == Op::OpenLock && matches(path)) armed_ = true;
+    bool counted = armed_ && concerns(path);
+    bool changes = (flags & O_CREAT) || (flags & O_ACCMODE) != O_RDONLY;
+    if (counted && (fails(op) || (changes && fails(Op::Folder)))) return -1;
+    int fd = dir == AT_FDCWD ? FileOps::open(name, flags, mode) : FileOps::openat(dir, name, flags, mode);
+    if (fd < 0) return fd;
+    if (counted) tracked_.insert(fd);
+    if (op == Op::OpenLock) locks_.insert(fd);
+    // Folders are known by their paths, so names looked up in one are too.
+    if (flags & O_DIRECTORY) folders_[fd] = std::string(name) == "." ? pathAt(dir, "") : path;
+    return fd;
+  }
+  // The path a name in a folder held open stands for, as far as it is known.
+  std::string pathAt(int dir, const char* name) const {
+    auto it = folders_.find(dir);
+    if (dir == AT_FDCWD || it == folders_.end()) return name;
+    return *name ? it->second + "/" + name : it->second;
+  }
+
   static std::optional<Op> opNamed(std::string_view s) {
     static const std::map<std::string_view, Op> ops = {
         {"open-lock", Op::OpenLock}, {"open-read", Op::OpenRead}, {"open-create", Op::OpenCreate},
@@ -190,7 +220,8 @@ class FaultyOps : public FileOps {
 
   std::vector<Fault> faults_;
   std::map<Op, int> calls_;
-  std::set<int> tracked_;
+  std::set<int> tracked_, locks_;
+  std::map<int, std::string> folders_;
   std::string only_;
   bool armed_ = false;
 };

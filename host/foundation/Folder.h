@@ -2,17 +2,19 @@
 // A folder held open by descriptor. Names in it are looked up relative to the
 // descriptor and never through a link, so whatever a device root's user
 // planted there (links, FIFOs, device nodes) cannot lead a write or a read
-// outside the root, nor block a read.
+// outside the root, nor block a read; and a scan of thousands of entries
+// resolves the folder's own path once instead of once per entry.
+// Every call goes through `FileOps`.
 
 #include <sys/stat.h>
 
-#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/foundation/Result.h"
 
-namespace vl::app {
+namespace vl {
 
 class Folder {
  public:
@@ -24,7 +26,7 @@ class Folder {
   Folder& operator=(const Folder&) = delete;
 
   // A folder named by the user or the build: links on the way are followed.
-  // With `create`, missing folders are made.
+  // With `create`, missing folders are made. On failure errno also says why.
   static Result<Folder> openPath(const std::string& path, bool create);
   // `relative` ("a/b/c") below this folder, one component at a time, never
   // through a link; missing ones are made with `create` (and, if `created` is
@@ -32,36 +34,33 @@ class Folder {
   Result<Folder> openBelow(const std::string& relative, bool create,
                            std::vector<std::string>* created = nullptr) const;
 
+  bool isOpen() const { return fd_ >= 0; }
   int fd() const { return fd_; }
   const std::string& path() const { return path_; }
   std::string pathOf(const std::string& name) const { return path_ + "/" + name; }
 
   // What stands at `name`, without following a link: false when nothing does.
   bool stat(const std::string& name, struct stat& st) const;
+  // Whether `relative` (names joined by "/", links followed below the folder)
+  // is there. ".." is refused, so a test never leaves the folder by name.
+  bool exists(std::string_view relative) const;
   // Opens a regular file for reading. A link, FIFO, device node, socket or
   // folder is refused with a message naming it, and never opened in a way
   // that could block. The caller closes the descriptor.
   Result<int> openFile(const std::string& name) const;
-  // Names in the folder, sorted, but those starting with a dot.
+  // Entry names in name order ("." and ".." left out), so choices built from
+  // a listing read the same on every run.
   Result<std::vector<std::string>> list() const;
-  // A new file with a name of its own (".<name>.<pid>.<n>.installing"),
-  // created exclusively, never through a link. The caller closes it.
-  struct Temporary {
-    int fd;
-    std::string name;
-  };
-  Result<Temporary> createTemporary(const std::string& name, mode_t mode) const;
-  // Removes the temporary files `createTemporary` made here. Only safe under
-  // the lock every creator holds: then any found was left by one that died.
-  void removeTemporaries() const;
 
   // "a link", "a FIFO", "a file", ... for messages about what stands where a file or folder goes.
   static const char* kindName(mode_t mode);
 
  private:
   Folder(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  void close();
+
   int fd_ = -1;
   std::string path_;
 };
 
-}  // namespace vl::app
+}  // namespace vl

@@ -15,14 +15,12 @@ if [ "${VL_SKIP_SANITIZERS:-0}" != 1 ]; then
     ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
 fi
 if [ "${VL_SKIP_TSAN:-0}" != 1 ]; then
-  # The suites whose code starts threads, in this process or in the host
-  # program it runs: operation queues and the run loop, the notification
-  # centre, the colour map's worker (map, picker, colour page, its pictures
-  # and commands) and the load tests. The rest run on the main thread only.
-  thread_suites='OperationQueue|RunLoop|SettingsStore|ColorMap|ColorPicker[A-Za-z]*|ColourPage|ColourLinkCell|ColourPictures|KitPictures|ColourApp|HostProgram|Load|LoadHostProgram'
+  # The tests that start threads, in this process or in the host program they
+  # run, carry the label `threads` (tests/CMakeLists.txt); the rest run on the
+  # main thread only.
   scripts/setup.sh build-tsan -DVL_TSAN=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
   TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-    ctest --test-dir build-tsan --output-on-failure -j "$jobs" -R "^([A-Za-z]+/)?($thread_suites)\."
+    ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L threads
 fi
 if [ "${VL_SKIP_FUZZ:-0}" != 1 ]; then
   scripts/fuzz.sh "${VL_FUZZ_SECONDS:-5}"

@@ -40,7 +40,9 @@ Result<BundleLoader::Loaded> installAndLoadPane(const std::string& root) {
 
 Result<std::unique_ptr<Session>> Session::open(const Options& options) {
   std::unique_ptr<Session> session(new Session);
-  if (options.manualClock) session->manualClock_ = std::make_unique<ManualClock>();
+  // The script's clock moves only when told, but starts at the real time, so
+  // what it stamps (a damaged settings file kept aside) says when it happened.
+  if (options.manualClock) session->manualClock_ = std::make_unique<ManualClock>(SystemClock().wallMicros());
   Session* raw = session.get();
   // The scope may load the pane again later (a scope inside this one ends), so
   // what the loader finds is kept in the session, not in this call's locals.

@@ -2,22 +2,19 @@
 
 #include <sys/time.h>
 
-#include <atomic>
 #include <chrono>
+
+#include "host/foundation/Swappable.h"
 
 namespace vl {
 
 namespace {
-std::atomic<Clock*> installed{nullptr};
+constinit Swappable<Clock, SystemClock> clocks;
 }
 
-Clock& Clock::current() {
-  static SystemClock system;
-  Clock* c = installed.load(std::memory_order_acquire);
-  return c ? *c : system;
-}
+Clock& Clock::current() { return clocks.current(); }
 
-void Clock::install(Clock* clock) { installed.store(clock, std::memory_order_release); }
+void Clock::install(Clock* clock) { clocks.install(clock); }
 
 std::int64_t SystemClock::monotonicMicros() const {
   return std::chrono::duration_cast<std::chrono::microseconds>(

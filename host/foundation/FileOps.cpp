@@ -4,22 +4,19 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdio>
+
+#include "host/foundation/Swappable.h"
 
 namespace vl {
 
 namespace {
-std::atomic<FileOps*> installed{nullptr};
+constinit Swappable<FileOps> fileOps;
 }
 
-FileOps& FileOps::current() {
-  static FileOps system;
-  FileOps* ops = installed.load(std::memory_order_acquire);
-  return ops ? *ops : system;
-}
+FileOps& FileOps::current() { return fileOps.current(); }
 
-void FileOps::install(FileOps* ops) { installed.store(ops, std::memory_order_release); }
+void FileOps::install(FileOps* ops) { fileOps.install(ops); }
 
 int FileOps::open(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
 int FileOps::openat(int dir, const char* name, int flags, mode_t mode) { return ::openat(dir, name, flags, mode); }

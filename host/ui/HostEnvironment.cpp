@@ -53,8 +53,10 @@ void HostEnvironment::restart(DeviceProfile device) {
   start();
 }
 
+void HostEnvironment::setDevice(DeviceProfile device) { Device::setCurrent(std::move(device)); }
+
 void HostEnvironment::start() {
-  Device::setCurrent(options_.device);
+  if (options_.device) Device::setCurrent(*options_.device);
   if (options_.loadPane) options_.loadPane();
   Window& window = Application::shared().makeKeyWindow();
   window.setTintColor(options_.windowTint);

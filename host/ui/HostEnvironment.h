@@ -3,7 +3,8 @@
 // host program: installs a clock, a device root, a device profile, the pane
 // and a fresh key window with a navigation stack, and when it goes puts back
 // what was there before, in the reverse order. Scopes nest; the innermost one
-// must go first.
+// must go first. It is the one way to set those process-wide values: a test
+// that needs only one of them (a clock, a root) gives only that.
 
 #include <cstdint>
 #include <functional>
@@ -23,7 +24,8 @@ class HostEnvironment {
  public:
   struct Options {
     // Made current before the pane loads: the pane reads it once, at load.
-    DeviceProfile device;
+    // None keeps the current one.
+    std::optional<DeviceProfile> device;
     // The device root; none keeps the current one.
     std::optional<std::string> root;
     // Not owned, and must outlive the scope; none keeps the current clock.
@@ -43,6 +45,10 @@ class HostEnvironment {
   // Starts again on `device`: the window and its pages go (their delayed work
   // is dropped when due), the pane loads again and a new window comes up.
   void restart(DeviceProfile device);
+  // Changes the device under what is running, as the host would without
+  // starting again: the pane keeps what it read at load. Put back when the
+  // scope ends.
+  void setDevice(DeviceProfile device);
 
   NavigationController& navigation() { return *navigation_; }
 

@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "host/foundation/PlistFile.h"
-#include "tests/support/RunApp.h"
+#include "tests/support/RunProgram.h"
 #include "tests/support/TempRoot.h"
 
 namespace vl::test {
@@ -20,9 +20,9 @@ using ::testing::Not;
 
 class ColourApp : public ::testing::Test {
  protected:
-  AppResult run(std::vector<std::string> args, const std::string& input = {}) {
+  ProgramResult run(std::vector<std::string> args, const std::string& input = {}) {
     args.insert(args.begin(), {"--root", scratch_.path() + "/device"});
-    return runApp(scratch_.path(), std::move(args), input);
+    return runProgram(std::move(args), input);
   }
   Value stored(const std::string& key) const {
     auto file =
@@ -65,7 +65,7 @@ TEST_F(ColourApp, ATypedCodeIsStoredAnnouncedAndShownByTheRow) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code);
-    AppResult r = run({"colour", "LockOtherPrefs", "LSSecondaryColour", c.code});
+    ProgramResult r = run({"colour", "LockOtherPrefs", "LSSecondaryColour", c.code});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_THAT(r.out, HasSubstr("Opened page DMVLColourPickerController\n"));
     EXPECT_THAT(r.out, HasSubstr("Dialog: \"Hex Value\" \"Enter custom hex value\" buttons: [Cancel] [Enter] field: "
@@ -82,7 +82,7 @@ TEST_F(ColourApp, ATypedCodeIsStoredAnnouncedAndShownByTheRow) {
 TEST_F(ColourApp, AnInvalidCodeIsRefusedAndNothingIsStored) {
   for (const char* code : {"#zz", "#12 34", "#1f334g"}) {
     SCOPED_TRACE(code);
-    AppResult r = run({"colour", "LockOtherPrefs", "LSPrimaryColour", code});
+    ProgramResult r = run({"colour", "LockOtherPrefs", "LSPrimaryColour", code});
     EXPECT_EQ(r.status, 1);
     EXPECT_THAT(r.out, HasSubstr("Pressed \"Enter\"\nDialog: \"Invalid HEX code\" \"Please enter a valid HEX code e.g. "
                                  "#1F334A\" buttons: [OK]\nPressed \"OK\"\nDialog: \"Hex Value\""));
@@ -94,10 +94,10 @@ TEST_F(ColourApp, AnInvalidCodeIsRefusedAndNothingIsStored) {
 }
 
 TEST_F(ColourApp, OnlyColourRowsTakeACode) {
-  AppResult missing = run({"colour", "LockOtherPrefs", "NoSuchRow", "#123456"});
+  ProgramResult missing = run({"colour", "LockOtherPrefs", "NoSuchRow", "#123456"});
   EXPECT_EQ(missing.status, 2);
   EXPECT_THAT(missing.err, HasSubstr("no row \"NoSuchRow\""));
-  AppResult notColour = run({"colour", "LockOtherPrefs", "colourFromArtwork", "#123456"});
+  ProgramResult notColour = run({"colour", "LockOtherPrefs", "colourFromArtwork", "#123456"});
   EXPECT_EQ(notColour.status, 2);
   EXPECT_THAT(notColour.err, HasSubstr("is not a link to a colour page"));
 }
@@ -107,7 +107,7 @@ TEST_F(ColourApp, ADragOnTheMapStoresTheColourWhereItEndedAndTheRowShowsIt) {
   // the drag ends on column 3, row 2: hue 3/20, saturation 1 - 2/19, at the
   // brightness of the row's default (white). Its last step comes within the
   // report gap, so only the trailing report stores it.
-  AppResult r = run({"run", "-", "--json"},
+  ProgramResult r = run({"run", "-", "--json"},
                     "open LockOtherPrefs\n"
                     "press LSPrimaryColour\n"
                     "wait 0.1\n"
@@ -151,7 +151,7 @@ TEST_F(ColourApp, DumpShowsThePickerFramesOnPhoneAndPad) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.device);
-    AppResult r = run({"--device", c.device, "run", "-"},
+    ProgramResult r = run({"--device", c.device, "run", "-"},
                       "open LockOtherPrefs\ndump --json\npress LSPrimaryColour\nwait 0.1\ndump --json\n");
     ASSERT_EQ(r.status, 0) << r.err;
     std::vector<nlohmann::json> objects = jsonLines(r.out);
@@ -169,13 +169,13 @@ TEST_F(ColourApp, DumpShowsThePickerFramesOnPhoneAndPad) {
 }
 
 TEST_F(ColourApp, TouchesNeedSomethingUnderTheFinger) {
-  AppResult r = run({"run", "-"}, "open LockOtherPrefs\ntap 10 5000\n");
+  ProgramResult r = run({"run", "-"}, "open LockOtherPrefs\ntap 10 5000\n");
   EXPECT_EQ(r.status, 1);
   EXPECT_THAT(r.err, HasSubstr("nothing at (10, 5000) takes touches"));
-  AppResult steps = run({"run", "-"}, "open LockOtherPrefs\ndrag 1 1 2 2 0\n");
+  ProgramResult steps = run({"run", "-"}, "open LockOtherPrefs\ndrag 1 1 2 2 0\n");
   EXPECT_EQ(steps.status, 1);
   EXPECT_THAT(steps.err, HasSubstr("is not a number of steps"));
-  AppResult tapped = run({"run", "-"}, "open LockOtherPrefs\npress LSPrimaryColour\nwait 0.1\ntap 41 59\n");
+  ProgramResult tapped = run({"run", "-"}, "open LockOtherPrefs\npress LSPrimaryColour\nwait 0.1\ntap 41 59\n");
   ASSERT_EQ(tapped.status, 0) << tapped.err;
   EXPECT_THAT(tapped.out, HasSubstr("Tapped PKColorInfoView at (41, 59)\nDialog: \"Hex Value\""));
 }

@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "tests/support/RunApp.h"
+#include "tests/support/RunProgram.h"
 #include "tests/support/TempRoot.h"
 
 namespace vl::test {
@@ -18,9 +18,9 @@ using ::testing::HasSubstr;
 
 class LockScreenApp : public ::testing::Test {
  protected:
-  AppResult run(std::vector<std::string> args, const std::string& input = {}) {
+  ProgramResult run(std::vector<std::string> args, const std::string& input = {}) {
     args.insert(args.begin(), {"--root", scratch_.path() + "/device"});
-    return runApp(scratch_.path(), std::move(args), input);
+    return runProgram(std::move(args), input);
   }
   static std::vector<std::string> ids(const nlohmann::json& page) {
     std::vector<std::string> out;
@@ -33,7 +33,7 @@ class LockScreenApp : public ::testing::Test {
 const std::string kScript = std::string(VL_SOURCE_DIR) + "/docs/scripts/lockscreen.vlscript";
 
 TEST_F(LockScreenApp, TheRepositoryScriptPassesAndEachShowIsOneJsonLine) {
-  AppResult r = run({"run", kScript, "--json"});
+  ProgramResult r = run({"run", kScript, "--json"});
   ASSERT_EQ(r.status, 0) << r.err;
   std::vector<nlohmann::json> pages;
   std::istringstream lines(r.out);
@@ -48,7 +48,7 @@ TEST_F(LockScreenApp, TheRepositoryScriptPassesAndEachShowIsOneJsonLine) {
 }
 
 TEST_F(LockScreenApp, AWrongExpectationNamesItsLineAndBothLists) {
-  AppResult r = run({"run", "-"}, "open LockOtherPrefs\n# a comment\nset ArtworkBG on\nwait 0.3\nexpect-rows NoBlur\nshow\n");
+  ProgramResult r = run({"run", "-"}, "open LockOtherPrefs\n# a comment\nset ArtworkBG on\nwait 0.3\nexpect-rows NoBlur\nshow\n");
   EXPECT_EQ(r.status, 1);
   EXPECT_THAT(r.err, HasSubstr("expected rows: NoBlur"));
   EXPECT_THAT(r.err, HasSubstr("shown rows:  lsGeneralGroup"));
@@ -58,7 +58,7 @@ TEST_F(LockScreenApp, AWrongExpectationNamesItsLineAndBothLists) {
 
 TEST_F(LockScreenApp, SetPrintsThePageAfterItsRebuild) {
   ASSERT_EQ(run({"set", "LockOtherPrefs", "colourFromArtwork", "on"}).status, 0);
-  AppResult r = run({"set", "LockOtherPrefs", "ArtworkBG", "on", "--json"});
+  ProgramResult r = run({"set", "LockOtherPrefs", "ArtworkBG", "on", "--json"});
   ASSERT_EQ(r.status, 0) << r.err;
   // The JSON follows the rows that slid.
   auto page = nlohmann::json::parse(r.out.substr(r.out.find('{')));
@@ -75,7 +75,7 @@ TEST_F(LockScreenApp, SetPrintsThePageAfterItsRebuild) {
 }
 
 TEST_F(LockScreenApp, MusicPageFollowsItsSwitches) {
-  AppResult r = run({"run", "-"},
+  ProgramResult r = run({"run", "-"},
                     "open MusicOtherPrefs\n"
                     "expect-rows musicArtworkGroup colourFromArtwork ArtworkBG musicPlayerGroup MusicLargeArtwork "
                     "MusicRoundedArtwork MusicHideVolume musicColGroup MusicPrimaryColour MusicSecondaryColour\n"
@@ -88,7 +88,7 @@ TEST_F(LockScreenApp, MusicPageFollowsItsSwitches) {
                     "expect-value colourFromArtwork off\n"
                     "set BackgroundMode Dimmed\\ artwork\n");
   EXPECT_EQ(r.status, 1) << "a value with an escaped space is not a choice";
-  AppResult ok = run({"run", "-"}, "open MusicOtherPrefs\nset BackgroundMode \"Dimmed artwork\"\nexpect-value BackgroundMode 1\n");
+  ProgramResult ok = run({"run", "-"}, "open MusicOtherPrefs\nset BackgroundMode \"Dimmed artwork\"\nexpect-value BackgroundMode 1\n");
   EXPECT_EQ(ok.status, 0) << ok.err;
 }
 

@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "tests/support/RunApp.h"
+#include "tests/support/RunProgram.h"
 #include "tests/support/TempRoot.h"
 
 namespace vl::test {
@@ -20,9 +20,9 @@ class RootPageApp : public ::testing::Test {
  protected:
   // A device root the program has never seen.
   RootPageApp() : device_(scratch_.path() + "/device") {}
-  AppResult run(std::vector<std::string> args, const std::string& input = {}) {
+  ProgramResult run(std::vector<std::string> args, const std::string& input = {}) {
     args.insert(args.begin(), {"--root", device_});
-    return runApp(scratch_.path(), std::move(args), input);
+    return runProgram(std::move(args), input);
   }
   nlohmann::json row(const nlohmann::json& page, const std::string& id) {
     for (const auto& r : page["rows"])
@@ -35,13 +35,13 @@ class RootPageApp : public ::testing::Test {
 };
 
 TEST_F(RootPageApp, FirstRunShowsTheRootPageWithDemoThemesAndVersion) {
-  AppResult r = run({});
+  ProgramResult r = run({});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_THAT(r.out, HasSubstr("[VeluminePrefsListController, VeluminePrefs]"));
   EXPECT_THAT(r.out, HasSubstr("choices: Default, Midnight, Vinyl"));
   EXPECT_THAT(r.out, HasSubstr("footer: Velumine 1.7.1 by Mirthwick"));
 
-  AppResult tablet = run({"--device", "ipad", "show", "--json"});
+  ProgramResult tablet = run({"--device", "ipad", "show", "--json"});
   ASSERT_EQ(tablet.status, 0) << tablet.err;
   auto page = nlohmann::json::parse(tablet.out);
   EXPECT_EQ(row(page, "LSTheme")["values"], nlohmann::json::array({"Default"}));
@@ -51,11 +51,11 @@ TEST_F(RootPageApp, FirstRunShowsTheRootPageWithDemoThemesAndVersion) {
 
 TEST_F(RootPageApp, PickingAThemeStoresIt) {
   ASSERT_EQ(run({"init"}).status, 0);
-  AppResult r = run({"set", "VeluminePrefs", "MusicTheme", "Vinyl", "--json"});
+  ProgramResult r = run({"set", "VeluminePrefs", "MusicTheme", "Vinyl", "--json"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(row(nlohmann::json::parse(r.out), "MusicTheme")["value"], "Vinyl");
 
-  AppResult unknown = run({"set", "VeluminePrefs", "MusicTheme", "Nope"});
+  ProgramResult unknown = run({"set", "VeluminePrefs", "MusicTheme", "Nope"});
   EXPECT_EQ(unknown.status, 2);
   EXPECT_THAT(unknown.err, HasSubstr("Choices: Default, Midnight, Vinyl"));
 }
@@ -83,7 +83,7 @@ TEST_F(RootPageApp, PressingReportsWhatTheDeviceCouldDo) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[c.args.size() - 1] + " " + c.args[0]);
-    AppResult r = run(c.args);
+    ProgramResult r = run(c.args);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_THAT(r.out, HasSubstr(c.expected));
   }
@@ -95,7 +95,7 @@ TEST_F(RootPageApp, AHostileThemesFolderStillShowsThePage) {
   scratch_.link("/device" + kThemes + "/Loop", "Loop");
   scratch_.link("/device" + kThemes + "/Up", "../../../../..");
   scratch_.writeFile("/device" + kThemes + "/new\nline/iPhone");
-  AppResult r = run({"show"});
+  ProgramResult r = run({"show"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_THAT(r.out, HasSubstr("choices: "));
   EXPECT_THAT(r.out, Not(HasSubstr("Loop")));

@@ -10,6 +10,7 @@
 
 #include "app/simulator/SimulatorPage.h"
 #include "host/foundation/Clock.h"
+#include "host/ui/HostEnvironment.h"
 
 namespace vl::app {
 namespace {
@@ -297,8 +298,7 @@ TEST_F(SimulatorGateTest, SizesAndRatesAreBounded) {
 
 TEST_F(SimulatorGateTest, AClientsAllowanceRefillsAsTheClockMovesUpToItsBurst) {
   ManualClock clock;
-  Clock& saved = Clock::current();
-  Clock::install(&clock);
+  HostEnvironment host({.clock = &clock});
   SimulatorGate::Options o = options();
   o.requestsPerSecond = 2;
   o.burst = 3;
@@ -319,7 +319,6 @@ TEST_F(SimulatorGateTest, AClientsAllowanceRefillsAsTheClockMovesUpToItsBurst) {
     for (int i = 0; i < c.asked; ++i) granted += slow.handle(request("GET", "/api/state")).status == 200;
     EXPECT_EQ(granted, c.granted) << "after " << c.advanceMicros << " us";
   }
-  Clock::install(&saved);
 }
 
 TEST_F(SimulatorGateTest, AStreamSendsEachPublicationAndTheNewestTabAndEndsWhenTheGateCloses) {

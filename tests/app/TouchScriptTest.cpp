@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/RunApp.h"
+#include "tests/support/RunProgram.h"
 #include "tests/support/TempRoot.h"
 
 namespace vl::test {
@@ -34,7 +34,7 @@ class TouchScript : public ::testing::TestWithParam<ScriptCase> {
 
 TEST_P(TouchScript, PrintsWhatTheTouchDid) {
   const ScriptCase& c = GetParam();
-  AppResult r = runApp(scratch_.path(), {"--root", scratch_.path() + "/device", "--device", c.device, "run", "-"},
+  ProgramResult r = runProgram({"--root", scratch_.path() + "/device", "--device", c.device, "run", "-"},
                        c.script);
   ASSERT_EQ(r.status, 0) << r.err << r.out;
   for (const std::string& e : c.expected) EXPECT_THAT(r.out, HasSubstr(e));
@@ -75,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(TouchScriptErrors, ATouchWhereNothingIsDrawnFails) {
   TempRoot scratch;
-  AppResult r = runApp(scratch.path(), {"--root", scratch.path() + "/device", "run", "-"},
+  ProgramResult r = runProgram({"--root", scratch.path() + "/device", "run", "-"},
                        "open OffsetPrefs\ntap 290 123\ntap 100 -40\n");
   EXPECT_EQ(r.status, 1);
   EXPECT_THAT(r.err, HasSubstr("nothing at (100, -40) takes touches"));
@@ -84,7 +84,7 @@ TEST(TouchScriptErrors, ATouchWhereNothingIsDrawnFails) {
 
 TEST(TouchScriptErrors, RotateTakesOnlyAnOrientation) {
   TempRoot scratch;
-  AppResult r = runApp(scratch.path(), {"--root", scratch.path() + "/device", "run", "-"}, "rotate sideways\n");
+  ProgramResult r = runProgram({"--root", scratch.path() + "/device", "run", "-"}, "rotate sideways\n");
   EXPECT_EQ(r.status, 1);
   EXPECT_THAT(r.err, HasSubstr("\"sideways\" is not an orientation; choose portrait, landscape"));
 }

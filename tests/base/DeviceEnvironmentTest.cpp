@@ -4,8 +4,9 @@
 
 #include "base/DMVLPSListController.h"
 #include "host/ui/Device.h"
+#include "host/ui/HostEnvironment.h"
 #include "base/DMVLPSListItemsController.h"
-#include "tests/support/PaneFixture.h"
+#include "tests/support/PaneTest.h"
 
 namespace vl {
 namespace {
@@ -29,16 +30,15 @@ TEST(MachineName, ReportsTheSystemsMachineField) { EXPECT_FALSE(machineName().em
 
 // The system's record answers as the device would: the machine is the model.
 TEST(MachineName, IsTheDevicesModelIdentifier) {
-  const DeviceProfile before = Device::current();
+  HostEnvironment host({});
   for (auto [name, model] : {std::pair{"iphone", "iPhone6,1"}, {"iphone6plus", "iPhone7,1"}, {"ipad", "iPad4,1"}}) {
     SCOPED_TRACE(name);
-    Device::setCurrent(*DeviceProfile::named(name));
+    host.setDevice(*DeviceProfile::named(name));
     EXPECT_EQ(machineName(), model);
   }
-  Device::setCurrent(before);
 }
 
-class DeviceFlags : public test::PaneFixture {};
+class DeviceFlags : public test::PaneTest {};
 
 TEST_F(DeviceFlags, SetOnceAtLoadFromTheDevice) {
   struct Case {
@@ -57,21 +57,21 @@ TEST_F(DeviceFlags, SetOnceAtLoadFromTheDevice) {
     auto profile = *DeviceProfile::named(c.device);
     profile.systemVersion = c.version;
     if (c.noIdiomQuery) profile.idiom.reset();
-    Device::setCurrent(profile);
-    reloadPaneForTesting();
+    useDevice(profile);  // loads the pane again
     EXPECT_EQ(isPad, c.pad);
     EXPECT_EQ(isIOS81OrLater, c.ios81);
-    Device::setCurrent(*DeviceProfile::named("iphone"));
+    host_->setDevice(*DeviceProfile::named("iphone"));
     loadPane();  // loads once: a later device change does not move the flags
     EXPECT_EQ(isPad, c.pad);
   }
 }
 
-class PageTint : public test::PaneFixture {
+class PageTint : public test::PaneTest {
  protected:
   void SetUp() override {
-    PaneFixture::SetUp();
+    PaneTest::SetUp();
     savedHostTint().reset();
+    navigation_->navigationBar().setTintColor(std::nullopt);  // the bar takes the window's tint
   }
   std::optional<Colour> barTint() { return navigation_->navigationBar().tintColor(); }
   std::optional<Colour> windowTint() { return Application::shared().keyWindow()->tintColor(); }

@@ -8,12 +8,12 @@
 #include "host/foundation/NotifyListener.h"
 #include "host/foundation/PlistFile.h"
 #include "host/prefs/ResourceList.h"
-#include "tests/support/PaneFixture.h"
+#include "tests/support/PaneTest.h"
 
 namespace vl {
 namespace {
 
-class SettingsStore : public test::PaneFixture {
+class SettingsStore : public test::PaneTest {
  protected:
   std::unique_ptr<PSSpecifier> row(Dictionary extra = {}) {
     Dictionary item{{"cell", Value("PSSwitchCell")},

@@ -229,7 +229,7 @@ TEST_F(VLBetterSliderCellTest, BoundsAreTruncatedTowardZeroInMessageAndCheck) {
 // --- "Negate" ---------------------------------------------------------------
 
 TEST_F(VLBetterSliderCellTest, PhoneKeyboardCarriesANegateToolbarAsWideAsTheScreen) {
-  Device::setCurrent(*DeviceProfile::named("iphone6plus"));
+  host_->setDevice(*DeviceProfile::named("iphone6plus"));
   ASSERT_TRUE(EventGenerator().tap(cell_->entryButton()));
   auto* toolbar = dynamic_cast<Toolbar*>(field()->inputAccessoryView());
   ASSERT_NE(toolbar, nullptr);

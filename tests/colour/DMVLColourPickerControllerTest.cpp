@@ -12,7 +12,7 @@
 #include "kit/PKColorMapView.h"
 #include "tests/colour/ColourTestSupport.h"
 #include "tests/kit/KitTestSupport.h"
-#include "tests/support/PaneFixture.h"
+#include "tests/support/PaneTest.h"
 #include "values/HexColour.h"
 
 namespace vl {
@@ -21,7 +21,7 @@ namespace {
 constexpr std::int64_t kDelay = DMVLColourPickerController::kPickerDelayMicros;
 
 // A page with one colour row, and the colour page that row opens on top of it.
-class ColourPage : public test::PaneFixture {
+class ColourPage : public test::PaneTest {
  protected:
   DMVLColourPickerController& open(const Dictionary& rowProperties = {}) {
     opener_ = &push("DMVLPSListController");

@@ -11,6 +11,7 @@
 
 #include "host/ui/Application.h"
 #include "host/ui/Device.h"
+#include "host/ui/HostEnvironment.h"
 #include "tests/support/TempRoot.h"
 
 namespace vl::test {
@@ -87,7 +88,7 @@ TEST_F(Opener, AMissingOpenerIsReportedNotThrown) {
 TEST_F(Opener, TheApplicationHandsOverOnlyWhenAskedAndOnlyWebLinks) {
   DeviceProfile device;
   device.openableSchemes.insert("twitter");
-  Device::setCurrent(device);
+  HostEnvironment host({.device = device});
   Application& app = Application::shared();
   app.openURL("https://example.com/quiet");
   EXPECT_EQ(app.desktopHandOff(0), Application::DesktopHandOff::None);
@@ -102,7 +103,6 @@ TEST_F(Opener, TheApplicationHandsOverOnlyWhenAskedAndOnlyWebLinks) {
   app.openURL("https://example.com/lost");
   EXPECT_EQ(app.desktopHandOff(3), Application::DesktopHandOff::Failed);
   EXPECT_EQ(app.openedURLs().size(), 4u);
-  Device::setCurrent(DeviceProfile());
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "host/foundation/Clock.h"
 #include "host/foundation/RunLoop.h"
 #include "host/ui/EventGenerator.h"
+#include "host/ui/HostEnvironment.h"
 #include "host/ui/PanGestureRecognizer.h"
 #include "host/ui/TapGestureRecognizer.h"
 #include "host/ui/View.h"
@@ -29,14 +30,9 @@ void PrintTo(const Seen& s, std::ostream* os) {
 class Gestures : public testing::Test {
  protected:
   Gestures() {
-    Clock::install(&clock);
     target = root.addSubview(std::make_unique<View>(Rect(50, 100, 200, 100)));
     passive = target->addSubview(std::make_unique<View>(Rect(0, 0, 40, 40)));
     passive->setUserInteractionEnabled(false);
-  }
-  ~Gestures() override {
-    RunLoop::main().runDue();
-    Clock::install(nullptr);
   }
   template <class R>
   std::vector<Seen>& watch() {
@@ -50,6 +46,7 @@ class Gestures : public testing::Test {
   }
 
   ManualClock clock;
+  HostEnvironment host{{.clock = &clock}};
   View root{Rect(0, 0, 320, 480)};
   View* target;
   View* passive;

@@ -78,6 +78,23 @@ TEST_F(HostEnvironmentTest, AnInnerScopePutsBackEverythingTheOuterOneInstalled) 
   EXPECT_EQ(loads_.size(), 3u);
 }
 
+// A test that needs one value (here a clock) gives only that; a device it
+// changes under the running app is put back too.
+TEST_F(HostEnvironmentTest, AScopeKeepsWhatItIsNotGivenAndPutsBackADeviceChangedUnderIt) {
+  HostEnvironment outer(on("iphone", "/outer", outerClock_));
+  {
+    HostEnvironment inner({.clock = &innerClock_});
+    EXPECT_EQ(&Clock::current(), &innerClock_);
+    EXPECT_EQ(FileSystem::root(), "/outer");
+    EXPECT_EQ(Device::current().name, "iphone");
+    inner.setDevice(*DeviceProfile::named("ipad"));
+    EXPECT_EQ(Device::current().name, "ipad");
+    EXPECT_EQ(loads_, std::vector<std::string>{"iphone"});  // the pane keeps what it read at load
+  }
+  EXPECT_EQ(&Clock::current(), &outerClock_);
+  EXPECT_EQ(Device::current().name, "iphone");
+}
+
 TEST_F(HostEnvironmentTest, EndingDropsThePagesWorkAndRunsTheRestOnItsOwnClock) {
   std::vector<std::string> ran;
   {

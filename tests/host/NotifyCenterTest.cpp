@@ -6,8 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "host/foundation/FileSystem.h"
-#include "host/foundation/RunLoop.h"
+#include "host/ui/HostEnvironment.h"
 #include "tests/support/TempDir.h"
 
 namespace vl {
@@ -18,17 +17,13 @@ using ::testing::IsEmpty;
 
 class PostedNames : public ::testing::Test {
  protected:
-  void SetUp() override { FileSystem::setRoot(root_.path()); }
-  void TearDown() override {
-    RunLoop::main().runDue();  // the local deliveries, dropped with the centre
-    FileSystem::setRoot("/");
-  }
   void postNumbered(std::size_t from, std::size_t count) {
     for (std::size_t i = from; i < from + count; ++i) centre_.post("n" + std::to_string(i));
   }
 
   test::TempDir root_;
   NotifyCenter centre_;
+  HostEnvironment host_{{.root = root_.path()}};  // its end runs the local deliveries, before the centre goes
 };
 
 TEST_F(PostedNames, TheWindowKeepsOnlyTheMostRecentNames) {

@@ -11,10 +11,12 @@
 #include <cerrno>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <random>
 
 #include "host/foundation/Clock.h"
 #include "host/foundation/FileOps.h"
+#include "host/ui/HostEnvironment.h"
 #include "tests/support/TempDir.h"
 
 namespace vl {
@@ -173,11 +175,11 @@ TEST(PlistFile, TheKeptCopyIsNamedByTheClock) {
   test::TempDir dir;
   dir.write("s.plist", "no dictionary");
   ManualClock clock;  // 2027-01-15 08:00:00 UTC
-  Clock::install(&clock);
+  std::optional<HostEnvironment> host(HostEnvironment::Options{.clock = &clock});
   auto first = PlistFile::setEntry(dir.file("s.plist"), "k", Value(1));
   dir.write("s.plist", "damaged again");
   auto second = PlistFile::setEntry(dir.file("s.plist"), "k", Value(2));
-  Clock::install(nullptr);
+  host.reset();
   ASSERT_TRUE(first.ok()) << first.reason();
   ASSERT_TRUE(second.ok()) << second.reason();
   EXPECT_EQ(dir.read("s.plist.unreadable-20270115T080000Z"), "no dictionary");

@@ -23,7 +23,7 @@
 #include "host/ui/TapGestureRecognizer.h"
 #include "kit/PKColorInfoView.h"
 #include "tests/support/Figures.h"
-#include "tests/support/PaneFixture.h"
+#include "tests/support/PaneTest.h"
 #include "tests/support/PaneTour.h"
 #include "tests/support/RunProgram.h"
 #include "values/HexColour.h"
@@ -108,7 +108,7 @@ std::string everyEntryAs(const Value& v) {
   return *PlistCodec::encodeXml(Value(d));
 }
 
-class BadInputs : public test::PaneFixture {
+class BadInputs : public test::PaneTest {
  protected:
   // Shows every page of the pane; returns what the offsets page's size row shows.
   Value tour(int* pages = nullptr) {

@@ -16,7 +16,7 @@
 #include "host/prefs/ResourceList.h"
 #include "tests/support/FaultyOps.h"
 #include "tests/support/Figures.h"
-#include "tests/support/PaneFixture.h"
+#include "tests/support/PaneTest.h"
 #include "tests/support/RunProgram.h"
 
 namespace vl {
@@ -75,17 +75,17 @@ std::string slurp(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
-class FileFaults : public test::PaneFixture {
+class FileFaults : public test::PaneTest {
  protected:
   void SetUp() override {
-    PaneFixture::SetUp();
+    PaneTest::SetUp();
     ASSERT_TRUE(PlistFile::write(settingsPath(), oldSettings()).ok());
     ASSERT_EQ(chmod(settingsPath().c_str(), 0640), 0);
   }
   void TearDown() override {
     FileOps::install(nullptr);
     PlistFile::setFailureObserver(nullptr);
-    PaneFixture::TearDown();
+    PaneTest::TearDown();
   }
   std::string folder() const { return root_.file("User/Library/Preferences"); }
   mode_t mode() const {

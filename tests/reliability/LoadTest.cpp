@@ -17,6 +17,7 @@
 #include "host/foundation/PlistFile.h"
 #include "host/prefs/PSRootController.h"
 #include "host/prefs/ResourceList.h"
+#include "host/ui/HostEnvironment.h"
 #include "tests/support/Figures.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TempDir.h"
@@ -74,10 +75,8 @@ std::vector<std::string> strayFiles(const std::string& folder) {
 class Load : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
-    FileSystem::setRoot(root_.path());
     ASSERT_TRUE(FileSystem::makeDirectories(folder()));
   }
-  void TearDown() override { FileSystem::setRoot("/"); }
 
   bool inMemory() const { return std::string(GetParam()) == "memory"; }
   std::string folder() const { return root_.file("User/Library/Preferences"); }
@@ -88,6 +87,7 @@ class Load : public ::testing::TestWithParam<const char*> {
   std::string figureName(const std::string& what) const { return what + " (" + GetParam() + ")"; }
 
   test::TempDir root_{inMemory() ? test::TempDir::memoryBase() : std::string()};
+  HostEnvironment host_{{.root = root_.path()}};
   DMVLPSListController page_;
 };
 

@@ -12,7 +12,7 @@
 #include "host/foundation/FileOps.h"
 #include "host/foundation/PlistFile.h"
 #include "host/prefs/ResourceList.h"
-#include "tests/support/PaneFixture.h"
+#include "tests/support/PaneTest.h"
 #include "tests/support/TempDir.h"
 
 namespace vl {
@@ -189,7 +189,7 @@ TEST(SettingsFilePermissions, ATooLargeFileIsKeptAsideWhole) {
 
 // What rows say (their "defaults" domain, "key", notification name) never
 // takes a write outside the settings file of a plain domain name.
-class RowPaths : public test::PaneFixture {};
+class RowPaths : public test::PaneTest {};
 
 TEST_F(RowPaths, NothingARowSaysLeadsAWriteElsewhere) {
   struct Case {

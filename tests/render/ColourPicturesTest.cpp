@@ -16,13 +16,13 @@
 #include "host/ui/EventGenerator.h"
 #include "kit/PKColorPickerView.h"
 #include "tests/colour/ColourTestSupport.h"
-#include "tests/support/PaneFixture.h"
+#include "tests/support/PaneTest.h"
 #include "tests/support/Pixels.h"
 
 namespace vl {
 namespace {
 
-class ColourPictures : public test::PaneFixture {
+class ColourPictures : public test::PaneTest {
  protected:
   // A page with one colour row ("tintColour", stored under "TintColour").
   PSListController& pageWithColourRow() {

@@ -12,7 +12,7 @@
 #include "host/ui/ComposeViewController.h"
 #include "host/ui/MailComposeViewController.h"
 #include "host/ui/Screen.h"
-#include "tests/support/PaneFixture.h"
+#include "tests/support/PaneTest.h"
 #include "tests/support/Pixels.h"
 
 namespace vl {
@@ -22,7 +22,7 @@ const Colour kPaneTint{52 / 255.0, 170 / 255.0, 220 / 255.0, 1};
 const Colour kBar{247 / 255.0, 247 / 255.0, 247 / 255.0, 1};
 const Colour kDialog{248 / 255.0, 248 / 255.0, 248 / 255.0, 1};
 
-class ScreenRendererTest : public test::PaneFixture {
+class ScreenRendererTest : public test::PaneTest {
  protected:
   Canvas screen() { return ScreenRenderer().render(); }
 };

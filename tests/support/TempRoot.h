@@ -1,7 +1,7 @@
 #pragma once
-// A device root in a new temporary folder, made the current root for the
-// test's life and removed afterwards, whatever the test left in it
-// (unreadable folders, links that loop, tens of thousands of files).
+// A device root in a new temporary folder, removed afterwards whatever the
+// test left in it (unreadable folders, links that loop, tens of thousands of
+// files). A HostEnvironment scope makes it the current root.
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -11,12 +11,12 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "host/foundation/FileSystem.h"
 
 namespace vl::test {
 
@@ -26,21 +26,29 @@ class TempRoot {
     std::string pattern = (std::filesystem::temp_directory_path() / "vl-test-XXXXXX").string();
     if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
     path_ = pattern;
-    FileSystem::setRoot(path_);
     for (const char* folder : {"/User/Library/Preferences", "/Library/PreferenceBundles/VeluminePrefs.bundle",
                                "/Library/Application Support/Velumine/Themes", "/private/var/run/notifications"})
       makeFolder(folder);
   }
-  ~TempRoot() {
-    FileSystem::setRoot("/");
-    removeTree(path_);
-  }
+  ~TempRoot() { removeTree(path_); }
   TempRoot(const TempRoot&) = delete;
   TempRoot& operator=(const TempRoot&) = delete;
 
   const std::string& path() const { return path_; }
   // The real path of a device path under this root.
-  std::string real(std::string_view devicePath) const { return FileSystem::real(devicePath); }
+  std::string real(std::string_view devicePath) const {
+    std::string out = path_;
+    for (const auto& part : std::filesystem::path(devicePath).lexically_normal().relative_path())
+      if (!part.empty()) out += "/" + part.string();
+    return out;
+  }
+  // A file by its path from the root ("User/Library/..."), as a TempDir names them.
+  std::string file(const std::string& name) const { return real(name); }
+  std::string read(const std::string& name) const {
+    std::ifstream in(file(name), std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+  void write(const std::string& name, std::string_view bytes) const { writeFile(name, bytes); }
 
   void makeFolder(std::string_view devicePath) const { std::filesystem::create_directories(real(devicePath)); }
   void writeFile(std::string_view devicePath, std::string_view content = {}) const {

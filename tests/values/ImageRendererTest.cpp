@@ -8,21 +8,21 @@
 #include <vector>
 
 #include "host/ui/Device.h"
+#include "host/ui/HostEnvironment.h"
 
 namespace vl {
 namespace {
 
 class ImageRenderer : public testing::Test {
  protected:
-  void TearDown() override { Device::setCurrent(saved_); }
   void useScale(double scale) {
-    DeviceProfile p = saved_;
+    DeviceProfile p = Device::current();
     p.scale = scale;
-    Device::setCurrent(p);
+    host_.setDevice(p);
   }
 
  private:
-  DeviceProfile saved_ = Device::current();
+  HostEnvironment host_{{}};
 };
 
 TEST_F(ImageRenderer, DrawsOnceAtTheScreensScale) {

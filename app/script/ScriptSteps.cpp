@@ -27,10 +27,13 @@ Status open(ScriptContext& c, const std::vector<std::string>& a) {
   return Failure{"no page \"" + a[0] + "\""};
 }
 
-// A touch on the drawn way back; on the first page, or under a dialog, there is none and nothing happens.
-Status back(ScriptContext&, const std::vector<std::string>&) {
-  EventGenerator().tapPart(ScreenPart::kBack);
+// A touch on the drawn way back. The first page has none, and nothing happens;
+// under a dialog or a presented screen the touch lands nowhere, which is said.
+Status back(ScriptContext& c, const std::vector<std::string>&) {
+  if (c.session.navigation().viewControllers().size() < 2) return {};
+  const bool touched = EventGenerator().tapPart(ScreenPart::kBack);
   TouchLog::shared().take();
+  if (!touched) return Failure{"the way back is covered: answer what is shown first"};
   return {};
 }
 

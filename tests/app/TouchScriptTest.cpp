@@ -82,6 +82,16 @@ TEST(TouchScriptErrors, ATouchWhereNothingIsDrawnFails) {
   EXPECT_THAT(r.err, HasSubstr("stdin:3: step failed: tap 100 -40"));
 }
 
+TEST(TouchScriptErrors, BackUnderADialogFailsAndLeavesThePage) {
+  TempRoot scratch;
+  ProgramResult r = runProgram({"--root", scratch.path() + "/device", "run", "-"},
+                               "open OffsetPrefs\ntap-entry LSArtworkSize\nback\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_THAT(r.err, HasSubstr("the way back is covered"));
+  EXPECT_THAT(r.err, HasSubstr("stdin:3: step failed: back"));
+  EXPECT_THAT(r.out, Not(HasSubstr("Went back")));
+}
+
 TEST(TouchScriptErrors, RotateTakesOnlyAnOrientation) {
   TempRoot scratch;
   ProgramResult r = runProgram({"--root", scratch.path() + "/device", "run", "-"}, "rotate sideways\n");

@@ -11,6 +11,9 @@
 #include <string>
 #include <string_view>
 
+// Touches find drawn parts by measuring text, and fontconfig keeps what it
+// allocates then; each fuzz target is one source file, so this is its one copy.
+#include "app/cli/LeakSuppressions.h"
 #include "host/foundation/Clock.h"
 #include "host/foundation/FileSystem.h"
 #include "host/foundation/NotifyCenter.h"

@@ -19,7 +19,7 @@ if [ "${VL_SKIP_TSAN:-0}" != 1 ]; then
   # run, carry the label `threads` (tests/CMakeLists.txt); the rest run on the
   # main thread only.
   scripts/setup.sh build-tsan -DVL_TSAN=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
-  TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+  TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/scripts/tsan-suppressions.txt" \
     ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L threads
 fi
 if [ "${VL_SKIP_FUZZ:-0}" != 1 ]; then

@@ -95,8 +95,11 @@ class ConnectionThreads : public httplib::TaskQueue {
       lock.lock();
     }
     --live_;
-    // Told only once this thread is past every use of the queue.
-    std::notify_all_at_thread_exit(ended_, std::move(lock));
+    // Told under the lock: `shutdown` sees the count only after this thread
+    // releases it on return, and nothing of the queue is touched after that.
+    // (Telling at thread exit notified after the unlock, so a waiter woken
+    // early could destroy the condition while it was still being signalled.)
+    ended_.notify_all();
   }
 
   const std::size_t limit_;

@@ -50,13 +50,25 @@ SpecifierList& DMVLColourPickerController::specifiers() {
   return *_specifiers;
 }
 
+void DMVLColourPickerController::rotateView(Rect frame) {
+  DMVLPSListController::rotateView(frame);
+  if (!colorPickerView_) return;
+  // Its margins alone would keep the upright height below a sideways screen,
+  // and a sideways width off the left of an upright one.
+  colorPickerView_->setFrame(pickerFrame());
+  colorPickerView_->layoutIfNeeded();
+}
+
+Rect DMVLColourPickerController::pickerFrame() {
+  const Size tableSize = table().frame().size;
+  return isPad ? Rect({tableSize.width / 2 - kPadPickerSize.width / 2, kPadPickerTop}, kPadPickerSize)
+               : Rect(0, 0, tableSize.width, tableSize.height - kPhoneBottomMargin);
+}
+
 void DMVLColourPickerController::createPickerView() {
   auto picker = std::make_unique<PKColorPickerView>();
-  const Size tableSize = table().frame().size;
-  const Rect frame = isPad ? Rect({tableSize.width / 2 - kPadPickerSize.width / 2, kPadPickerTop}, kPadPickerSize)
-                           : Rect(0, 0, tableSize.width, tableSize.height - kPhoneBottomMargin);
   picker->setAutoresizingMask(FlexibleLeftMargin | FlexibleRightMargin);
-  picker->setFrame(frame);
+  picker->setFrame(pickerFrame());
   picker->setBackgroundColor(Colour::clear());
 
   Colour start = Colour::clear();

@@ -22,6 +22,8 @@ class DMVLColourPickerController : public DMVLPSListController {
   ~DMVLColourPickerController() override;
   // The picker's held-back colour is stored before the page leaves the screen.
   void viewWillDisappear(bool animated) override;
+  // The picker takes the frame the turned page gives it, as when it was made.
+  void rotateView(Rect frame) override;
   std::string_view className() const override { return "DMVLColourPickerController"; }
 
   SpecifierList& specifiers() override;
@@ -34,6 +36,9 @@ class DMVLColourPickerController : public DMVLPSListController {
   PKColorPickerView* colorPickerView() const { return colorPickerView_; }
 
  private:
+  // Where the picker goes in the table as it is now.
+  Rect pickerFrame();
+
   PKColorPickerView* colorPickerView_ = nullptr;
   std::optional<RunLoop::TaskId> pickerCreation_;
   TaskScope scope_;

@@ -1,8 +1,9 @@
 // Hex codes: a stored colour value read from the settings file, and the code
 // a user types into the colour information view's dialog. Reading never
 // fails (no digits read as black) and a colour written back reads the same;
-// in the view, a code with anything but "#" and hex digits brings the
-// invalid-code alert and leaves the colour as it was.
+// in the view, a typed code is the colour it names (one or two leading "#",
+// six hex digits or the three of the short form), and anything else brings
+// the invalid-code alert and leaves the colour as it was.
 
 #include <cstdint>
 #include <cstdlib>
@@ -22,6 +23,20 @@ bool isStoredForm(const std::string& s) {
   for (std::size_t i = 1; i < 7; ++i)
     if (!((s[i] >= '0' && s[i] <= '9') || (s[i] >= 'a' && s[i] <= 'f'))) return false;
   return true;
+}
+
+// What a typed code stands for, written out plainly: "#" and six lower-case
+// digits, or empty when it is to be refused.
+std::string meantCode(std::string typed) {
+  std::size_t hashes = typed.find_first_not_of('#');
+  if (hashes == std::string::npos) hashes = typed.size();
+  if (hashes > 2) return "";
+  std::string digits = typed.substr(hashes);
+  if (digits.size() != 6 && digits.size() != 3) return "";
+  if (digits.find_first_not_of("0123456789ABCDEFabcdef") != std::string::npos) return "";
+  for (char& c : digits) c = static_cast<char>(c >= 'A' && c <= 'F' ? c - 'A' + 'a' : c);
+  if (digits.size() == 3) digits = {digits[0], digits[0], digits[1], digits[1], digits[2], digits[2]};
+  return "#" + digits;
 }
 
 bool inUnitRange(double c) { return c >= 0 && c <= 1; }
@@ -56,10 +71,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string typed = field->text();
   if (!finger.tapDialogButton(1)) std::abort();
 
-  if (typed.find('#') == std::string::npos) typed = "#" + typed;
-  bool valid = typed.find_first_not_of("#0123456789ABCDEFabcdef") == std::string::npos;
-  if (valid) {
-    if (view->color() != vl::colourFromHexString(typed)) std::abort();
+  const std::string meant = meantCode(typed);
+  if (!meant.empty()) {
+    if (vl::hexStringFromColour(*view->color()) != meant) std::abort();
     if (view->hexColorLabel().text() != vl::hexStringFromColour(*view->color())) std::abort();
   } else {
     if (view->color() != before) std::abort();

@@ -1,6 +1,7 @@
 #include "kit/PKColorInfoView.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "host/foundation/Coder.h"
@@ -16,7 +17,6 @@ const double kPKColorInfoViewCornerRadius = 3.0;
 
 namespace {
 constexpr double kSwatchCornerRadius = 4.0;
-constexpr const char* kHexCharacters = "#0123456789ABCDEFabcdef";
 }  // namespace
 
 PKColorInfoView::PKColorInfoView() : PKColorInfoView(Rect()) {}
@@ -92,16 +92,17 @@ void PKColorInfoView::showHexEntry() {
 void PKColorInfoView::alertView(AlertView& alert, long clickedButtonAtIndex) {
   if (clickedButtonAtIndex == 1 && alert.tag() == kHexEntryTag) {
     const TextField* field = alert.textFieldAtIndex(0);
-    std::string text = field ? field->text() : std::string();
-    if (text.find('#') == std::string::npos) text = "#" + text;
-    if (text.find_first_not_of(kHexCharacters) != std::string::npos) {
+    // Strictly: a code read leniently ("##00ff00" as black, "#12345" as
+    // "#012345") would store a colour nobody typed.
+    const std::optional<Colour> typed = colourFromTypedHexCode(field ? field->text() : std::string());
+    if (!typed) {
       auto invalid = std::make_shared<AlertView>("Invalid HEX code", "Please enter a valid HEX code e.g. #1F334A",
                                                  this, "OK", std::vector<std::string>{});
       invalid->setTag(kInvalidCodeTag);
       invalid->show();
       return;
     }
-    setColor(colourFromHexString(text));
+    setColor(*typed);
     sendActionsForControlEvents(ControlEventValueChanged);
   } else if (alert.tag() == kInvalidCodeTag) {
     showHexEntry();  // the rejected text is not kept

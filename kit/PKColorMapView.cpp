@@ -183,6 +183,7 @@ void PKColorMapView::layoutSubviews() {
   updateColorCursor();
   _didLayoutSubview = true;
   updateQueueSuspension();
+  redrawIfResized();
 }
 
 Size PKColorMapView::intrinsicContentSize() const {
@@ -243,8 +244,54 @@ void PKColorMapView::attachColorMapLayers() {
     Transaction transaction(true);
     if (Layer* l = colorMapLayer()) l->setOpacity(_brightness);
   }
+  _shownImageSize = colorMapLayer() ? colorMapLayer()->frame().size : Size{};
   invalidateIntrinsicContentSize();
   View::animateWithDuration(kFadeInDuration, [this] { setAlpha(1); });
+  redrawIfResized();  // laid out again while they were drawn
+}
+
+void PKColorMapView::redrawIfResized() {
+  if (!_shownImageSize || _redrawPending || !_initializeQueue) return;
+  const Size wanted = intrinsicContentSize();
+  if (wanted == *_shownImageSize || wanted.width <= 0 || wanted.height <= 0) return;
+  _redrawPending = true;
+  _initializeQueue->addOperation([this] {
+    CreationInputs in;
+    {
+      std::lock_guard lock(_threadMutex);
+      in = _creationInputs;
+    }
+    auto colourImage = colorMapImageWithSize(in.frameSize, in.tileSize, in.saturationUpperLimit);
+    auto blackImage = backgroundImageWithSize(in.frameSize, in.tileSize);
+    {
+      std::lock_guard lock(_threadMutex);
+      _redrawnColourImage = std::move(colourImage);
+      _redrawnBlackImage = std::move(blackImage);
+    }
+    RunLoop::main().post(_scope, [this] { takeRedrawnImages(); });
+  });
+}
+
+void PKColorMapView::takeRedrawnImages() {
+  std::shared_ptr<const Image> colour, black;
+  {
+    std::lock_guard lock(_threadMutex);
+    colour = std::move(_redrawnColourImage);
+    black = std::move(_redrawnBlackImage);
+  }
+  _redrawPending = false;
+  Transaction transaction(true);
+  auto show = [](Layer* l, const std::shared_ptr<const Image>& image) {
+    if (!l) return;
+    l->setFrame(Rect({0, 0}, image ? image->size() : Size{}));
+    l->setContents(image);
+    if (image) l->setContentsScale(image->scale());
+  };
+  show(colorMapLayer(), colour);
+  show(colorMapBackgroundLayer(), black);
+  _shownImageSize = colour ? colour->size() : Size{};
+  invalidateIntrinsicContentSize();
+  redrawIfResized();  // turned again while they were drawn
 }
 
 void PKColorMapView::handleTap(GestureRecognizer& recognizer) {

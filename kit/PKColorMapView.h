@@ -9,7 +9,9 @@
 // view has been laid out with a usable frame and has a tile size and a
 // limit; until then the view is transparent, and it fades in once the
 // images are attached (on the main thread). Brightness is the opacity of the
-// colour layer over a black one, so it never redraws anything.
+// colour layer over a black one, so it never redraws anything. A map laid
+// out again at another size of whole tiles (the device turned) draws its
+// images again the same way, so what is shown is what a touch picks.
 //
 // Threads: only createColorMapLayer runs on the worker. It reads a copy of
 // the frame size, tile size and limit that the main thread keeps current,
@@ -100,6 +102,9 @@ class PKColorMapView : public Control, public PKColorMapViewInterface {
   void refreshCreationInputs();
   void placeCursorOnFirstTile();
   void attachColorMapLayers();
+  // Draws the images again, on the worker, when the whole tiles that fit no longer match them.
+  void redrawIfResized();
+  void takeRedrawnImages();
 
   std::optional<Colour> _color;
   double _brightness = 0.5;
@@ -122,6 +127,12 @@ class PKColorMapView : public Control, public PKColorMapViewInterface {
   Layer* _colorMapBackgroundLayer = nullptr;
   // Made on the worker, owned here until the main thread attaches them.
   std::unique_ptr<Layer> _detachedColorMapLayer, _detachedColorMapBackgroundLayer;
+  // Drawn again on the worker for a new size, until the main thread takes them.
+  std::shared_ptr<const Image> _redrawnColourImage, _redrawnBlackImage;
+
+  // Main thread: the size of the images shown, and whether new ones are on their way.
+  std::optional<Size> _shownImageSize;
+  bool _redrawPending = false;
 };
 
 }  // namespace vl

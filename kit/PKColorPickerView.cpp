@@ -24,6 +24,9 @@ constexpr double kInfoViewHeight = 84;
 constexpr double kSliderGap = 9;
 constexpr double kTrackHeight = 11;
 constexpr double kAlphaSliderRise = 35;
+// Held sideways: the width beside the map for the information view and a
+// slider a finger can still use.
+constexpr double kSideBandWidth = 240;
 
 timeval timevalFromMicros(std::int64_t micros) {
   std::int64_t seconds = micros / kMicrosPerSecond;
@@ -291,13 +294,23 @@ void PKColorPickerView::layoutSubviews() {
   // Whole tiles only: the map shrinks to its image and sits at the bottom left.
   Control& map = colorMapView().control();
   map.setFrame({0, kMapTop, w, std::max(w, h - kMapTop)});
-  const Size tiles = map.intrinsicContentSize();
+  Size tiles = map.intrinsicContentSize();
+  Rect info{kInfoViewInset, (h - tiles.height - kInfoViewHeight) / 2, kInfoViewWidth, kInfoViewHeight};
+  if (h - tiles.height < kInfoViewHeight) {
+    // A mend: these formulas size the map by the picker's width, so a picker
+    // wider than tall (a phone held sideways) gets a map taller than itself,
+    // running off the top with the information view and sliders above it.
+    // Then the map takes the height there is, and the other parts stand
+    // beside it, in the band that was above it.
+    map.setFrame({0, 0, std::max(0.0, w - kSideBandWidth), h});
+    tiles = map.intrinsicContentSize();
+    info = {tiles.width + kInfoViewInset, (h - kInfoViewHeight) / 2, kInfoViewWidth, kInfoViewHeight};
+  }
   map.setFrame({0, h - tiles.height, tiles.width, tiles.height});
-  const double mapTop = h - tiles.height;
 
-  Control& info = colorInfoView().control();
-  info.setFrame({kInfoViewInset, (mapTop - kInfoViewHeight) / 2, kInfoViewWidth, kInfoViewHeight});
-  const double right = info.frame().maxX(), bottom = info.frame().maxY();
+  Control& infoView = colorInfoView().control();
+  infoView.setFrame(info);
+  const double right = info.maxX(), bottom = info.maxY();
 
   // The track's bottom is level with the top of the information view's label strip.
   const Rect track{right + kSliderGap, bottom - kPKColorInfoViewLabelHeight - kTrackHeight,

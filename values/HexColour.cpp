@@ -41,6 +41,22 @@ Colour colourFromHexString(std::optional<std::string_view> hex) {
   return {((n >> 16) & 0xFF) / 255.0, ((n >> 8) & 0xFF) / 255.0, (n & 0xFF) / 255.0, 1};
 }
 
+std::optional<Colour> colourFromTypedHexCode(std::string_view code) {
+  std::size_t hashes = 0;
+  while (hashes < code.size() && code[hashes] == '#') ++hashes;
+  if (hashes > 2) return std::nullopt;
+  const std::string_view digits = code.substr(hashes);
+  if (digits.size() != 6 && digits.size() != 3) return std::nullopt;
+  std::uint32_t n = 0;
+  for (char c : digits) {
+    const int d = hexDigit(c);
+    if (d < 0) return std::nullopt;
+    // The short form doubles each digit: "f" is "ff".
+    n = digits.size() == 3 ? (n << 8) | static_cast<std::uint32_t>(d * 0x11) : (n << 4) | static_cast<std::uint32_t>(d);
+  }
+  return Colour{((n >> 16) & 0xFF) / 255.0, ((n >> 8) & 0xFF) / 255.0, (n & 0xFF) / 255.0, 1};
+}
+
 std::string hexStringFromColour(const Colour& colour) {
   const std::uint32_t n = component(colour.red()) << 16 | component(colour.green()) << 8 | component(colour.blue());
   static constexpr char digits[] = "0123456789abcdef";

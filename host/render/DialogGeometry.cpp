@@ -34,6 +34,7 @@ DialogGeometry::DialogGeometry(const AlertView& dialog) {
   PaintContext context(scratch.cairo(), 1, renderer);
   for (auto& [index, frame] : painters::alertButtonFrames(dialog, context.text(), area))
     buttons_.push_back({index, frame});
+  title_ = painters::alertTitleFrame(dialog, context.text(), area);
 }
 
 std::optional<long> DialogGeometry::buttonAt(Point p) const {

@@ -32,6 +32,8 @@ class DialogGeometry {
   // The keyboard, while a field takes typing.
   const TextField* typingField() const { return typing_; }
   std::optional<Rect> keyboardFrame() const { return keyboard_; }
+  // Where its title is drawn, if it has one.
+  std::optional<Rect> titleFrame() const { return title_; }
   // What the dialog is centred in: the screen, or the part of it above the keyboard and its bar.
   Rect dialogArea() const { return area_; }
 
@@ -42,6 +44,7 @@ class DialogGeometry {
   const TextField* typing_ = nullptr;
   std::optional<Rect> keyboard_;
   Rect area_;
+  std::optional<Rect> title_;
 };
 
 }  // namespace vl

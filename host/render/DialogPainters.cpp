@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,7 @@ const Font kMessageFont = Font::systemFontOfSize(13);
 
 struct AlertLayout {
   std::vector<std::string> title, message;
-  double titleTop = 0, messageTop = 0, fieldsTop = 0, buttonsTop = 0, height = 0;
+  double titleTop = 0, titleBottom = 0, messageTop = 0, fieldsTop = 0, buttonsTop = 0, height = 0;
   // Where the title and message are cut off when the dialog is squeezed.
   double textBottom = 0;
   std::size_t fields = 0;
@@ -30,8 +31,11 @@ struct AlertLayout {
 };
 
 // `room`: the height the dialog may take. A dialog taller than that gives up
-// lines of its title and message first, as the platform's scrolls them, so
-// its field and buttons stay in view above a keyboard.
+// lines of its message first, as the platform's scrolls them, so its field
+// and buttons stay in view above a keyboard. One that still does not fit
+// (a phone held sideways, a keyboard and its bar under it) closes its gaps
+// and keeps its title to one line, cut with an ellipsis, and what of the
+// message fits under it: the title stays on the screen.
 AlertLayout layOut(const AlertView& dialog, TextPainter& text, double room) {
   AlertLayout l;
   const double width = kAlertWidth - 2 * kAlertPad;
@@ -41,6 +45,7 @@ AlertLayout layOut(const AlertView& dialog, TextPainter& text, double room) {
     l.title = text.wrap(dialog.title(), width);
     l.titleTop = y;
     y += l.title.size() * text.lineHeight() * 1.15;
+    l.titleBottom = y;
   }
   if (!dialog.message().empty()) {
     text.setFont(kMessageFont);
@@ -64,21 +69,57 @@ AlertLayout layOut(const AlertView& dialog, TextPainter& text, double room) {
     if (n <= 2 || i != dialog.cancelButtonIndex()) l.order.push_back(i);
   // With three or more, the cancel button sits at the bottom.
   if (n > 2 && dialog.cancelButtonIndex() >= 0) l.order.push_back(dialog.cancelButtonIndex());
-  double rows = l.sideBySide ? 1 : static_cast<double>(n);
-  l.height = y + rows * kButtonHeight;
-  constexpr double kTextStart = 19;
-  const double squeeze = std::clamp(l.height - room, 0.0, std::max(0.0, l.textBottom - kTextStart));
-  l.textBottom -= squeeze;
-  l.fieldsTop -= squeeze;
-  l.buttonsTop -= squeeze;
-  l.height -= squeeze;
+  const double buttons = (l.sideBySide ? 1 : static_cast<double>(n)) * kButtonHeight;
+  l.height = y + buttons;
+  // The message's lines go first, cut off at the bottom of the text.
+  const double squeeze = std::max(0.0, l.height - room);
+  if (squeeze <= l.textBottom - std::max(l.titleBottom, 19.0)) {
+    l.textBottom -= squeeze;
+    l.fieldsTop -= squeeze;
+    l.buttonsTop -= squeeze;
+    l.height -= squeeze;
+    return l;
+  }
+
+  // Tight: small gaps, the title on one line, then as many message lines as fit.
+  constexpr double kTightTop = 6, kTightGap = 6;
+  y = kTightTop;
+  if (!l.title.empty()) {
+    text.setFont(kTitleFont);
+    if (l.title.size() > 1) l.title = {text.truncated(dialog.title(), width)};
+    l.titleTop = y;
+    y += text.lineHeight();
+    l.titleBottom = y;
+  }
+  const double below = (l.fields ? kTightGap + l.fields * kFieldHeight : 0) + kTightGap + buttons;
+  if (!l.message.empty()) {
+    text.setFont(kMessageFont);
+    const double line = text.lineHeight();
+    const auto fit = static_cast<std::size_t>(std::max(0.0, std::floor((room - below - y) / line)));
+    if (fit < l.message.size()) {
+      // The last line shown says there is more.
+      if (fit > 0) l.message[fit - 1] = text.truncated(l.message[fit - 1] + " " + l.message[fit] + "\xE2\x80\xA6", width);
+      l.message.resize(fit);
+    }
+    l.messageTop = y;
+    y += l.message.size() * line;
+  }
+  l.textBottom = y;
+  if (l.fields) {
+    y += kTightGap;
+    l.fieldsTop = y;
+    y += l.fields * kFieldHeight;
+  }
+  y += kTightGap;
+  l.buttonsTop = y;
+  l.height = y + buttons;
   return l;
 }
 
-// Centred in the area; one still too tall keeps its bottom (the buttons) in
-// the area and runs off its top.
+// Centred in the area; one still too tall keeps its top on the screen and
+// runs into what is below the area.
 Rect alertBox(const AlertLayout& l, const Rect& area) {
-  double y = l.height <= area.height() ? area.midY() - l.height / 2 : area.maxY() - l.height;
+  double y = l.height <= area.height() ? area.midY() - l.height / 2 : std::max(0.0, area.maxY() - l.height);
   return {std::round(area.midX() - kAlertWidth / 2), std::round(y), kAlertWidth, l.height};
 }
 
@@ -239,6 +280,13 @@ void alert(const AlertView& dialog, PaintContext& context, const Rect& area) {
     text.drawLine(titles[static_cast<std::size_t>(index)], {button.x() + 8, button.y(), button.width() - 16, button.height()},
                   TextAlignment::Center, appearance::kSystemBlue);
   }
+}
+
+std::optional<Rect> alertTitleFrame(const AlertView& dialog, TextPainter& text, const Rect& area) {
+  AlertLayout l = layOut(dialog, text, area.height());
+  if (l.title.empty()) return std::nullopt;
+  Rect box = alertBox(l, area);
+  return Rect(box.x() + kAlertPad, box.y() + l.titleTop, kAlertWidth - 2 * kAlertPad, l.titleBottom - l.titleTop);
 }
 
 std::vector<std::pair<long, Rect>> alertButtonFrames(const AlertView& dialog, TextPainter& text, const Rect& area) {

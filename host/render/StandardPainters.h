@@ -96,6 +96,8 @@ double barButtonItem(const BarButtonItem& item, double x, bool alignRight, const
 // takes typing, its caret, in `box`.
 void fieldText(const TextField& field, const Rect& box, PaintContext& context);
 
+// Where `alert` draws the dialog's title in `area`, if it has one.
+std::optional<Rect> alertTitleFrame(const AlertView& dialog, TextPainter& text, const Rect& area);
 // Where `alert` draws the dialog's buttons in `area`: (button index, frame), top or left first.
 std::vector<std::pair<long, Rect>> alertButtonFrames(const AlertView& dialog, TextPainter& text, const Rect& area);
 

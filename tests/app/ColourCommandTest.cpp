@@ -9,8 +9,10 @@
 #include <sstream>
 
 #include "host/foundation/PlistFile.h"
+#include "host/ui/Geometry.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TempRoot.h"
+#include "values/HexColour.h"
 
 namespace vl::test {
 namespace {
@@ -59,8 +61,9 @@ TEST_F(ColourApp, ATypedCodeIsStoredAnnouncedAndShownByTheRow) {
     const char* swatch;
   } cases[] = {
       {"#1F334A", "#1f334a", "swatch #1f334a ring #04070a"},
-      {"1f334a", "#1f334a", "swatch #1f334a ring #04070a"},  // the dialog puts the "#" back
-      {"#12", "#000012", "swatch #000012 ring #000000"},
+      {"1f334a", "#1f334a", "swatch #1f334a ring #04070a"},
+      {"##00ff00", "#00ff00", "swatch #00ff00 ring #00bf00"},  // a "#" typed after the field's own
+      {"#0f0", "#00ff00", "swatch #00ff00 ring #00bf00"},
       {"#FFFFFF", "#ffffff", "swatch #ffffff ring #bfbfbf"},
   };
   for (const Case& c : cases) {
@@ -80,7 +83,7 @@ TEST_F(ColourApp, ATypedCodeIsStoredAnnouncedAndShownByTheRow) {
 }
 
 TEST_F(ColourApp, AnInvalidCodeIsRefusedAndNothingIsStored) {
-  for (const char* code : {"#zz", "#12 34", "#1f334g"}) {
+  for (const char* code : {"#zz", "#12 34", "#1f334g", "#12345", "#1f334aff", "###00ff00"}) {
     SCOPED_TRACE(code);
     ProgramResult r = run({"colour", "LockOtherPrefs", "LSPrimaryColour", code});
     EXPECT_EQ(r.status, 1);
@@ -165,6 +168,82 @@ TEST_F(ColourApp, DumpShowsThePickerFramesOnPhoneAndPad) {
     EXPECT_EQ(frameOf(objects[1], "PKColorMapView"), c.map);
     EXPECT_EQ(frameOf(objects[1], "PKColorInfoView"), c.info);
     EXPECT_EQ(frameOf(objects[1], "PKBrightnessSlider"), c.brightness);
+  }
+}
+
+// However the device is held, from the command line: every part of the
+// colour page lies on the page, a drag along the map's top row stores the
+// colour under the finger, a tap on the information view opens the hex dialog,
+// and `colour` types a code on a page opened sideways.
+TEST_F(ColourApp, TheColourPageFitsTheScreenHoweverTheDeviceIsHeld) {
+  struct Case {
+    const char* device;
+    const char* orientation;  // held so from the start
+    const char* turn;         // then turned, or not
+    std::vector<double> picker, map;
+  } cases[] = {
+      {"iphone", "landscape", "", {0, 0, 568, 222}, {0, 14, 320, 208}},
+      {"iphone", "portrait", "rotate landscape\n", {0, 0, 568, 222}, {0, 14, 320, 208}},
+      {"iphone", "landscape", "rotate portrait\n", {0, 0, 320, 438}, {0, 118, 320, 320}},
+      {"iphone6plus", "landscape", "", {0, 0, 736, 316}, {0, 12, 496, 304}},
+      {"iphone6plus", "portrait", "rotate landscape\n", {0, 0, 736, 316}, {0, 12, 496, 304}},
+      {"iphone6plus", "landscape", "rotate portrait\n", {0, 0, 414, 606}, {0, 110, 400, 496}},
+      {"ipad", "landscape", "", {312, 25, 400, 600}, {0, 104, 400, 496}},
+      {"ipad", "portrait", "rotate landscape\n", {312, 25, 400, 600}, {0, 104, 400, 496}},
+      {"ipad", "landscape", "rotate portrait\n", {184, 25, 400, 600}, {0, 104, 400, 496}},
+  };
+  auto number = [](double v) {
+    std::ostringstream out;
+    out << v;
+    return out.str();
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.device) + " " + c.orientation + " " + c.turn);
+    // On the page, the map's first tile and its top row's last tile but one.
+    const double left = c.picker[0] + c.map[0], top = c.picker[1] + c.map[1], columns = c.map[2] / 16;
+    const Point from{left + 8, top + 8}, to{left + c.map[2] - 24, top + 8};
+    ProgramResult r = run({"--device", c.device, "--orientation", c.orientation, "run", "-"},
+                          "open LockOtherPrefs\npress LSPrimaryColour\nwait 0.1\n" + std::string(c.turn) +
+                              "dump --json\ndrag " + number(from.x) + " " + number(from.y) + " " + number(to.x) + " " +
+                              number(to.y) + " 6 0.1\nwait 0.1\ndump --json\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<nlohmann::json> objects = jsonLines(r.out);
+    ASSERT_EQ(objects.size(), 2u) << r.out;
+    const std::vector<double> table = frameOf(objects[0], "TableView"), picker = frameOf(objects[0], "PKColorPickerView");
+    EXPECT_EQ(picker, c.picker);
+    EXPECT_EQ(frameOf(objects[0], "PKColorMapView"), c.map);
+    for (const char* part : {"PKColorMapView", "PKColorInfoView", "PKBrightnessSlider"}) {
+      std::vector<double> f = frameOf(objects[0], part);
+      ASSERT_EQ(f.size(), 4u) << part;
+      // The slider by its track: its frame reaches 20 points past each end and 10 above and below, for the cursor.
+      if (std::string(part) == "PKBrightnessSlider") f = {f[0] + 20, f[1] + 10, f[2] - 40, f[3] - 20};
+      const double x = picker[0] + f[0], y = picker[1] + f[1];
+      EXPECT_TRUE(x >= 0 && y >= 0 && x + f[2] <= table[2] && y + f[3] <= table[3])
+          << part << " at " << x << ", " << y << " on a page of " << table[2] << " x " << table[3];
+    }
+
+    const std::string expected = hexStringFromColour(Colour::fromHSB((columns - 2) / columns, 1, 1, 1));
+    const nlohmann::json* shown = find(objects[1], "PKColorInfoView");
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ((*shown)["subviews"][0]["text"], expected) << "the picker shows the colour under the finger";
+    EXPECT_EQ(stored("LSPrimaryColour"), Value(expected));
+
+    // The information view, where the dump puts it, opens the hex dialog.
+    const std::vector<double> f = frameOf(objects[1], "PKColorInfoView");
+    const std::string tapAt = number(picker[0] + f[0] + f[2] / 2) + " " + number(picker[1] + f[1] + f[3] / 2);
+    ProgramResult tapped = run({"--device", c.device, "--orientation", c.orientation, "run", "-"},
+                               "open LockOtherPrefs\npress LSPrimaryColour\nwait 0.1\n" + std::string(c.turn) +
+                                   "tap " + tapAt + "\n");
+    ASSERT_EQ(tapped.status, 0) << tapped.err;
+    EXPECT_THAT(tapped.out, HasSubstr("Tapped PKColorInfoView at ("));
+    EXPECT_THAT(tapped.out, HasSubstr("Dialog: \"Hex Value\""));
+  }
+  for (const char* device : {"iphone", "iphone6plus", "ipad"}) {
+    SCOPED_TRACE(device);
+    ProgramResult r = run({"--device", device, "--orientation", "landscape", "colour", "LockOtherPrefs",
+                           "LSSecondaryColour", "#34aadc"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(stored("LSSecondaryColour"), Value("#34aadc"));
   }
 }
 

@@ -402,6 +402,39 @@ test("Rotate turns the phone: the picture is wider than tall, and a switch at th
   await page.waitForFunction(() => document.querySelector("#screen").width === 640);
 });
 
+test("on the phone held sideways the colour page fits: a drag on the map and a typed code are stored", async () => {
+  await home();
+  await tapRow("lockOther");
+  await openedPage("LockOtherPrefs");
+  await tapRow("LSPrimaryColour");
+  await openedPage("DMVLColourPickerController");
+  await page.click("#rotate");
+  await until((st) => st.orientation === "landscape", "the device turns");
+  await settled();
+  const code = (st) => (st.settings.find((e) => e.key === "LSPrimaryColour")?.value ?? "").replace(/"/g, "");
+  const before = code(await state());
+  // Sideways the navigation bar is 32 high; the map, 320 x 208, sits 14 below it at the left.
+  const from = await at(20, 32 + 14 + 8), to = await at(300, 32 + 14 + 8);
+  await page.mouse.move(from.x, from.y);
+  await page.mouse.down();
+  for (let i = 1; i <= 8; i++) {
+    await page.mouse.move(from.x + (to.x - from.x) * i / 8, from.y);
+    await page.waitForTimeout(40);
+  }
+  await page.mouse.up();
+  const picked = code(await until((st) => code(st) !== before, "the drag stores a colour"));
+  assert.match(picked, /^#[0-9a-f]{6}$/);
+  // The information view stands right of the map, halfway down the picker; the field starts with "#".
+  await tap(328 + 33, 32 + 69 + 42);
+  await page.locator("#dialog").waitFor({ state: "visible" });
+  await page.keyboard.type("#00ff00");
+  await page.keyboard.press("Enter");
+  await page.locator("#dialog").waitFor({ state: "hidden" });
+  await until((st) => code(st) === "#00ff00", "the typed code is stored as typed");
+  await page.click("#rotate");
+  await until((st) => st.orientation === "portrait", "the device turns back");
+});
+
 test("two simulators side by side in one browser each keep their session", async () => {
   const otherRoot = mkdtempSync(path.join(tmpdir(), "vl-sim-"));
   let other;

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
+#include <utility>
 
 #include "colour/DMVLColourPickerLinkCell.h"
 #include "host/foundation/NotifyCenter.h"
@@ -13,6 +15,7 @@
 #include "tests/colour/ColourTestSupport.h"
 #include "tests/kit/KitTestSupport.h"
 #include "tests/support/PaneTest.h"
+#include "values/HSVColor.h"
 #include "values/HexColour.h"
 
 namespace vl {
@@ -119,52 +122,79 @@ TEST_F(ColourPage, ThePickerKeepsItsSizeAndSharesAWidthChangeBetweenItsMargins) 
   EXPECT_EQ(picker.frame(), Rect(312, 25, 400, 600));
 }
 
-// Turned: a page opened sideways places its picker by the landscape table; a
-// page turned later keeps the picker's size and shares the width change
-// between its margins. Either way the parts lie where the picker's layout puts
-// them for its size.
-TEST_F(ColourPage, ThePickerFollowsTheDeviceTurning) {
-  struct Parts {
-    Rect map, info, brightness;  // the brightness slider's alignment rectangle
-  };
-  // The landscape phone's picker is wider than tall: its map, as wide as the
-  // picker allows in whole tiles, stands mostly above the picker.
-  const Parts wide{{0, -338, 560, 560}, {8, -211, 66, 84}, {83, -156, 476, 11}};
-  const Parts phone{{0, 118, 320, 320}, {8, 17, 66, 84}, {83, 72, 228, 11}};
-  const Parts pad{{0, 104, 400, 496}, {8, 10, 66, 84}, {83, 65, 308, 11}};
+// However the device is held (opened sideways, turned after opening, turned
+// back upright), the picker takes the page as it is now: every part lies on
+// the page, the map shows the tiles a finger picks, a drag stores the colour
+// under the finger and a tap on the information view opens the hex dialog.
+TEST_F(ColourPage, ThePickerFitsThePageHoweverTheDeviceIsHeld) {
+  enum class Held { OpenedSideways, TurnedAfterOpening, TurnedBack };
   struct Case {
-    const char* name;
     const char* device;
-    bool openedTurned;  // else opened upright, then turned
+    Held held;
     Size table;
-    Rect picker;
-    Parts parts;
+    Rect picker, map;
   } cases[] = {
       // Sideways the phone hides its status bar and lowers its navigation bar to 32 points.
-      {"phone, opened sideways", "iphone", true, {568, 288}, {0, 0, 568, 222}, wide},
-      {"phone, turned", "iphone", false, {568, 288}, {124, 0, 320, 438}, phone},
-      {"pad, opened sideways", "ipad", true, {1024, 704}, {312, 25, 400, 600}, pad},
-      {"pad, turned", "ipad", false, {1024, 704}, {312, 25, 400, 600}, pad},
+      {"iphone", Held::OpenedSideways, {568, 288}, {0, 0, 568, 222}, {0, 14, 320, 208}},
+      {"iphone", Held::TurnedAfterOpening, {568, 288}, {0, 0, 568, 222}, {0, 14, 320, 208}},
+      {"iphone", Held::TurnedBack, {320, 504}, {0, 0, 320, 438}, {0, 118, 320, 320}},
+      {"iphone6plus", Held::OpenedSideways, {736, 382}, {0, 0, 736, 316}, {0, 12, 496, 304}},
+      {"iphone6plus", Held::TurnedAfterOpening, {736, 382}, {0, 0, 736, 316}, {0, 12, 496, 304}},
+      {"iphone6plus", Held::TurnedBack, {414, 672}, {0, 0, 414, 606}, {0, 110, 400, 496}},
+      {"ipad", Held::OpenedSideways, {1024, 704}, {312, 25, 400, 600}, {0, 104, 400, 496}},
+      {"ipad", Held::TurnedAfterOpening, {1024, 704}, {312, 25, 400, 600}, {0, 104, 400, 496}},
+      {"ipad", Held::TurnedBack, {768, 960}, {184, 25, 400, 600}, {0, 104, 400, 496}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    useDevice(c.device, "8.1.2", c.openedTurned ? Orientation::Landscape : Orientation::Portrait);
+    SCOPED_TRACE(std::string(c.device) + " " + std::to_string(static_cast<int>(c.held)));
+    const bool sideways = c.held != Held::TurnedAfterOpening;
+    useDevice(c.device, "8.1.2", sideways ? Orientation::Landscape : Orientation::Portrait);
+    store({{"TintColour", Value("#1f334a")}});
     PKColorPickerView& picker = openPicker();
-    picker.layoutIfNeeded();
-    if (!c.openedTurned) Application::shared().setOrientation(Orientation::Landscape);
-    const View& table = *picker.superview();
+    ASSERT_TRUE(mapTakesTouches(picker));
+    if (c.held != Held::OpenedSideways)
+      Application::shared().setOrientation(sideways ? Orientation::Portrait : Orientation::Landscape);
+    ASSERT_TRUE(mapTakesTouches(picker));
+
+    View& table = *picker.superview();
     EXPECT_EQ(table.frame().size, c.table);
     EXPECT_EQ(picker.frame(), c.picker);
-    const View& brightness = picker.brightnessSlider().control();
-    EXPECT_EQ(picker.colorMapView().control().frame(), c.parts.map);
-    EXPECT_EQ(picker.colorInfoView().control().frame(), c.parts.info);
-    EXPECT_EQ(brightness.alignmentRectForFrame(brightness.frame()), c.parts.brightness);
+    auto& map = dynamic_cast<PKColorMapView&>(picker.colorMapView().control());
+    EXPECT_EQ(map.frame(), c.map);
+    const Rect page({0, 0}, table.frame().size);
+    const Control& brightness = picker.brightnessSlider().control();
+    // The slider by its track: its frame reaches past the track for the cursor's sake, upright too.
+    const Rect track = brightness.alignmentRectForFrame(brightness.frame());
+    for (const auto& [part, frame] : {std::pair<const View*, Rect>{&map, map.frame()},
+                                      {&picker.colorInfoView().control(), picker.colorInfoView().control().frame()},
+                                      {&brightness, track}}) {
+      const Rect onPage(picker.convertPoint(frame.origin, &table), frame.size);
+      EXPECT_TRUE(page.contains(onPage.origin) && onPage.maxX() <= page.maxX() && onPage.maxY() <= page.maxY())
+          << part->className() << " at " << onPage.x() << ", " << onPage.y();
+    }
+    ASSERT_NE(map.colorMapLayer(), nullptr);
+    EXPECT_EQ(map.colorMapLayer()->frame().size, map.frame().size) << "drawn for the map as it is now";
+    // The cursor stands on the stored colour's tile.
+    HSVColor hsv;
+    HSVColorFromUIColor(colourFromHexString("#1f334a"), hsv);
+    const double columns = map.frame().width() / 16, rows = map.frame().height() / 16;
+    EXPECT_EQ(map.colorCursor().transform().tx, std::trunc(columns * hsv.h + 0.5) * 16);
+    EXPECT_EQ(map.colorCursor().transform().ty, std::trunc((rows - 1) * (1 - hsv.s) + 0.5) * 16);
 
-    // Turned back and forth, it comes back to the same place.
-    const Rect before = picker.frame();
-    Application::shared().setOrientation(Orientation::Portrait);
-    Application::shared().setOrientation(Orientation::Landscape);
-    EXPECT_EQ(picker.frame(), before);
+    // Along the top row to the last tile but one, through the table as a finger goes.
+    const Point target = map.convertPoint({map.frame().width() - 24, 8}, &table);
+    EventGenerator finger;
+    ASSERT_TRUE(finger.drag(table, map.convertPoint({8, 8}, &table), target, 6, 0.1));
+    RunLoop::main().advance(1'000'000);
+    const Colour expected = Colour::fromHSB((columns - 2) / columns, 1, hsv.v, 1);
+    EXPECT_EQ(stored("TintColour"), Value(hexStringFromColour(expected)));
+
+    const View& info = picker.colorInfoView().control();
+    ASSERT_TRUE(finger.tap(table, info.convertPoint({33, 42}, &table)));
+    AlertView* dialog = Application::shared().frontmostAlert();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->title(), "Hex Value");
+    ASSERT_TRUE(finger.tapDialogButton(0));
   }
 }
 

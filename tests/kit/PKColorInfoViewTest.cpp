@@ -92,14 +92,22 @@ TEST_F(ColorInfoView, EnteredCodes) {
     bool valid;
     Colour colour;
   } cases[] = {
-      {"1f334a", true, rgb(0x1f, 0x33, 0x4a)},  // "#" put in front
+      {"1f334a", true, rgb(0x1f, 0x33, 0x4a)},
       {"#1F334A", true, rgb(0x1f, 0x33, 0x4a)},
       {"#1f334a", true, rgb(0x1f, 0x33, 0x4a)},
-      {"#", true, Colour::black()},  // untouched
-      {"", true, Colour::black()},
-      {"##1f", true, Colour::black()},
-      {"#12345678", true, rgb(0x34, 0x56, 0x78)},
-      {"12#34", true, rgb(0, 0, 0x02)},  // read from the second character
+      {"##00ff00", true, rgb(0, 0xff, 0)},  // the field's "#" and one typed
+      {"#0f0", true, rgb(0, 0xff, 0)},      // the short form
+      {"fff", true, rgb(0xff, 0xff, 0xff)},
+      {"##A5c", true, rgb(0xaa, 0x55, 0xcc)},
+      {"#", false, {}},  // untouched
+      {"", false, {}},
+      {"##1f", false, {}},
+      {"###00ff00", false, {}},
+      {"#12345", false, {}},
+      {"#1f334aff", false, {}},
+      {"#12345678", false, {}},
+      {"12#34", false, {}},
+      {"00ff00#", false, {}},
       {"#1f 334a", false, {}},
       {" 1f334a", false, {}},
       {"0x1f334a", false, {}},

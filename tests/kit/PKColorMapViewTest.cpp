@@ -199,6 +199,32 @@ TEST_F(ColorMap, BrightnessIsTheColourLayersOpacity) {
   EXPECT_EQ(events, 0);
 }
 
+// Turned, a shown map is laid out at another size: it draws its images for
+// that size, so the tile under a finger is the tile shown; a size with the
+// same whole tiles draws nothing again.
+TEST_F(ColorMap, AShownMapLaidOutAtAnotherSizeIsDrawnForIt) {
+  auto map = makeMap();
+  show(*map);
+  const auto first = map->colorMapLayer()->contents();
+  map->setFrame({0, 0, 330, 200});
+  show(*map);
+  EXPECT_EQ(map->colorMapLayer()->contents(), first) << "the same whole tiles";
+
+  map->setFrame({0, 0, 208, 320});
+  show(*map);
+  ASSERT_NE(map->colorMapLayer()->contents(), first);
+  EXPECT_EQ(map->colorMapLayer()->frame(), Rect(0, 0, 208, 320));
+  EXPECT_EQ(map->colorMapBackgroundLayer()->frame(), Rect(0, 0, 208, 320));
+  EXPECT_EQ(map->colorMapLayer()->contents()->size(), (Size{208, 320}));
+  // 13 columns, 20 rows: the bottom right tile.
+  map->update({200, 315});
+  const HSVColor hsv = hsvOf(*map);
+  EXPECT_NEAR(hsv.h, 12 / 13.0, 1e-9);
+  EXPECT_NEAR(hsv.s, 0.05, 1e-6);
+  EXPECT_EQ(cursorTile(*map), (std::array<double, 2>{12, 19}));
+  EXPECT_EQ(map->colorMapLayer()->opacity(), 0.5) << "the brightness stays";
+}
+
 TEST_F(ColorMap, CreationWaitsForLayoutTileSizeAndLimitInAnyOrder) {
   enum Step { Layout, Tile, Limit };
   std::array<Step, 3> order{Layout, Tile, Limit};

@@ -41,6 +41,13 @@ TEST_F(ColorPickerLayout, PartsAreMadeOnFirstLayoutAndPlacedForTheSize) {
        {63, 59, 268, 31}, Rect{83, 34, 228, 11}},
       {"400 x 600", {400, 600}, false, {0, 104, 400, 496}, {8, 10, 66, 84}, {83, 65, 308, 11}, {63, 55, 348, 31},
        std::nullopt},
+      // Wider than tall: the map takes the height there is, the others stand beside it.
+      {"568 x 222", {568, 222}, false, {0, 14, 320, 208}, {328, 69, 66, 84}, {403, 124, 156, 11},
+       {383, 114, 196, 31}, std::nullopt},
+      {"568 x 222 with alpha", {568, 222}, true, {0, 14, 320, 208}, {328, 69, 66, 84}, {403, 124, 156, 11},
+       {383, 114, 196, 31}, Rect{403, 89, 156, 11}},
+      {"736 x 316", {736, 316}, false, {0, 12, 496, 304}, {504, 116, 66, 84}, {579, 171, 148, 11},
+       {559, 161, 188, 31}, std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -617,11 +617,11 @@ TEST_F(BadInputs, HexCodes) {
   } cases[] = {
       {"34aadc", Colour(0x34 / 255.0, 0xaa / 255.0, 0xdc / 255.0, 1), Colour(0x34 / 255.0, 0xaa / 255.0, 0xdc / 255.0, 1)},
       {"1F334A", Colour(0x1f / 255.0, 0x33 / 255.0, 0x4a / 255.0, 1), Colour(0x1f / 255.0, 0x33 / 255.0, 0x4a / 255.0, 1)},
-      {"", Colour(0, 0, 0, 1), Colour(0, 0, 0, 1)},
-      {"fff", Colour(0, 0xf / 255.0, 1, 1), Colour(0, 0xf / 255.0, 1, 1)},
-      {"123456789abcdef0", Colour(0xbc / 255.0, 0xde / 255.0, 0xf0 / 255.0, 1),
-       Colour(0xbc / 255.0, 0xde / 255.0, 0xf0 / 255.0, 1)},  // only the last six digits count
-      {std::string(100000, 'f'), Colour(1, 1, 1, 1), Colour(1, 1, 1, 1)},
+      {"", std::nullopt, Colour(0, 0, 0, 1)},
+      {"fff", Colour(1, 1, 1, 1), Colour(0, 0xf / 255.0, 1, 1)},  // typed: the short form
+      {"123456789abcdef0", std::nullopt,
+       Colour(0xbc / 255.0, 0xde / 255.0, 0xf0 / 255.0, 1)},  // stored: only the last six digits count
+      {std::string(100000, 'f'), std::nullopt, Colour(1, 1, 1, 1)},
       {"-34aadc", std::nullopt, Colour(0, 0, 0, 1)},
       {"+34aadc", std::nullopt, Colour(0, 0, 0, 1)},
       {"zz", std::nullopt, Colour(0, 0, 0, 1)},

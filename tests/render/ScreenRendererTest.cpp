@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "cells/VLBetterSliderCell.h"
 #include "host/prefs/TableView.h"
 #include "host/render/DialogGeometry.h"
 #include "host/render/StandardPainters.h"
@@ -182,6 +183,37 @@ TEST_F(ScreenRendererTest, TypingIntoADialogBringsUpTheKeyboardWithItsAccessory)
   for (const DialogGeometry::ButtonFrame& b : geometry.buttons())
     EXPECT_LE(b.frame.maxY(), geometry.accessoryFrame().minY());
   dialog->dismiss();
+}
+
+// The exact-value dialog on a phone held sideways, over its number pad and
+// the bar above it: the title is drawn on the screen, above the bar, with
+// the field and buttons; opened sideways or turned while open.
+TEST_F(ScreenRendererTest, ADialogOverAKeyboardKeepsItsTitleOnAPhoneHeldSideways) {
+  for (bool openedSideways : {true, false}) {
+    SCOPED_TRACE(openedSideways ? "opened sideways" : "turned while open");
+    useDevice("iphone", "8.1.2", openedSideways ? Orientation::Landscape : Orientation::Portrait);
+    PSListController& page = push("OffsetSettingsController");
+    auto* cell = dynamic_cast<VLBetterSliderCell*>(page.table().cellForRow(page.specifierForID("LSArtworkSize")));
+    ASSERT_NE(cell, nullptr);
+    cell->presentPopup();
+    if (!openedSideways) Application::shared().setOrientation(Orientation::Landscape);
+    AlertView* dialog = Application::shared().frontmostAlert();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->title(), "Artwork size");
+
+    DialogGeometry geometry(*dialog);
+    ASSERT_TRUE(geometry.titleFrame());
+    const Rect title = *geometry.titleFrame();
+    EXPECT_GE(title.minY(), 0);
+    EXPECT_GT(title.height(), 15);
+    EXPECT_LE(title.maxY(), geometry.accessoryFrame().minY());
+    for (const DialogGeometry::ButtonFrame& b : geometry.buttons()) {
+      EXPECT_GT(b.frame.minY(), title.maxY());
+      EXPECT_LE(b.frame.maxY(), geometry.accessoryFrame().minY());
+    }
+    EXPECT_GT(test::countPixels(screen(), title, test::isInk), 150) << "the title is drawn where it is said to be";
+    dialog->dismiss();
+  }
 }
 
 TEST_F(ScreenRendererTest, APresentedComposerCoversThePageWithWhatItHolds) {

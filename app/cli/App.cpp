@@ -600,7 +600,8 @@ const std::vector<Subcommand>& subcommands() {
          c.prefix_command();
        },
        &Command::complete},
-      {"watch", "Print each change notification with the settings it changed",
+      {"watch", "Print each change notification with the settings it changed; notifications that never reached the "
+       "watcher (it was stopped, or fell behind) as \"missed N notifications\" with the settings as they stand",
        [](CLI::App& c, Words& w) {
          c.add_option("--count", w.count, "Stop after N notifications (missed ones count)")
              ->check(numberFrom(1, 1e9, true, "a whole number from 1 up"));

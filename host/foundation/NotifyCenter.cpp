@@ -82,8 +82,8 @@ void NotifyCenter::post(std::string_view name) {
       listener = listener_.get();
     }
   }
-  // No folder, no listener: nothing to count or send. The folder is reached
-  // from the root without following a link, as broadcast reaches it.
+  // No folder, no listener: nothing to count or send. The count's folder is
+  // reached from the root without following a link.
   Result<Folder> folder = Folder::openPath(FileSystem::root(), false);
   if (folder) folder = folder->openBelow(std::string(kFolder.substr(1)), false);
   if (folder) {

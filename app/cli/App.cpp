@@ -349,7 +349,7 @@ class Command {
 
   Status watch() {
     VL_TRY(asFailure(DeviceRoot::prepare(g_.rootPath())));
-    return app::watch(w_.count, w_.timeout, out_);
+    return app::watch(w_.count, w_.timeout, w_.json, out_);
   }
 
   Status serve() {
@@ -600,12 +600,14 @@ const std::vector<Subcommand>& subcommands() {
          c.prefix_command();
        },
        &Command::complete},
-      {"watch", "Print each change notification with the settings it changed",
+      {"watch", "Print each change notification with the settings it changed; notifications that never reached the "
+       "watcher (it was stopped, or fell behind) as \"missed N notifications\" with the settings as they stand",
        [](CLI::App& c, Words& w) {
-         c.add_option("--count", w.count, "Stop after N notifications")
+         c.add_option("--count", w.count, "Stop after N notifications (missed ones count)")
              ->check(numberFrom(1, 1e9, true, "a whole number from 1 up"));
          c.add_option("--timeout", w.timeout, "Stop after S seconds")
              ->check(numberFrom(0, 1e9, false, "a number of seconds from 0 to 1000000000"));
+         c.add_flag("--json", w.json, "Print each notification, and each gap, as one JSON object on a line");
        },
        &Command::watch},
       {"serve",

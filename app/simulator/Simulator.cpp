@@ -63,6 +63,7 @@ Simulator::Simulator(Session::Options options, std::string deviceName)
 
 Simulator::~Simulator() {
   if (observer_) NotifyCenter::darwin().removeObserver(observer_);
+  if (gapObserver_) NotifyCenter::darwin().removeObserver(gapObserver_);
 }
 
 Status Simulator::start() {
@@ -70,15 +71,19 @@ Status Simulator::start() {
   session_->openRoot();
   baseline_ = readSettingsFiles();
   lastPosted_ = baseline_;
-  observer_ = NotifyCenter::darwin().addObserver("", [this](const std::string& name) {
-    Settings now = readSettingsFiles();
-    notes_.push_front({name, Clock::current().wallMicros(), settingsChanges(lastPosted_, now)});
-    lastPosted_ = std::move(now);
-    if (notes_.size() > kMaxNotes) notes_.pop_back();
-    notesDirty_ = true;
-    changed();
-  });
+  observer_ = NotifyCenter::darwin().addObserver("", [this](const std::string& name) { note(name); });
+  gapObserver_ = NotifyCenter::darwin().addGapObserver(
+      [this](std::uint64_t missed) { note("missed " + std::to_string(missed) + " notifications"); });
   return {};
+}
+
+void Simulator::note(std::string name) {
+  Settings now = readSettingsFiles();
+  notes_.push_front({std::move(name), Clock::current().wallMicros(), settingsChanges(lastPosted_, now)});
+  lastPosted_ = std::move(now);
+  if (notes_.size() > kMaxNotes) notes_.pop_back();
+  notesDirty_ = true;
+  changed();
 }
 
 void Simulator::changed() {

@@ -88,7 +88,9 @@ class Simulator final : public SimulatorBackend {
   std::shared_ptr<const std::string> notesText_;  // the log last published
   bool notesDirty_ = true;  // a post arrived since
   bool describeSoon_ = false;
-  NotifyCenter::ObserverId observer_ = 0;
+  NotifyCenter::ObserverId observer_ = 0, gapObserver_ = 0;
+  // Logs a post (or a gap: posts that never reached this process) with what the files changed since the last.
+  void note(std::string name);
   struct Note {
     std::string name;
     std::int64_t wallMicros;

@@ -301,13 +301,23 @@ bool SimulatorGate::hostAllowed(const std::string& host) const {
 HttpResponse SimulatorGate::handle(const HttpRequest& request) {
   if (request.body.size() > options_.maxBody)
     return error(413, "request body over " + std::to_string(options_.maxBody) + " bytes");
-  const std::string host = request.header("host");
-  if (!hostAllowed(host))
+  // A header given twice is refused: whatever checks one of its values, a
+  // library or proxy on the way may act on the other.
+  const auto repeated = [&](const char* name) -> std::optional<std::string> {
+    auto it = request.repeated.find(name);
+    if (it == request.repeated.end()) return std::nullopt;
+    return it->second;
+  };
+  const std::optional<std::string> hosts = repeated("host");
+  const std::string host = hosts.value_or(request.header("host"));
+  if (hosts || !hostAllowed(host))
     return error(421, "this server does not answer for host \"" + host +
                           "\"; open the address it printed (another name: serve --allow-host NAME)");
   // Browsers name the page a request comes from: only this server's own.
-  const std::string origin = request.header("origin");
-  if (!origin.empty() && origin != "http://" + host) return error(403, "requests from " + origin + " are refused");
+  const std::optional<std::string> origins = repeated("origin");
+  const std::string origin = origins.value_or(request.header("origin"));
+  if (origins || (!origin.empty() && origin != "http://" + host))
+    return error(403, "requests from " + origin + " are refused");
 
   const bool known = request.path == "/" || request.path == "/api/state" || request.path == "/api/event" ||
                      request.path == "/api/events" || pageFileNamed(request.path);

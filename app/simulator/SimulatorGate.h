@@ -45,6 +45,8 @@ struct HttpRequest {
   std::string body;
   std::string client;      // the peer's address, for its own rate limit
   std::string queryToken;  // the query's "token", if any
+  // Names given more than once (lower case) -> every value, joined by ", ".
+  std::map<std::string, std::string> repeated;
 
   std::string header(const std::string& lowerName) const {
     auto it = headers.find(lowerName);

@@ -173,7 +173,13 @@ SimulatorGate::Options gateOptions(const SimulatorServer::Options& options, int 
 void route(httplib::Server& server, SimulatorGate& gate) {
   auto handler = [&gate](const httplib::Request& req, httplib::Response& res) {
     HttpRequest request{req.method, req.path, {}, req.body, req.remote_addr, req.get_param_value("token")};
-    for (const auto& [name, value] : req.headers) request.headers[lower(name)] = value;
+    for (const auto& [name, value] : req.headers) {
+      auto [at, first] = request.headers.try_emplace(lower(name), value);
+      if (first) continue;
+      std::string& all = request.repeated[at->first];
+      all = (all.empty() ? at->second : all) + ", " + value;
+      at->second = value;
+    }
     HttpResponse response = gate.handle(request);
     res.status = response.status;
     for (const auto& [name, value] : response.headers) res.set_header(name, value);

@@ -10,7 +10,9 @@
 #include <cerrno>
 
 #include "host/foundation/FileSystem.h"
+#include "host/foundation/Folder.h"
 #include "host/foundation/NotifyListener.h"
+#include "host/foundation/NotifySequence.h"
 #include "host/foundation/RunLoop.h"
 #include "host/foundation/SocketAddress.h"
 
@@ -29,7 +31,7 @@ NotifyCenter::~NotifyCenter() {
   if (thread_.joinable()) thread_.join();
 }
 
-void NotifyCenter::broadcast(const std::string& folder, std::string_view name, std::string_view except) {
+void NotifyCenter::broadcast(const std::string& folder, std::string_view datagram, std::string_view except) {
   // The folder is opened without following a link, and each socket is
   // reached through that open folder: only sockets really in it are sent to.
   int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -52,7 +54,7 @@ void NotifyCenter::broadcast(const std::string& folder, std::string_view name, s
     if (::fstatat(dirFd, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISSOCK(st.st_mode)) continue;
     SocketAddress address(through, entry);
     if (!address.valid()) continue;
-    ssize_t n = ::sendto(fd, name.data(), name.size(), MSG_DONTWAIT | MSG_NOSIGNAL,
+    ssize_t n = ::sendto(fd, datagram.data(), datagram.size(), MSG_DONTWAIT | MSG_NOSIGNAL,
                          address.sockaddr(), address.length());
     // Nobody behind the socket any more: its process died without cleaning
     // up. Only a socket is removed, never what may have replaced it.
@@ -69,14 +71,31 @@ void NotifyCenter::broadcast(const std::string& folder, std::string_view name, s
 void NotifyCenter::post(std::string_view name) {
   if (name.size() > kMaxNameLength) name = name.substr(0, kMaxNameLength);
   std::string own;
+  NotifyListener* listener = nullptr;  // kept until the centre goes
   {
     std::lock_guard lock(mutex_);
     posted_.emplace_back(name);
     if (posted_.size() > kPostedWindow) posted_.pop_front();
     ++postedCount_;
-    if (listener_) own = listener_->socketName();
+    if (listener_) {
+      own = listener_->socketName();
+      listener = listener_.get();
+    }
   }
-  broadcast(FileSystem::real(kFolder), name, own);
+  // No folder, no listener: nothing to count or send. The count's folder is
+  // reached from the root without following a link.
+  Result<Folder> folder = Folder::openPath(FileSystem::root(), false);
+  if (folder) folder = folder->openBelow(std::string(kFolder.substr(1)), false);
+  if (folder) {
+    // Held until sent, so every socket gets the numbers in order. A post
+    // that cannot be counted goes unnumbered, as an older poster's would.
+    std::optional<NotifySequence> count = NotifySequence::lock(*folder);
+    std::optional<std::uint64_t> number;
+    if (count)
+      if (auto next = count->advance()) number = *next;
+    if (number && listener) listener->postedOwn(*number);
+    broadcast(FileSystem::real(kFolder), number ? NotifySequence::numbered(name, *number) : std::string(name), own);
+  }
   deliverLocally(std::string(name));
 }
 
@@ -87,10 +106,34 @@ void NotifyCenter::deliverLocally(const std::string& name) {
     {
       std::lock_guard lock(mutex_);
       for (const Observer& o : observers_)
-        if (o.name.empty() || o.name == name) due.push_back(o.callback);
+        if (!o.onGap && (o.name.empty() || o.name == name)) due.push_back(o.callback);
     }
     for (const Callback& cb : due) cb(name);
   });
+}
+
+void NotifyCenter::deliverGap(std::uint64_t missed) {
+  RunLoop::main().post([this, missed, token = std::weak_ptr<char>(alive_)] {
+    if (token.expired()) return;
+    std::vector<GapCallback> due;
+    {
+      std::lock_guard lock(mutex_);
+      for (const Observer& o : observers_)
+        if (o.onGap) due.push_back(o.onGap);
+    }
+    for (const GapCallback& cb : due) cb(missed);
+  });
+}
+
+NotifyCenter::ObserverId NotifyCenter::addGapObserver(GapCallback callback) {
+  ObserverId id;
+  {
+    std::lock_guard lock(mutex_);
+    id = nextId_++;
+    observers_.push_back({id, {}, {}, std::move(callback)});
+  }
+  startListening();
+  return id;
 }
 
 NotifyCenter::ObserverId NotifyCenter::addObserver(std::string name, Callback callback) {
@@ -98,7 +141,7 @@ NotifyCenter::ObserverId NotifyCenter::addObserver(std::string name, Callback ca
   {
     std::lock_guard lock(mutex_);
     id = nextId_++;
-    observers_.push_back({id, std::move(name), std::move(callback)});
+    observers_.push_back({id, std::move(name), std::move(callback), {}});
   }
   startListening();
   return id;
@@ -116,7 +159,10 @@ void NotifyCenter::startListening() {
   if (!listener_->ok()) return;
   thread_ = std::thread([this] {
     while (!stopping_) {
-      if (auto name = listener_->receive(100)) deliverLocally(*name);
+      auto got = listener_->receive(100);
+      if (!got) continue;
+      if (got->missed) deliverGap(got->missed);
+      if (got->name) deliverLocally(*got->name);
     }
   });
 }

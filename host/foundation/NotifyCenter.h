@@ -2,7 +2,9 @@
 // System-wide named notifications: post by name, no payload. Observers in this
 // process and in other processes on the same device root receive every post.
 // Needs no daemon: each observing process keeps a datagram socket in the
-// device folder kFolder and posters send to all of them.
+// device folder kFolder and posters send to all of them. Posts carry the
+// root's count (NotifySequence), so an observer can be told how many never
+// reached this process.
 
 #include <atomic>
 #include <cstdint>
@@ -24,6 +26,8 @@ class NotifyCenter {
   static constexpr std::string_view kFolder = "/private/var/run/notifications";
   static constexpr std::size_t kMaxNameLength = 1024;
   using Callback = std::function<void(const std::string& name)>;
+  // `missed` posts from other processes never reached this one (its queue was full).
+  using GapCallback = std::function<void(std::uint64_t missed)>;
   using ObserverId = std::uint64_t;
 
   // The system-wide centre of the current device root.
@@ -37,6 +41,9 @@ class NotifyCenter {
   void post(std::string_view name);
   // `name` empty observes every name. Callbacks run on the main run loop.
   ObserverId addObserver(std::string name, Callback callback);
+  // Told, on the main run loop, when posts were missed: which names they
+  // carried is not known, so what they announce should be read again.
+  ObserverId addGapObserver(GapCallback callback);
   void removeObserver(ObserverId id);
 
   // The names this process posted most recently, oldest first: at most
@@ -55,16 +62,19 @@ class NotifyCenter {
   // left the window in between are skipped.
   std::vector<std::string> postedSince(std::uint64_t& sequence) const;
 
-  // Sends `name` to every socket in `folder` (a real path) but `except`.
-  static void broadcast(const std::string& folder, std::string_view name, std::string_view except = {});
+  // Sends `datagram` (a name, or a numbered one) to every socket in `folder`
+  // (a real path) but `except`.
+  static void broadcast(const std::string& folder, std::string_view datagram, std::string_view except = {});
 
  private:
   struct Observer {
     ObserverId id;
     std::string name;
     Callback callback;
+    GapCallback onGap;  // set for gap observers, which hear no names
   };
   void deliverLocally(const std::string& name);
+  void deliverGap(std::uint64_t missed);
   void startListening();
 
   mutable std::mutex mutex_;

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <regex>
+#include <sstream>
 
 #include "host/foundation/PlistFile.h"
 #include "tests/support/RunProgram.h"
@@ -128,6 +131,57 @@ TEST_F(HostProgram, WatchInAnotherProcessReportsTheChange) {
   EXPECT_NE(r.out.find("com.mirthwick.velumine/ReloadPrefs\n  com.mirthwick.velumine LSNoArtworkShadow: (none) -> 1"),
             std::string::npos)
       << r.out;
+}
+
+// A watcher stopped while more posts come than its queue holds says how many
+// it missed, then shows what the file holds now. The posts come from separate
+// processes, each posting once, as users' `set`s do.
+TEST_F(HostProgram, WatchTellsHowManyPostsItMissedWhileStopped) {
+  ASSERT_EQ(vp({"init"}).status, 0);
+  struct Case {
+    bool json;
+    int posts;
+  } cases[] = {{false, 40}, {true, 16}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.json ? "json" : "text");
+    std::vector<std::string> args = {"--root", root_.path(), "watch", "--count", std::to_string(c.posts),
+                                     "--timeout", "120"};
+    if (c.json) args.push_back("--json");
+    test::Program watcher(args);
+    ASSERT_TRUE(watcher.waitForOutput("\n"));
+    watcher.kill(SIGSTOP);
+    for (int i = 1; i <= c.posts; ++i)
+      ASSERT_EQ(vp({"set", "OffsetPrefs", "LSArtworkOffsetX", std::to_string(i)}).status, 0);
+    watcher.kill(SIGCONT);
+    auto r = watcher.finishWithin(60);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+
+    int heard = 0, missed = 0, gaps = 0;
+    nlohmann::json stored;  // the value shown at the gap
+    std::istringstream lines(r.out);
+    for (std::string line; std::getline(lines, line);) {
+      std::smatch m;
+      if (c.json) {
+        auto record = nlohmann::json::parse(line);
+        heard += record.contains("name");
+        if (!record.contains("missed")) continue;
+        ++gaps;
+        missed += record["missed"].get<int>();
+        stored = record["settings"]["com.mirthwick.velumine"]["LSArtworkOffsetX"];
+      } else if (line == "com.mirthwick.velumine/ReloadPrefs") {
+        ++heard;
+      } else if (std::regex_match(line, m, std::regex("missed (\\d+) notifications"))) {
+        ++gaps;
+        missed += std::stoi(m[1]);
+      } else if (gaps && std::regex_match(line, m, std::regex("  com.mirthwick.velumine LSArtworkOffsetX: (.*)"))) {
+        stored = std::stod(m[1]);
+      }
+    }
+    EXPECT_EQ(gaps, 1) << r.out;
+    EXPECT_GT(missed, 0) << r.out;
+    EXPECT_EQ(heard + missed, c.posts) << r.out;
+    EXPECT_EQ(stored, c.posts) << r.out;  // read again at the gap: the last value stored
+  }
 }
 
 TEST_F(HostProgram, RacingSetProcessesLoseNothing) {

@@ -279,5 +279,39 @@ TEST_F(SimulatorServer, TheServersOwnRefusalsSayWhy) {
   }
 }
 
+// Whichever copy of a repeated Host or Origin header a check reads, something
+// on the way may read the other: two are refused as a wrong one is.
+TEST_F(SimulatorServer, RepeatedHostOrOriginHeadersAreRefused) {
+  const std::string good = host(), origin = "http://" + host();
+  struct Case {
+    const char* name;
+    std::string headers;
+    const char* status;
+    std::string says;
+  } cases[] = {
+      {"a foreign host before ours", "Host: evil.example:" + std::to_string(port_) + "\r\nHost: " + good, "421",
+       "does not answer for host"},
+      {"our host twice", "Host: " + good + "\r\nHost: " + good, "421", "does not answer for host"},
+      {"a foreign origin before ours", "Host: " + good + "\r\nOrigin: http://evil.example\r\nOrigin: " + origin,
+       "403", "requests from http://evil.example"},
+      {"our origin twice", "Host: " + good + "\r\nOrigin: " + origin + "\r\nOrigin: " + origin, "403",
+       "requests from " + origin},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Connection client(port_);
+    ASSERT_TRUE(client.send("GET /api/state HTTP/1.1\r\n" + c.headers + "\r\nX-Session-Token: " + token_ +
+                            "\r\nConnection: close\r\n\r\n"));
+    const std::string answer = client.answer();
+    EXPECT_EQ(answer.rfind(std::string("HTTP/1.1 ") + c.status, 0), 0u) << answer;
+    EXPECT_NE(answer.find(c.says), std::string::npos) << answer;
+  }
+  // One of each still passes.
+  Connection client(port_);
+  ASSERT_TRUE(client.send("GET /api/state HTTP/1.1\r\nHost: " + good + "\r\nOrigin: " + origin +
+                          "\r\nX-Session-Token: " + token_ + "\r\nConnection: close\r\n\r\n"));
+  EXPECT_EQ(client.answer().rfind("HTTP/1.1 200", 0), 0u);
+}
+
 }  // namespace
 }  // namespace vl::test

@@ -117,7 +117,7 @@ TEST_F(SettingsStore, ListenerInAnotherProcessSeesTheNewValueOnTheNotification) 
     if (write(ready[1], &go, 1) != 1) _exit(2);
     auto name = listener.receive(10'000);
     auto value = PlistFile::read(settingsPath()).value()["k"];
-    std::string line = (name ? *name : "(none)") + " " + value.describe();
+    std::string line = (name && name->name ? *name->name : "(none)") + " " + value.describe();
     if (write(result[1], line.data(), line.size()) < 0) _exit(3);
     _exit(0);
   }

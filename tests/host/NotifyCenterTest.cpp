@@ -1,11 +1,15 @@
 // The names a centre remembers having posted: a bounded window, and a
 // sequence that finds new posts however many have been trimmed meanwhile.
+// A listener that fell behind its queue says how many posts it missed.
 
 #include "host/foundation/NotifyCenter.h"
 
 #include <gmock/gmock.h>
+#include <algorithm>
 #include <gtest/gtest.h>
 
+#include "host/foundation/FileSystem.h"
+#include "host/foundation/NotifyListener.h"
 #include "host/ui/HostEnvironment.h"
 #include "tests/support/TempDir.h"
 
@@ -68,6 +72,42 @@ TEST_F(PostedNames, ClearingEmptiesTheWindowButTheSequenceGoesOn) {
   centre_.post("after");
   EXPECT_THAT(centre_.postedSince(seen), ElementsAre("after"));
   EXPECT_THAT(centre_.postedNames(), ElementsAre("after"));
+}
+
+class NotifyGaps : public PostedNames {
+ protected:
+  // Everything queued, and the gap found once the queue ran dry.
+  void readAll(NotifyListener& listener) {
+    while (auto got = listener.receive(0)) {
+      missed_ += got->missed;
+      if (got->name) names_.push_back(std::stoi(got->name->substr(1)));
+    }
+  }
+  std::vector<int> names_;
+  std::uint64_t missed_ = 0;
+};
+
+TEST_F(NotifyGaps, AListenerBehindItsQueueCountsWhatItMissedAtTheEndAndBeforeTheNextName) {
+  NotifyListener listener(FileSystem::real(NotifyCenter::kFolder));
+  ASSERT_TRUE(listener.ok());
+  constexpr int kPosts = 40;  // well past what the system queues
+  postNumbered(0, kPosts);
+  // One read, then a post that lands behind those the queue dropped.
+  auto first = listener.receive(0);
+  ASSERT_TRUE(first && first->name);
+  EXPECT_EQ(*first->name, "n0");
+  postNumbered(kPosts, 1);
+  readAll(listener);
+  EXPECT_GT(missed_, 0u);
+  EXPECT_EQ(names_.size() + 1 + missed_, kPosts + 1u);
+  EXPECT_TRUE(std::is_sorted(names_.begin(), names_.end()));
+  EXPECT_EQ(names_.back(), kPosts);
+  // A name from a poster that does not number its posts still reads, and is no gap.
+  NotifyCenter::broadcast(FileSystem::real(NotifyCenter::kFolder), "n99");
+  missed_ = 0;
+  readAll(listener);
+  EXPECT_EQ(missed_, 0u);
+  EXPECT_EQ(names_.back(), 99);
 }
 
 }  // namespace

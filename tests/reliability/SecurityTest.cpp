@@ -219,9 +219,12 @@ TEST_F(RowPaths, NothingARowSaysLeadsAWriteElsewhere) {
     page.readPreferenceValue(*row);
     for (const std::string& name : everything(root_.path())) {
       if (before.count(name)) continue;
-      // The one settings file of the pane's own domain, and its lock, may appear.
+      // The one settings file of the pane's own domain, and its lock, may appear; so may the
+      // root's count of notifications posted, and its lock.
       EXPECT_TRUE(name == "User/Library/Preferences/com.mirthwick.velumine.plist" ||
-                  name == "User/Library/Preferences/com.mirthwick.velumine.plist.lock")
+                  name == "User/Library/Preferences/com.mirthwick.velumine.plist.lock" ||
+                  name == "private/var/run/notifications/sequence" ||
+                  name == "private/var/run/notifications/sequence.lock")
           << name;
     }
   }

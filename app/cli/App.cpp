@@ -3,7 +3,6 @@
 #include <CLI/CLI.hpp>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <set>
 #include <sstream>
 #include <iostream>
@@ -83,7 +82,7 @@ struct Globals {
 // arguments and options, bound as CLI11 parses them.
 struct Words {
   std::string page, row, value, file, text, code, output, domain;
-  bool json = false, negate = false, all = false;
+  bool json = false, negate = false, all = false, everything = false;
   DeviceRoot::Request init{.listEdits = true};
   std::optional<int> count;
   std::optional<double> timeout;
@@ -96,10 +95,6 @@ std::string stepsHelp() {
   std::string s = "Steps, one a line (# starts a comment):";
   for (const ScriptStep& step : scriptSteps()) s += "\n  " + step.name + (step.usage.empty() ? "" : " " + step.usage);
   return s;
-}
-
-Failure couldNotSave(const Failure& write) {
-  return Failure{"could not save " + printable(write.path) + ": " + printable(write.reason)};
 }
 
 // One run of the program: a session on the chosen device, and the subcommand's work on it.
@@ -131,6 +126,9 @@ class Command {
     VL_TRY_ASSIGN(DeviceProfile chosen, profile());
     VL_TRY_ASSIGN(session_, Session::open({g_.rootPath(), std::move(chosen), true}));
     Application::shared().setOpensWebLinksOnDesktop(g_.openLinks);
+    // A file a write keeps aside is said at once, so a script's step shows it.
+    session_->onSetAside(
+        [this](const PlistFile::SetAside& kept) { err_ << "warning: " << setAsideWarning(kept) << '\n'; });
     actions_ = std::make_unique<UserActions>(*session_, out_, err_);
     catalog_ = std::make_unique<RowCatalog>(*session_);
     return {};
@@ -195,17 +193,11 @@ class Command {
   }
 
   Status script() {
-    std::ifstream in;
-    std::istream* script = &std::cin;
-    if (w_.file != "-") {
-      in.open(w_.file);
-      if (!in) return badRequest("cannot read script " + w_.file);
-      script = &in;
-    }
+    VL_TRY_ASSIGN(ScriptInput script, ScriptInput::open(w_.file));
     VL_TRY(open());
     session_->openRoot();
     ScriptContext context{*session_, *actions_, out_, err_, w_.json};
-    return saved(runScript(*script, w_.file == "-" ? "stdin" : w_.file, context));
+    return saved(runScript(script, w_.file == "-" ? "stdin" : printable(w_.file), context));
   }
 
   Status snapshot() {
@@ -275,6 +267,7 @@ class Command {
   }
 
   Status reset() {
+    if (w_.everything && !w_.all) return badRequest("--everything goes with --all: reset --all --everything");
     if (w_.all && (!w_.page.empty() || !w_.row.empty()))
       return badRequest("reset --all puts back every row; name no PAGE or ROW");
     if (!w_.all && w_.row.empty()) return badRequest("name a PAGE and a ROW to reset, or use --all");
@@ -289,7 +282,7 @@ class Command {
     out_ << w_.row << (change.changed.empty() ? " already reads its default" : " reads its default again")
          << (shown.empty() ? "" : ": " + shown) << '\n';
     for (const std::string& name : change.posted) out_ << "Posted " << name << '\n';
-    return {};
+    return flushed(change);
   }
 
   Status dump() {
@@ -324,7 +317,7 @@ class Command {
     else
       out_ << "changed " << joined(change.changed) << '\n';
     for (const std::string& name : change.posted) out_ << "Posted " << name << '\n';
-    return {};
+    return flushed(change);
   }
 
   // Candidates for the last word of the line that follows, for the root and
@@ -426,12 +419,30 @@ class Command {
   Status resetAll() {
     std::vector<RowFacts> rows = catalog_->settingRows();
     VL_TRY_ASSIGN(const std::string domain, StoredSettings::domainOf(rows));
-    VL_TRY_ASSIGN(const SettingsChange change, StoredSettings::resetAll(domain, rows));
+    VL_TRY_ASSIGN(const SettingsChange change, StoredSettings::resetAll(domain, rows, w_.everything));
     if (change.changed.empty())
-      out_ << "Nothing stored: every row reads its default\n";
+      out_ << "Nothing stored" << (change.kept.empty() ? "" : " for the rows") << ": every row reads its default\n";
     else
-      out_ << "Removed " << joined(change.changed) << " from " << change.path << ": every row reads its default\n";
+      out_ << "Removed " << printableList(change.changed) << " from " << printable(change.path)
+           << ": every row reads its default\n";
+    // Another program's keys in the same file are not the pane's to remove.
+    if (!change.kept.empty())
+      out_ << "Kept " << printableList(change.kept) << ": no row names "
+           << (change.kept.size() == 1 ? "it" : "them") << " (reset --all --everything removes "
+           << (change.kept.size() == 1 ? "it" : "them") << " too)\n";
     for (const std::string& name : change.posted) out_ << "Posted " << name << '\n';
+    return flushed(change);
+  }
+
+  static std::string printableList(const std::vector<std::string>& keys) {
+    std::vector<std::string> shown;
+    for (const std::string& key : keys) shown.push_back(printable(key));
+    return joined(shown);
+  }
+
+  // A change in place whose folder flush failed is reported after what it did.
+  static Status flushed(const SettingsChange& change) {
+    if (change.notFlushed) return *change.notFlushed;
     return {};
   }
 
@@ -558,7 +569,11 @@ const std::vector<Subcommand>& subcommands() {
        [](CLI::App& c, Words& w) {
          c.add_option("PAGE", w.page, "Resource list or page class");
          c.add_option("ROW", w.row, "The row's id");
-         c.add_flag("--all", w.all, "Every row: empty the settings file");
+         c.add_flag("--all", w.all,
+                    "Every row: remove every key a row names; keys no row names (another program's) stay and are "
+                    "listed. A settings file that cannot be read, even one past the reader's limits, is kept aside "
+                    "and a new one written");
+         c.add_flag("--everything", w.everything, "With --all: empty the whole settings file, other keys too");
        },
        &Command::reset},
       {"list",
@@ -584,7 +599,8 @@ const std::vector<Subcommand>& subcommands() {
        &Command::dump},
       {"load",
        "Replace the settings file with FILE (a property list holding a dictionary, as dump prints it), "
-       "and post the notifications of the rows it changed",
+       "and post the notifications of the rows it changed. A settings file that cannot be read, even one past "
+       "the reader's limits, is kept aside first",
        [](CLI::App& c, Words& w) {
          c.add_option("FILE", w.file, "The property list to load")->required();
          c.add_option("--domain", w.domain, "The settings domain, when the rows keep settings in more than one");

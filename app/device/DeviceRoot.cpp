@@ -107,7 +107,11 @@ std::string hex(std::uint64_t v) {
 }
 
 // A failed write of the installer, said as the installer says it.
-Failure cannotWrite(const Failure& failed) { return Failure{"cannot write " + failed.path + ": " + failed.reason}; }
+// One whose folder flush alone failed is in place: said so, not as unwritten.
+Failure cannotWrite(const Failure& failed) {
+  if (AtomicFile::isNotFlushed(failed)) return Failure{failed.path + ": " + failed.reason};
+  return Failure{"cannot write " + failed.path + ": " + failed.reason};
+}
 
 // Writes `bytes` to `name` in `folder` whole.
 Status writeWhole(const Folder& folder, const std::string& name, std::string_view bytes) {
@@ -358,15 +362,23 @@ class Preparation {
   // Every file is staged before any is renamed, so a failure (a full disk,
   // an unreadable file) leaves the root as it was: the staged copies not
   // renamed are removed with the items.
+  // A folder flush that fails after a rename leaves that file in place: the
+  // others are still placed, so the bundle stays whole, and the failure is
+  // reported once all are.
   Status install() {
     for (Item& item : items_)
       if (item.install) VL_TRY(stage(item));
+    std::optional<Failure> notFlushed;
     for (Item& item : items_) {
       if (!item.install) continue;
-      if (Status placed = item.staged->commit(); !placed.ok())
-        return Failure{"cannot install " + placed.failure().path + ": " + placed.reason()};
+      if (Status placed = item.staged->commit(); !placed.ok()) {
+        if (!AtomicFile::isNotFlushed(placed.failure()))
+          return Failure{"cannot install " + placed.failure().path + ": " + placed.reason()};
+        if (!notFlushed) notFlushed = cannotWrite(placed.failure());
+      }
       out_.changes.push_back("installed " + devicePath(root_, *item.to, item.name));
     }
+    if (notFlushed) return *notFlushed;
     return {};
   }
 

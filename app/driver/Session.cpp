@@ -64,11 +64,18 @@ Result<std::unique_ptr<Session>> Session::open(const Options& options) {
   if (!session->bundle_) return Failure{session->loadError_};
   session->navigation_ = &session->host_->navigation();
   PlistFile::setFailureObserver([raw](const Failure& f) { raw->failures_.push_back(f); });
+  PlistFile::setSetAsideObserver([raw](const PlistFile::SetAside& kept) {
+    if (raw->setAsideSink_)
+      raw->setAsideSink_(kept);
+    else
+      raw->setAsides_.push_back(kept);
+  });
   return session;
 }
 
 Session::~Session() {
   PlistFile::setFailureObserver(nullptr);
+  PlistFile::setSetAsideObserver(nullptr);
   host_.reset();
 }
 
@@ -156,5 +163,7 @@ void Session::settle(std::int64_t micros) {
 }
 
 std::vector<Failure> Session::takeWriteFailures() { return std::exchange(failures_, {}); }
+
+std::vector<PlistFile::SetAside> Session::takeSetAsides() { return std::exchange(setAsides_, {}); }
 
 }  // namespace vl::app

@@ -66,6 +66,11 @@ class Session {
   void settle(std::int64_t micros = 1'000'000);
   // Write failures seen since the last call.
   std::vector<Failure> takeWriteFailures();
+  // Files a write kept aside since the last call, when no sink takes them.
+  std::vector<PlistFile::SetAside> takeSetAsides();
+  // Where each file a write keeps aside is told, as it happens (the command
+  // line prints it at once, so a script's step shows it); none: kept for `takeSetAsides`.
+  void onSetAside(std::function<void(const PlistFile::SetAside&)> sink) { setAsideSink_ = std::move(sink); }
 
   // The resource list a page loaded its rows from (empty for host pages).
   static std::string listNameOf(PSListController& page);
@@ -81,6 +86,8 @@ class Session {
   std::optional<BundleLoader::Loaded> bundle_;
   std::string loadError_;
   std::vector<Failure> failures_;
+  std::vector<PlistFile::SetAside> setAsides_;
+  std::function<void(const PlistFile::SetAside&)> setAsideSink_;
 };
 
 }  // namespace vl::app

@@ -5,9 +5,11 @@
 #include <set>
 
 #include "app/driver/ExitCodes.h"
+#include "host/foundation/AtomicFile.h"
 #include "host/foundation/Joined.h"
 #include "host/foundation/NotifyCenter.h"
 #include "host/foundation/PlistFile.h"
+#include "host/foundation/Printable.h"
 #include "host/prefs/PSRootController.h"
 
 namespace vl::app {
@@ -22,7 +24,17 @@ Result<std::string> pathOf(const std::string& domain) {
 
 Status saved(const Status& r) {
   if (r.ok()) return {};
-  return Failure{"could not save " + r.failure().path + ": " + r.reason()};
+  return couldNotSave(r.failure());
+}
+
+// A write that failed, unless only its folder's flush did: then the change is
+// in place, noted in `change` to be reported after what the command did.
+Status written(const Status& r, SettingsChange& change) {
+  if (!r.ok() && AtomicFile::isNotFlushed(r.failure())) {
+    change.notFlushed = couldNotSave(r.failure());
+    return {};
+  }
+  return saved(r);
 }
 
 // Posts, after the write, the notification of every row in `domain` whose key changed; each name once.
@@ -48,6 +60,20 @@ std::vector<std::string> differingKeys(const Dictionary& a, const Dictionary& b)
 }
 
 }  // namespace
+
+Failure couldNotSave(const Failure& write) {
+  const std::string path = printable(write.path), reason = printable(write.reason);
+  if (AtomicFile::isNotFlushed(write)) return Failure{path + ": " + reason};
+  if (PlistFile::isPastLimits(write))
+    return Failure{"could not save " + path + ": " + reason.substr(std::string_view("read: ").size()) +
+                   "; `reset --all` or `load FILE` set it aside and start anew"};
+  return Failure{"could not save " + path + ": " + reason};
+}
+
+std::string setAsideWarning(const PlistFile::SetAside& kept) {
+  return printable(kept.path) + " could not be read (" + printable(kept.why) + "): kept it aside as " +
+         printable(kept.keptAs) + "; a new " + printable(kept.path) + " takes its place";
+}
 
 Result<std::string> StoredSettings::domainOf(const std::vector<RowFacts>& rows, const std::string& chosen) {
   std::vector<std::string> domains;
@@ -79,10 +105,10 @@ Result<std::vector<SettingsChange>> StoredSettings::reset(const std::vector<RowF
     bool any = !now.ok() && !PlistFile::isAbsent(now.failure());
     for (const std::string& key : keys) any = any || (now.ok() && now->count(key));
     if (any) {
-      VL_TRY(saved(PlistFile::update(path, [&](Dictionary& d) {
+      VL_TRY(written(PlistFile::update(path, [&](Dictionary& d) {
         for (const std::string& key : keys)
           if (d.erase(key)) change.changed.push_back(key);
-      })));
+      }), change));
       change.posted = postFor(change.changed, domain, rows);
     }
     changes.push_back(std::move(change));
@@ -90,14 +116,27 @@ Result<std::vector<SettingsChange>> StoredSettings::reset(const std::vector<RowF
   return changes;
 }
 
-Result<SettingsChange> StoredSettings::resetAll(const std::string& domain, const std::vector<RowFacts>& rows) {
+Result<SettingsChange> StoredSettings::resetAll(const std::string& domain, const std::vector<RowFacts>& rows,
+                                                bool everything) {
   VL_TRY_ASSIGN(const std::string path, pathOf(domain));
   SettingsChange change{path, {}, {}};
   if (auto now = PlistFile::read(path); !now.ok() && PlistFile::isAbsent(now.failure())) return change;
-  VL_TRY(saved(PlistFile::update(path, [&](Dictionary& d) {
-    for (const auto& [key, _] : d) change.changed.push_back(key);
-    d.clear();
-  })));
+  std::set<std::string> owned;
+  for (const RowFacts& r : rows)
+    if (r.holdsSetting() && r.domain == domain) owned.insert(r.key);
+  // The whole file is being put back, so one past the reader's limits is set aside.
+  VL_TRY(written(PlistFile::update(path, [&](Dictionary& d) {
+    change.changed.clear();
+    change.kept.clear();
+    for (auto it = d.begin(); it != d.end();) {
+      if (everything || owned.count(it->first)) {
+        change.changed.push_back(it->first);
+        it = d.erase(it);
+      } else {
+        change.kept.push_back((it++)->first);
+      }
+    }
+  }, PlistFile::PastLimits::SetAside), change));
   change.posted = postFor(change.changed, domain, rows);
   return change;
 }
@@ -117,10 +156,10 @@ Result<SettingsChange> StoredSettings::load(const std::string& file, const std::
   if (!in.ok()) return badRequest("cannot load " + file + ": " + in.reason());
   VL_TRY_ASSIGN(const std::string path, pathOf(domain));
   SettingsChange change{path, {}, {}};
-  VL_TRY(saved(PlistFile::update(path, [&](Dictionary& d) {
+  VL_TRY(written(PlistFile::update(path, [&](Dictionary& d) {
     change.changed = differingKeys(d, *in);
     d = *in;
-  })));
+  }, PlistFile::PastLimits::SetAside), change));
   change.posted = postFor(change.changed, domain, rows);
   return change;
 }

@@ -4,10 +4,12 @@
 // locked, atomic write as a change from a page, and then posts the
 // notifications the changed rows name, once each, as the pane would.
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/driver/RowCatalog.h"
+#include "host/foundation/PlistFile.h"
 #include "host/foundation/Result.h"
 #include "host/foundation/Value.h"
 
@@ -17,7 +19,19 @@ struct SettingsChange {
   std::string path;                  // the settings file written
   std::vector<std::string> changed;  // keys whose entry changed, in key order
   std::vector<std::string> posted;   // notifications posted after the write
+  std::vector<std::string> kept;     // keys no row names, left as they were (reset --all)
+  // The write's folder flush failed: the change is in place (and posted), but
+  // may not last through a crash. The command reports it after what it did.
+  std::optional<Failure> notFlushed;
 };
+
+// A failed save as the host program says it: "could not save PATH: REASON",
+// with what the user can do about a file past the reader's limits; a save
+// whose folder flush failed is said as saved.
+Failure couldNotSave(const Failure& write);
+// What a user is told when a write keeps an unreadable file aside (without
+// "warning: "): the file, why, its copy and the new file.
+std::string setAsideWarning(const PlistFile::SetAside& kept);
 
 class StoredSettings {
  public:
@@ -28,12 +42,17 @@ class StoredSettings {
   // Removes the rows' entries so they read their defaults again. Nothing is
   // written when none of them has one.
   static Result<std::vector<SettingsChange>> reset(const std::vector<RowFacts>& rows);
-  // Empties the domain's file: every row reads its default. `rows` name the notifications.
-  static Result<SettingsChange> resetAll(const std::string& domain, const std::vector<RowFacts>& rows);
+  // Removes every key the rows name from the domain's file, so every row reads
+  // its default; keys no row names stay (listed in `kept`) unless `everything`,
+  // which empties the file. A file past the reader's limits is set aside.
+  // `rows` name the notifications.
+  static Result<SettingsChange> resetAll(const std::string& domain, const std::vector<RowFacts>& rows,
+                                         bool everything = false);
   // The domain's entries; none for an absent file.
   static Result<Dictionary> read(const std::string& domain);
   // Replaces the domain's entries with those of `file`, a property list
-  // holding a dictionary (a bad request otherwise).
+  // holding a dictionary (a bad request otherwise). A settings file past the
+  // reader's limits is set aside.
   static Result<SettingsChange> load(const std::string& file, const std::string& domain,
                                      const std::vector<RowFacts>& rows);
 };

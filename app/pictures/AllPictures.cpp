@@ -35,7 +35,7 @@ Status makeFolder(const std::string& folder) {
 
 Status writeSheet(const ContactSheet& sheet, const std::string& path, std::ostream& out) {
   Canvas picture = sheet.render();
-  VL_TRY(asFailure(picture.writePng(path), "could not write "));
+  VL_TRY(Snapshot::written(picture.writePng(path)));
   out << "Wrote " << path << " (" << picture.pixelWidth() << " x " << picture.pixelHeight() << ")\n";
   return {};
 }
@@ -148,7 +148,7 @@ Status AllPictures::ofDevice(Session& session, const std::string& device, const 
     session.settle();
     Canvas picture = ScreenRenderer().render();
     std::string path = folder + "/" + name + ".png";
-    VL_TRY(asFailure(picture.writePng(path), "could not write "));
+    VL_TRY(Snapshot::written(picture.writePng(path)));
     out << "[" << i + 1 << "/" << pages.size() << "] " << device << " " << name << ": " << path << std::endl;
     sheet.add(name, picture.image());
   }

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "app/driver/ExitCodes.h"
+#include "host/foundation/AtomicFile.h"
 #include "host/render/ScreenRenderer.h"
 
 namespace vl::app {
@@ -23,9 +24,15 @@ std::string Snapshot::pageFileName(const std::string& listedName) {
   return name.empty() ? "page" : name;
 }
 
+Status Snapshot::written(const Status& wrote) {
+  if (wrote.ok()) return {};
+  if (AtomicFile::isNotFlushed(wrote.failure())) return Failure{wrote.failure().path + ": " + wrote.reason()};
+  return Failure{"could not write " + wrote.reason()};
+}
+
 Status Snapshot::writeScreen(const std::string& path, std::ostream& out, bool report) {
   Canvas picture = ScreenRenderer().render();
-  VL_TRY(asFailure(picture.writePng(path), "could not write "));
+  VL_TRY(written(picture.writePng(path)));
   if (report) out << "Wrote " << path << " (" << picture.pixelWidth() << " x " << picture.pixelHeight() << ")\n";
   return {};
 }

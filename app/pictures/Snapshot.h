@@ -16,6 +16,11 @@ class Snapshot {
   // "OffsetPrefs (OffsetSettingsController)", as pages are listed, -> "OffsetPrefs".
   static std::string pageFileName(const std::string& listedName);
 
+  // A picture's write as the program says a failed one: "could not write
+  // PATH: REASON", or "PATH: saved, but not flushed: REASON" when the picture
+  // is in place but its folder's flush failed.
+  static Status written(const Status& wrote);
+
   // Draws the screen as it is now and writes it to `path`; a failure names
   // the path and the reason. When `report`, says what it wrote on `out`.
   static Status writeScreen(const std::string& path, std::ostream& out, bool report = true);

@@ -11,6 +11,7 @@
 #include "app/driver/RowReport.h"
 #include "app/driver/SettingsChanges.h"
 #include "app/driver/SettingsFiles.h"
+#include "app/driver/StoredSettings.h"
 #include "app/simulator/FrameDiff.h"
 #include "host/foundation/Clock.h"
 #include "host/foundation/FileSystem.h"
@@ -148,17 +149,18 @@ void Simulator::publish(bool describe) {
 }
 
 void Simulator::collectSaveFailures() {
-  for (const auto& failure : session_->takeWriteFailures()) {
-    saveError_ = "could not save " + failure.path + ": " + failure.reason;
-  }
+  for (const auto& failure : session_->takeWriteFailures()) saveError_ = couldNotSave(failure).reason;
+  for (const auto& kept : session_->takeSetAsides()) setAside_ = setAsideWarning(kept);
 }
 
 SimulatorReply Simulator::apply(const SimulatorEvent& event) {
   SimulatorReply reply;
   // A new action starts with no failure shown; one it causes shows at once.
   if (event.kind != SimulatorEvent::Kind::Move && event.kind != SimulatorEvent::Kind::Up &&
-      event.kind != SimulatorEvent::Kind::Cancel)
+      event.kind != SimulatorEvent::Kind::Cancel) {
     saveError_.clear();
+    setAside_.clear();
+  }
   switch (event.kind) {
     case SimulatorEvent::Kind::Down: down(event.point); break;
     case SimulatorEvent::Kind::Move: finger_.touchMove(event.point); break;
@@ -354,6 +356,8 @@ nlohmann::json Simulator::describeState() {
     }
   }
   j["saveError"] = saveError_;
+  // A file a write kept aside, said in the banner as the command line says it.
+  j["setAside"] = setAside_;
   j["activity"] = activity_;
   return j;
 }

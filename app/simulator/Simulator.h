@@ -103,6 +103,7 @@ class Simulator final : public SimulatorBackend {
   Settings baseline_;
   Settings lastPosted_;  // the files as the last post left them
   std::string saveError_;
+  std::string setAside_;
   std::optional<std::string> requestedDevice_;
 };
 

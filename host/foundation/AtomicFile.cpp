@@ -129,9 +129,10 @@ Status AtomicFile::commit() {
   FileOps& ops = FileOps::current();
   if (ops.renameat(folder_->fd(), temp_.c_str(), folder_->fd(), name_.c_str()) != 0) return abandon("rename");
   placed_ = true;
-  // The rename is only durable once the folder is flushed; a failure here
-  // leaves a whole file in place, so it is not reported as a failed write.
-  ops.fsync(folder_->fd());
+  // The rename is only durable once the folder is flushed. A failure here
+  // leaves the whole new file in place, but a crash may still bring back the
+  // old one: the caller is told, in words that say the file was saved.
+  if (ops.fsync(folder_->fd()) != 0) return failed(kNotFlushed, errno);
   return {};
 }
 

@@ -15,6 +15,8 @@
 // A failure names the target (`path`) and says "<step>: <reason>", the step
 // one of "create temporary file", "write", "chmod", "flush", "close",
 // "rename", "stat" (the target's bits could not be read) or "open folder".
+// One step fails after the new file is in place: the folder's flush, which
+// makes the rename last through a crash ("saved, but not flushed: <reason>").
 
 #include <sys/types.h>
 
@@ -29,6 +31,12 @@ namespace vl {
 
 class AtomicFile {
  public:
+  static constexpr const char* kNotFlushed = "saved, but not flushed";
+  // Whether a failure is that one: the new file is in place.
+  static bool isNotFlushed(const Failure& failure) {
+    return failure.reason.starts_with(std::string(kNotFlushed) + ": ");
+  }
+
   struct Options {
     // The new file's permission bits. None keeps the target's own without
     // set-user-id, set-group-id or sticky bits (0644 for a new file); a link

@@ -13,6 +13,7 @@
 #include "host/foundation/FileLock.h"
 #include "host/foundation/FileOps.h"
 #include "host/foundation/Folder.h"
+#include "host/foundation/InputFile.h"
 #include "host/foundation/PlistCodec.h"
 
 namespace vl {
@@ -23,6 +24,19 @@ std::mutex observerMutex;
 PlistFile::Observer& observer() {
   static PlistFile::Observer o;
   return o;
+}
+PlistFile::SetAsideObserver& setAsideObserver() {
+  static PlistFile::SetAsideObserver o;
+  return o;
+}
+
+void reportSetAside(const PlistFile::SetAside& kept) {
+  PlistFile::SetAsideObserver notify;
+  {
+    std::lock_guard lock(observerMutex);
+    notify = setAsideObserver();
+  }
+  if (notify) notify(kept);
 }
 
 // Every failed write goes out through here, to the observer.
@@ -63,40 +77,38 @@ Result<Locked> lockFor(const std::string& path) {
 
 // What reading the bytes of a file found.
 struct Bytes {
-  enum Status { Read, Absent, NotReadable, Unusable } status = Absent;
+  enum Status { Read, Absent, NotReadable, Unusable, TooLarge } status = Absent;
   std::string bytes;  // when Read
   int error = 0;      // errno, when NotReadable
-  std::string why;    // when NotReadable or Unusable
+  std::string why;    // when NotReadable, Unusable or TooLarge
 };
 
 // Reads a whole regular file. A file that is there but could not be read (an
 // I/O error, refused access) is told apart from one whose content is no use (a
-// folder, a device, a pipe, which would block a reader forever, or more than
-// the codec takes): an update may replace the second, never the first.
+// folder, a device, a pipe, which would block a reader forever) and from one
+// past the codec's size: an update may replace the second, and the third when
+// the whole file is being replaced on purpose, never the first.
 // `buffer` is storage to reuse for the bytes.
 Bytes readBytes(const std::string& path, std::string buffer = {}) {
-  FileOps& ops = FileOps::current();
-  int fd = ops.open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK, 0);
-  if (fd < 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return {Bytes::Absent, {}, 0, {}};
-    return {Bytes::NotReadable, {}, errno, std::strerror(errno)};
+  InputFile in = InputFile::open(path);
+  switch (in.status) {
+    case InputFile::Absent: return {Bytes::Absent, {}, 0, {}};
+    case InputFile::NotReadable: return {Bytes::NotReadable, {}, in.error, in.why()};
+    case InputFile::NotRegular: return {Bytes::Unusable, {}, 0, in.why()};
+    case InputFile::Opened: break;
   }
-  struct stat st {};
+  FileOps& ops = FileOps::current();
   Bytes result{Bytes::Read, {}, 0, {}};
-  if (ops.fstat(fd, &st) != 0) {
-    result = {Bytes::NotReadable, {}, errno, std::strerror(errno)};
-  } else if (!S_ISREG(st.st_mode)) {
-    result = {Bytes::Unusable, {}, 0, "not a regular file"};
-  } else if (static_cast<std::size_t>(st.st_size) > PlistCodec::kMaxBytes) {
-    // Valid, maybe, and only beyond what the reader takes: never replaced.
-    result = {Bytes::NotReadable, {}, EFBIG, "file too large"};
+  if (in.size > PlistCodec::kMaxBytes) {
+    // Valid, maybe, and only beyond what the reader takes.
+    result = {Bytes::TooLarge, {}, EFBIG, "file too large"};
   } else {
     std::string& bytes = result.bytes;
     bytes = std::move(buffer);
-    bytes.resize(static_cast<std::size_t>(st.st_size));
+    bytes.resize(in.size);
     std::size_t got = 0;
     while (got < bytes.size()) {
-      ssize_t n = ops.read(fd, bytes.data() + got, bytes.size() - got);
+      ssize_t n = ops.read(in.fd, bytes.data() + got, bytes.size() - got);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) {
         result = {Bytes::NotReadable, {}, errno, std::strerror(errno)};
@@ -107,8 +119,17 @@ Bytes readBytes(const std::string& path, std::string buffer = {}) {
     }
     bytes.resize(got);
   }
-  ops.close(fd);
+  ops.close(in.fd);
   return result;
+}
+
+// A list the reader refuses for its limits, said with the limit it passed.
+std::string limitPassed(const std::string& why) {
+  if (why.find("deep") != std::string::npos)
+    return std::string(PlistFile::kPastLimits) + " of " + std::to_string(PlistCodec::kMaxDepth) + " levels";
+  if (why.find("large") != std::string::npos)
+    return std::string(PlistFile::kPastLimits) + " of " + std::to_string(PlistCodec::kMaxBytes >> 20) + " MiB";
+  return std::string(PlistFile::kPastLimits) + "s (" + why + ")";
 }
 
 Result<Dictionary> parse(const std::string& bytes) {
@@ -122,8 +143,9 @@ Result<Dictionary> parse(const std::string& bytes) {
 // link, so the copy is the same file, whatever its size, with its own
 // permission bits. Where the file system has no hard links, the bytes are
 // written whole to the copy with the same bits. When no copy could be kept,
-// the file is the user's only copy: the caller must not replace it.
-Status keepUnreadableCopy(const Locked& at, const Bytes& read) {
+// the file is the user's only copy: the caller must not replace it. The
+// copy's name; none when a folder stands there (the write refuses it).
+Result<std::string> keepUnreadableCopy(const Locked& at, const Bytes& read) {
   char stamp[32];
   std::time_t t = static_cast<std::time_t>(Clock::current().wallMicros() / 1'000'000);
   std::tm tm{};
@@ -136,22 +158,23 @@ Status keepUnreadableCopy(const Locked& at, const Bytes& read) {
   // same file is kept once.
   struct stat now {}, kept {};
   const bool known = ops.fstatat(dir, at.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0;
-  if (known && S_ISDIR(now.st_mode)) return {};  // a folder is never replaced: the write refuses it
+  if (known && S_ISDIR(now.st_mode)) return std::string();  // a folder is never replaced: the write refuses it
   std::string copy;
   int why = EEXIST;
   for (int n = 1; n <= 100 && why == EEXIST; ++n) {
     copy = n == 1 ? base : base + "-" + std::to_string(n);
-    if (ops.linkat(dir, at.name.c_str(), dir, copy.c_str(), 0) == 0) return {};
+    if (ops.linkat(dir, at.name.c_str(), dir, copy.c_str(), 0) == 0) return copy;
     why = errno;
     if (why == EEXIST && known && ops.fstatat(dir, copy.c_str(), &kept, AT_SYMLINK_NOFOLLOW) == 0 &&
         kept.st_dev == now.st_dev && kept.st_ino == now.st_ino)
-      return {};
+      return copy;
   }
   // Every name taken, or no hard link made: the bytes are copied, if they could be read.
   if (why == EEXIST || read.status != Bytes::Read) return Failure{std::strerror(why)};
   struct stat st {};
   const mode_t mode = ops.fstatat(dir, at.name.c_str(), &st, 0) == 0 ? st.st_mode & 0777 : 0600;
-  return AtomicFile::write(at.folder, copy, read.bytes, {.mode = mode, .locked = true});
+  VL_TRY(AtomicFile::write(at.folder, copy, read.bytes, {.mode = mode, .locked = true}));
+  return copy;
 }
 
 // The file's own bits are kept; a link is replaced by a file of its own.
@@ -166,6 +189,15 @@ Status replaceFile(const Locked& locked, const std::string& path, const std::str
 void PlistFile::setFailureObserver(Observer o) {
   std::lock_guard lock(observerMutex);
   observer() = std::move(o);
+}
+
+void PlistFile::setSetAsideObserver(SetAsideObserver o) {
+  std::lock_guard lock(observerMutex);
+  setAsideObserver() = std::move(o);
+}
+
+bool PlistFile::isPastLimits(const Failure& failure) {
+  return failure.reason.starts_with(std::string("read: ") + kPastLimits);
 }
 
 Result<Dictionary> PlistFile::read(const std::string& path) {
@@ -198,24 +230,30 @@ Status PlistFile::write(const std::string& path, const Dictionary& dictionary) {
   return replaceFile(locked, path, *bytes);
 }
 
-Status PlistFile::update(const std::string& path, const std::function<void(Dictionary&)>& change) {
-  return edit(path, nullptr, &change);
+Status PlistFile::update(const std::string& path, const std::function<void(Dictionary&)>& change,
+                         PastLimits pastLimits) {
+  return edit(path, nullptr, &change, pastLimits);
 }
 
 Status PlistFile::setEntry(const std::string& path, std::string_view key, const Value& value) {
   PlistCodec::Changes changes{{std::string(key), value.isNone() ? std::nullopt : std::optional<Value>(value)}};
-  return edit(path, &changes, nullptr);
+  return edit(path, &changes, nullptr, PastLimits::Refuse);
 }
 
 // The one write path: `changes` as given, or those `change` makes to the
 // dictionary read. Only what changed is written; the rest keeps its bytes.
 Status PlistFile::edit(const std::string& path, const PlistCodec::Changes* given,
-                       const std::function<void(Dictionary&)>* change) {
+                       const std::function<void(Dictionary&)>* change, PastLimits pastLimits) {
   VL_TRY_ASSIGN(const Locked locked, lockFor(path));
   Bytes current = readBytes(path);
   // Entries that could not be read are not known to be gone: writing now
   // would drop them.
   if (current.status == Bytes::NotReadable) return failure(path, "read", current.why);
+  // A file past the reader's limits may well be valid: it is replaced only by
+  // a write meant to replace it whole, and then kept aside as a damaged one is.
+  const bool replacePastLimits = pastLimits == PastLimits::SetAside;
+  if (current.status == Bytes::TooLarge && !replacePastLimits) return failure(path, "read", limitPassed(current.why));
+  if (current.status == Bytes::TooLarge) current.why = limitPassed(current.why);
 
   // What the file holds, when a change needs it as a dictionary.
   PlistCodec::Refusal refusal = current.status == Bytes::Read ? PlistCodec::Refusal::None : PlistCodec::Refusal::Corrupt;
@@ -229,10 +267,13 @@ Status PlistFile::edit(const std::string& path, const PlistCodec::Changes* given
       if (Dictionary* dict = d.value.asDictionary())
         before = std::move(*dict);
       else
-        refusal = PlistCodec::Refusal::Corrupt;
+        refusal = PlistCodec::Refusal::Corrupt, why = "top level is not a dictionary";
     }
   }
-  if (refusal == PlistCodec::Refusal::Limit) return failure(path, "read", why);
+  if (refusal == PlistCodec::Refusal::Limit) {
+    if (!replacePastLimits) return failure(path, "read", limitPassed(why));
+    why = limitPassed(why);
+  }
 
   PlistCodec::Changes changes;
   if (given) {
@@ -252,12 +293,16 @@ Status PlistFile::edit(const std::string& path, const PlistCodec::Changes* given
     PlistCodec::Edited edited = PlistCodec::edit(current.bytes, changes);
     if (edited.bytes) return replaceFile(locked, path, *edited.bytes);
     if (edited.refusal == PlistCodec::Refusal::None) return failure(path, "encode", edited.reason);
-    if (edited.refusal == PlistCodec::Refusal::Limit) return failure(path, "read", edited.reason);
+    if (edited.refusal == PlistCodec::Refusal::Limit && !replacePastLimits)
+      return failure(path, "read", limitPassed(edited.reason));
+    why = edited.refusal == PlistCodec::Refusal::Limit ? limitPassed(edited.reason) : edited.reason;
   }
-  // Absent, or there but no dictionary: a new file, the old one kept aside.
+  // Absent, or there but no dictionary (or past the limits, replaced on
+  // purpose): a new file, the old one kept aside and the user told so.
   if (current.status != Bytes::Absent) {
-    Status kept = keepUnreadableCopy(locked, current);
+    auto kept = keepUnreadableCopy(locked, current);
     if (!kept.ok()) return failure(path, "keep a copy", kept.reason());
+    if (!kept->empty()) reportSetAside({.path = path, .keptAs = locked.folder.pathOf(*kept), .why = why});
   }
   Dictionary fresh;
   for (const auto& [key, value] : changes)

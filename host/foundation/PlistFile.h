@@ -12,9 +12,12 @@
 // write that cannot take the lock writes nothing and fails. A file
 // that is there but cannot be read as a dictionary is kept aside
 // ("<file>.unreadable-<time>", the same file under a second name) before an
-// update replaces it; a file that could not be read at all (an I/O error,
-// refused access) or that is beyond the reader's limits is not replaced: the update fails. Links planted at the
-// temporary file's or the lock's name are never followed.
+// update replaces it, and the set-aside observer is told; a file that could
+// not be read at all (an I/O error, refused access) is not replaced: the
+// update fails. Nor is one beyond the reader's limits, unless the update is
+// meant to replace the whole file (`PastLimits::SetAside`): then it is kept
+// aside as a damaged one is. Links planted at the temporary file's or the
+// lock's name are never followed.
 
 #include <functional>
 #include <optional>
@@ -29,6 +32,17 @@ namespace vl {
 class PlistFile {
  public:
   using Observer = std::function<void(const Failure&)>;
+  // A file kept aside before a write replaced it: the file (`path`), the name
+  // it is kept under (a path in the same folder) and why it was not read.
+  struct SetAside {
+    std::string path, keptAs, why;
+  };
+  using SetAsideObserver = std::function<void(const SetAside&)>;
+  // What a write does with a file past the reader's limits.
+  enum class PastLimits { Refuse, SetAside };
+  // How a failed write's reason starts when the file is past the reader's
+  // limits: "read: past the reader's limit of 512 levels".
+  static constexpr const char* kPastLimits = "past the reader's limit";
 
   // The dictionary in the file. A failure's reason says why: "No such file or
   // directory" when there is none, else what was wrong with it.
@@ -43,7 +57,10 @@ class PlistFile {
   // Locks, reads (an absent or corrupt file gives an empty dictionary), lets
   // `change` edit the dictionary, then writes what it changed and nothing
   // else: entries it left alone keep their bytes, however they read.
-  static Status update(const std::string& path, const std::function<void(Dictionary&)>& change);
+  // `pastLimits` says whether a file past the reader's limits is set aside
+  // (a write that replaces the whole file on purpose) or the write refused.
+  static Status update(const std::string& path, const std::function<void(Dictionary&)>& change,
+                       PastLimits pastLimits = PastLimits::Refuse);
   // The same for one entry (no value removes it), without converting the others.
   static Status setEntry(const std::string& path, std::string_view key, const Value& value);
 
@@ -51,10 +68,14 @@ class PlistFile {
   // ignore the result (as the pane does) still leave a trace for the host.
   // A failure names the file (`path`) and says "<step>: <reason>".
   static void setFailureObserver(Observer observer);
+  // Every file kept aside before a write replaced it is reported here, once.
+  static void setSetAsideObserver(SetAsideObserver observer);
+  // Whether a failed write refused a file past the reader's limits.
+  static bool isPastLimits(const Failure& failure);
 
  private:
   static Status edit(const std::string& path, const PlistCodec::Changes* changes,
-                     const std::function<void(Dictionary&)>* change);
+                     const std::function<void(Dictionary&)>* change, PastLimits pastLimits);
   static Status writeLocked(const std::string& path, const std::string& bytes);
 };
 

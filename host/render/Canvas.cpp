@@ -95,7 +95,7 @@ Status Canvas::writePng(const std::string& path) const {
   if (status != CAIRO_STATUS_SUCCESS)
     return Failure{.reason = path + ": " + cairo_status_to_string(status), .path = path};
   Status written = AtomicFile::write(path, png, {});
-  if (written.ok()) return written;
+  if (written.ok() || AtomicFile::isNotFlushed(written.failure())) return written;  // the caller says it was saved
   // A picture's failure says the system's reason alone ("<path>: No such file
   // or directory"), without the writer's step.
   const std::string& why = written.reason();

@@ -119,6 +119,33 @@ TEST_F(SettingsCommands, ResetPutsANegatedRowBackToItsDefaultAndTellsTheExtensio
   EXPECT_EQ(vp({"get", "OffsetPrefs", "LSArtworkSize"}).out, "280\n");
 }
 
+// The settings file may hold another program's keys: reset --all puts back
+// the pane's rows only and names what it left, escaped for the terminal;
+// --everything empties the file.
+TEST_F(SettingsCommands, ResetAllKeepsKeysNoRowNamesAndListsThem) {
+  const Dictionary foreign{{"com.other.flag", Value(true)}, {"odd\x1bkey", Value(1)}};
+  Dictionary stored = foreign;
+  stored["LSArtworkSize"] = Value(200.0);
+  ASSERT_TRUE(PlistFile::write(settingsPath(), stored).ok());
+
+  auto r = vp({"reset", "--all"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "Removed LSArtworkSize from " + settingsPath() +
+                       ": every row reads its default\n"
+                       "Kept com.other.flag, odd\\u001bkey: no row names them (reset --all --everything removes "
+                       "them too)\nPosted com.mirthwick.velumine/ReloadPrefs\n");
+  EXPECT_EQ(settings(), foreign);
+  r = vp({"reset", "--all"});
+  EXPECT_EQ(r.out.rfind("Nothing stored for the rows: every row reads its default\nKept ", 0), 0u) << r.out;
+  EXPECT_EQ(r.out.find("Posted"), std::string::npos) << r.out;
+
+  EXPECT_EQ(vp({"reset", "--everything"}).status, 2);
+  r = vp({"reset", "--all", "--everything"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.find("Kept"), std::string::npos) << r.out;
+  EXPECT_TRUE(settings().empty());
+}
+
 TEST_F(SettingsCommands, DumpAndLoadRoundTripAndPostOnlyForChanges) {
   ASSERT_EQ(vp({"set", "VeluminePrefs", "LSTheme", "Midnight"}).status, 0);
   ASSERT_EQ(vp({"colour", "LockOtherPrefs", "LSPrimaryColour", "#1f334a"}).status, 0);
@@ -221,7 +248,7 @@ TEST_F(SettingsCommands, CompletionOffersCommandsPagesRowsChoicesAndDevices) {
       {{"press", "VeluminePrefs", ""}, {"emailSupport", "heart", "offsets"}, {"LSEnabled"}},
       {{"set", "VeluminePrefs", "LSTheme", ""}, {"Default", "Midnight", "Vinyl"}, {}},
       {{"set", "OffsetPrefs", "LSCustomOffsets", "o"}, {"on", "off"}, {}},
-      {{"reset", "--"}, {"--all"}, {"--json", "--help"}},
+      {{"reset", "--"}, {"--all", "--everything"}, {"--json", "--help"}},
       {{"run", ""}, {"@files"}, {}},
   };
   for (const Case& c : cases) {

@@ -257,6 +257,44 @@ TEST_F(SimulatorServer, TheNotificationLogIsStreamedOnlyWhenAPostChangedItAndThe
   EXPECT_EQ(wholeState()["notifications"].size(), 1u);
 }
 
+// A tap whose write keeps a damaged settings file aside says so in the
+// state the page shows in its banner, in the command line's words.
+TEST_F(SimulatorServer, AFileSetAsideByATapIsShownInTheBanner) {
+  const std::string settings = scratch_.path() + "/device/User/Library/Preferences/com.mirthwick.velumine.plist";
+  scratch_.write("device/User/Library/Preferences/com.mirthwick.velumine.plist", "not a property list");
+  auto state = [&] {
+    Connection client(port_);
+    EXPECT_TRUE(client.send(stateRequest()));
+    const std::string answer = client.answer();
+    const std::size_t body = answer.find("\r\n\r\n");
+    return nlohmann::json::parse(body == std::string::npos ? "" : answer.substr(body + 4), nullptr, false);
+  };
+  nlohmann::json before = state();
+  ASSERT_TRUE(before.is_object());
+  EXPECT_EQ(before["setAside"], "");
+  EXPECT_EQ(before["unreadableSettings"].size(), 1u) << before["unreadableSettings"];
+  const auto row = std::find_if(before["rows"].begin(), before["rows"].end(),
+                                [](const nlohmann::json& r) { return r["id"] == "LSEnabled"; });
+  ASSERT_NE(row, before["rows"].end());
+  const nlohmann::json frame = (*row)["frame"];
+  // On the row's switch, near its right end.
+  const double x = frame[0].get<double>() + 280, y = frame[1].get<double>() + frame[3].get<double>() / 2;
+  for (const char* type : {"down", "up"}) {
+    Connection user(port_);
+    const std::string body = nlohmann::json{{"type", type}, {"x", x}, {"y", y}}.dump();
+    ASSERT_TRUE(user.send("POST /api/event HTTP/1.1\r\nHost: " + host() + "\r\nX-Session-Token: " + token_ +
+                          "\r\nX-Tab: 0\r\nContent-Length: " + std::to_string(body.size()) +
+                          "\r\nConnection: close\r\n\r\n" + body));
+    EXPECT_EQ(user.answer().rfind("HTTP/1.1 200", 0), 0u) << type;
+  }
+  const nlohmann::json after = state();
+  const std::string said = after["setAside"].get<std::string>();
+  EXPECT_EQ(said.rfind(settings + " could not be read (", 0), 0u) << said;
+  EXPECT_NE(said.find("kept it aside as " + settings + ".unreadable-"), std::string::npos) << said;
+  EXPECT_EQ(after["saveError"], "");
+  EXPECT_TRUE(after["unreadableSettings"].empty()) << after["unreadableSettings"];
+}
+
 TEST_F(SimulatorServer, TheServersOwnRefusalsSayWhy) {
   struct Case {
     const char* name;

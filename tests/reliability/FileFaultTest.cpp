@@ -31,6 +31,7 @@ struct FaultCase {
   const char* name;
   const char* faults;  // FaultyOps text
   const char* reason;  // the reported reason; empty when the write succeeds
+  bool saved = false;  // the new file is in place all the same
 };
 
 // One row per way the file layer can fail under a write.
@@ -50,7 +51,8 @@ const FaultCase kFaults[] = {
     {"close fails", "close:EIO:2", "close: Input/output error"},  // the first close ends the read
     {"rename refused by a read-only folder", "rename:EROFS", "rename: Read-only file system"},
     {"rename across devices", "rename:EXDEV", "rename: Invalid cross-device link"},
-    {"folder flush fails after the rename", "fsync:EIO:2", ""},  // the first flush is the file's
+    // The first flush is the file's; the folder's comes after the rename.
+    {"folder flush fails after the rename", "fsync:EIO:2", "saved, but not flushed: Input/output error", true},
     {"reading the current file fails", "read:EIO", "read: Input/output error"},
     {"opening the current file is refused", "open-read:EACCES", "read: Permission denied"},
     {"the current file cannot be examined", "fstat:EIO", "read: Input/output error"},
@@ -115,10 +117,10 @@ TEST_F(FileFaults, TheFileLayerKeepsTheOldFileWholeAndReportsWhy) {
     PlistFile::setFailureObserver(nullptr);
 
     Dictionary expected = oldSettings();
+    if (*c.reason == '\0' || c.saved) expected["LSArtworkSize"] = Value(300.0);
     if (*c.reason == '\0') {
       EXPECT_TRUE(result.ok()) << result.reason();
       EXPECT_TRUE(seen.empty());
-      expected["LSArtworkSize"] = Value(300.0);
     } else {
       EXPECT_FALSE(result.ok());
       EXPECT_EQ(result.reason(), c.reason);
@@ -160,7 +162,7 @@ TEST_F(FileFaults, ThePaneCarriesOnThroughEveryFault) {
 
     EXPECT_EQ(NotifyCenter::darwin().postedNames(),
               std::vector<std::string>{"com.mirthwick.velumine/ReloadPrefs"});
-    EXPECT_EQ(shown, *c.reason ? Value(250.0) : Value(300.0));
+    EXPECT_EQ(shown, *c.reason && !c.saved ? Value(250.0) : Value(300.0));
     EXPECT_EQ(strayFiles(folder()), std::vector<std::string>{});
     page.setPreferenceValue(Value(310.0), *row);
     Dictionary expected = oldSettings();
@@ -181,13 +183,13 @@ TEST_F(FileFaults, TheHostProgramNamesTheFileAndTheReason) {
         {"--root", root_.path(), "set", "OffsetPrefs", "LSArtworkSize", "300"}, {},
         {"VL_FAULTS=" + std::string(c.faults), "VL_FAULTS_PATH=" + std::string(kFileName)}, VL_FAULTY_HOST_PATH);
     Dictionary expected = oldSettings();
+    if (*c.reason == '\0' || c.saved) expected["LSArtworkSize"] = Value(300.0);
     if (*c.reason == '\0') {
       EXPECT_EQ(r.status, 0) << r.err;
-      expected["LSArtworkSize"] = Value(300.0);
     } else {
       EXPECT_EQ(r.status, 1) << r.err;
-      EXPECT_NE(r.err.find("error: could not save " + settingsPath() + ": " + c.reason), std::string::npos)
-          << r.err;
+      const std::string said = c.saved ? settingsPath() + ": " : "could not save " + settingsPath() + ": ";
+      EXPECT_NE(r.err.find("error: " + said + c.reason), std::string::npos) << r.err;
     }
     EXPECT_EQ(PlistFile::read(settingsPath()).value(), expected);
     EXPECT_EQ(mode(), 0640u);
@@ -240,6 +242,54 @@ TEST_F(FileFaults, AnUnreadableFileIsNeverReplacedWithoutACopy) {
       ASSERT_EQ(::stat((folder() + "/" + left[0]).c_str(), &st), 0);
       EXPECT_EQ(st.st_mode & 07777, 0640u);
     }
+  }
+}
+
+// The writers that take no lock, the device root's installer and pictures,
+// meet the same faults: the program names the file being written and the
+// reason, exits 1, and leaves no temporary file.
+TEST_F(FileFaults, InstallsAndPicturesNameTheFileWrittenAndLeaveNoTemporary) {
+  test::TempDir work;
+  const std::string bundle = work.file("device/Library/PreferenceBundles/VeluminePrefs.bundle");
+  const std::string shot = work.file("shots/shot.png");
+  fs::create_directories(work.file("shots"));
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    const char* faults;
+    const char* only;     // the part of the path the faults apply to
+    std::string written;  // the file the message names, and whose folder must hold no temporary
+    std::string said;     // after "error: "
+    bool placed;          // the file is there all the same
+  } cases[] = {
+      {"a bundle file's write", {"init"}, "write:ENOSPC", "VeluminePrefs.bundle", bundle,
+       "cannot write " + bundle + "/", false},
+      {"a bundle file's flush", {"init"}, "fsync:EIO", "VeluminePrefs.bundle", bundle,
+       "cannot write " + bundle + "/", false},
+      {"a picture's write", {"snapshot", "-o", shot}, "write:ENOSPC", "shot.png", shot,
+       "could not write " + shot + ": No space left on device", false},
+      {"a picture's rename", {"snapshot", "-o", shot}, "rename:EROFS", "shot.png", shot,
+       "could not write " + shot + ": Read-only file system", false},
+      {"a picture's folder flush after the rename", {"snapshot", "-o", shot}, "fsync:EIO:2", "shot.png", shot,
+       shot + ": saved, but not flushed: Input/output error", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(work.file("device"));
+    fs::remove(shot);
+    if (c.args[0] == "snapshot") {
+      ASSERT_EQ(test::runProgram({"--root", work.file("device"), "init"}).status, 0);
+    }
+    std::vector<std::string> args{"--root", work.file("device")};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    auto r = test::runProgram(args, {}, {"VL_FAULTS=" + std::string(c.faults), "VL_FAULTS_PATH=" + std::string(c.only)},
+                              VL_FAULTY_HOST_PATH);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("error: " + c.said), std::string::npos) << r.err;
+    const fs::path folder = fs::is_directory(c.written) ? fs::path(c.written) : fs::path(c.written).parent_path();
+    for (const auto& e : fs::directory_iterator(folder))
+      EXPECT_NE(e.path().filename().string().front(), '.') << "left " << e.path();
+    EXPECT_EQ(fs::exists(c.written) && !fs::is_directory(c.written), c.placed);
   }
 }
 

@@ -225,7 +225,8 @@ TEST_F(SettingsFile, ValidFilesOfAnyReasonableSizeAreKept) {
   spit(file, deep);
   Status refused = PlistFile::setEntry(file, "LSArtworkSize", Value(300));
   ASSERT_FALSE(refused.ok());
-  EXPECT_EQ(refused.reason(), "read: nesting too deep");
+  EXPECT_EQ(refused.reason(), "read: past the reader's limit of 512 levels");
+  EXPECT_TRUE(PlistFile::isPastLimits(refused.failure()));
   EXPECT_EQ(refused.failure().path, file);
   EXPECT_EQ(slurp(file), deep);
 }

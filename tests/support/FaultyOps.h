@@ -10,7 +10,9 @@
 //   "write:short"        every write takes at most 3 bytes
 //   "folder:EROFS"       every change to a folder fails (a read-only folder)
 // Several faults are separated by commas. Calls count from the first opening
-// of a lock file on, the start of a write, so reads before it use up nothing.
+// of a lock file on, the start of a write, so reads before it use up nothing;
+// with `onlyPathsContaining`, also from the first file created on such a path
+// (writers that take no lock: pictures, the device root's installer).
 // Names looked up in a folder held open (openat and the like) are known by the
 // folder's path joined to the name.
 // With `onlyPathsContaining`, only
@@ -155,7 +157,7 @@ class FaultyOps : public FileOps {
             : (flags & O_DIRECTORY)      ? Op::OpenFolder
             : (flags & O_CREAT)          ? Op::OpenCreate
                                          : Op::OpenRead;
-    if (op == Op::OpenLock && matches(path)) armed_ = true;
+    if ((op == Op::OpenLock || (op == Op::OpenCreate && !only_.empty())) && matches(path)) armed_ = true;
     bool counted = armed_ && concerns(path);
     bool changes = (flags & O_CREAT) || (flags & O_ACCMODE) != O_RDONLY;
     if (counted && (fails(op) || (changes && fails(Op::Folder)))) return -1;

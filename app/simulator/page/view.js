@@ -97,10 +97,11 @@ export function renderNotifications(list) {
 export function showStatus() {
   const s = sim.state;
   const watching = String(s.drivingTab) !== config.tab;
-  // A failed save is shown at once, in the command line's words.
+  // A failed save, or a settings file kept aside, is shown at once, in the command line's words.
   const failure = s.saveError ? "error: " + s.saveError : "";
-  $("banner").hidden = !failure;
-  $("banner").textContent = failure;
+  const banner = failure || (s.setAside ? "warning: " + s.setAside : "");
+  $("banner").hidden = !banner;
+  $("banner").textContent = banner;
   $("status").textContent = failure ? failure
                           : watching ? "watching: a newer tab drives (reload to drive here)"
                           : s.pending ? "working\u2026" : "ready";

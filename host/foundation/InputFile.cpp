@@ -1,0 +1,49 @@
+#include "host/foundation/InputFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "host/foundation/FileOps.h"
+
+namespace vl {
+
+InputFile InputFile::open(const std::string& path) {
+  FileOps& ops = FileOps::current();
+  InputFile in;
+  const int fd = ops.open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK, 0);
+  if (fd < 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return in;
+    in.status = NotReadable;
+    in.error = errno;
+    return in;
+  }
+  struct stat st {};
+  if (ops.fstat(fd, &st) != 0) {
+    in.status = NotReadable;
+    in.error = errno;
+  } else if (!S_ISREG(st.st_mode)) {
+    in.status = NotRegular;
+  } else {
+    in.status = Opened;
+    in.fd = fd;
+    in.size = static_cast<std::size_t>(st.st_size);
+    return in;
+  }
+  ops.close(fd);
+  return in;
+}
+
+std::string InputFile::why() const {
+  switch (status) {
+    case Opened: return {};
+    case Absent: return std::strerror(ENOENT);
+    case NotReadable: return std::strerror(error);
+    case NotRegular: return "not a regular file";
+  }
+  return {};
+}
+
+}  // namespace vl

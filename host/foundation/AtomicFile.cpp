@@ -72,14 +72,14 @@ Result<AtomicFile> AtomicFile::begin(const Folder& folder, std::string name, con
     ops.unlinkat(folder.fd(), temp.c_str(), 0);
     int fd = ops.openat(folder.fd(), temp.c_str(), kCreate, 0600);
     if (fd < 0) return failure("create temporary file", std::strerror(errno));
-    return AtomicFile(folder, std::move(name), std::move(temp), fd, mode);
+    return AtomicFile(folder, std::move(name), std::move(temp), fd, mode, options.durable);
   }
   static std::atomic<unsigned> counter{0};
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string temp = "." + name + "." + std::to_string(::getpid()) + "." + std::to_string(counter++) + "." +
                        std::string(options.tag);
     int fd = ops.openat(folder.fd(), temp.c_str(), kCreate, 0600);
-    if (fd >= 0) return AtomicFile(folder, std::move(name), std::move(temp), fd, mode);
+    if (fd >= 0) return AtomicFile(folder, std::move(name), std::move(temp), fd, mode, options.durable);
     if (errno != EEXIST) break;
   }
   return failure("create temporary file", std::strerror(errno));
@@ -91,6 +91,7 @@ AtomicFile::AtomicFile(AtomicFile&& other) noexcept
       temp_(std::exchange(other.temp_, {})),
       fd_(std::exchange(other.fd_, -1)),
       mode_(other.mode_),
+      durable_(other.durable_),
       placed_(other.placed_) {}
 
 AtomicFile::~AtomicFile() {
@@ -118,7 +119,7 @@ Status AtomicFile::finish() {
   VL_ASSERT(fd_ >= 0, "finish a file not begun or already finished");
   FileOps& ops = FileOps::current();
   if (ops.fchmod(fd_, mode_) != 0) return abandon("chmod");
-  if (ops.fsync(fd_) != 0) return abandon("flush");
+  if (durable_ && ops.fsync(fd_) != 0) return abandon("flush");
   const int fd = std::exchange(fd_, -1);
   if (ops.close(fd) != 0) return abandon("close");
   return {};
@@ -132,7 +133,7 @@ Status AtomicFile::commit() {
   // The rename is only durable once the folder is flushed. A failure here
   // leaves the whole new file in place, but a crash may still bring back the
   // old one: the caller is told, in words that say the file was saved.
-  if (ops.fsync(folder_->fd()) != 0) return failed(kNotFlushed, errno);
+  if (durable_ && ops.fsync(folder_->fd()) != 0) return failed(kNotFlushed, errno);
   return {};
 }
 

@@ -48,6 +48,10 @@ class AtomicFile {
     // name of this writer's own.
     bool locked = false;
     std::string_view tag = "tmp";
+    // Whether the file and its folder are flushed to the disk. A file whose
+    // loss in a power cut harms nothing (a count only running processes read)
+    // is spared the cost.
+    bool durable = true;
   };
 
   // Writes `bytes` as `name` in `folder`.
@@ -77,8 +81,8 @@ class AtomicFile {
   const std::string& temporaryName() const { return temp_; }
 
  private:
-  AtomicFile(const Folder& folder, std::string name, std::string temp, int fd, mode_t mode)
-      : folder_(&folder), name_(std::move(name)), temp_(std::move(temp)), fd_(fd), mode_(mode) {}
+  AtomicFile(const Folder& folder, std::string name, std::string temp, int fd, mode_t mode, bool durable)
+      : folder_(&folder), name_(std::move(name)), temp_(std::move(temp)), fd_(fd), mode_(mode), durable_(durable) {}
   Failure failed(const char* step, int error) const;
   // Closes and removes the temporary file; the failure of `step` as it was.
   Failure abandon(const char* step);
@@ -87,6 +91,7 @@ class AtomicFile {
   std::string name_, temp_;
   int fd_ = -1;
   mode_t mode_;
+  bool durable_;
   bool placed_ = false;
 };
 

@@ -43,7 +43,7 @@ std::uint64_t NotifySequence::current() const {
 
 Result<std::uint64_t> NotifySequence::advance() {
   const std::uint64_t next = current() + 1;
-  VL_TRY(AtomicFile::write(*folder_, kFile, std::to_string(next) + "\n", {.mode = 0644, .locked = true}));
+  VL_TRY(AtomicFile::write(*folder_, kFile, std::to_string(next) + "\n", {.mode = 0644, .locked = true, .durable = false}));
   return next;
 }
 

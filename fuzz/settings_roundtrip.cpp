@@ -235,7 +235,9 @@ void dumpAndLoad(const std::string& settings) {
   std::filesystem::remove(loaded);
   vl::Status written = vl::PlistFile::update(loaded, [&](vl::Dictionary& d) { d = *in; });
   if (!written.ok()) fail("load cannot write what it read: " + written.reason());
+  // Nothing to store makes no file: that reads as no entries.
   vl::Result<vl::Dictionary> back = vl::PlistFile::read(loaded);
+  if (!back.ok() && vl::PlistFile::isAbsent(back.failure())) back = vl::Dictionary{};
   if (!back.ok() || !same(vl::Value(*back), vl::Value(*whole))) fail("load wrote other values");
 }
 

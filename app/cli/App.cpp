@@ -60,7 +60,7 @@ CLI::Validator numberFrom(double least, double most, bool whole, const std::stri
 
 // What in `v` XML has no form for: an object only the binary form holds, else text.
 std::string notXml(const Value& v) {
-  if (const Opaque* o = v.asOpaque(); o && o->kind != Opaque::Kind::Uid) return std::string(o->described());
+  if (const Opaque* o = v.asOpaque()) return std::string(o->described());
   if (const Array* a = v.asArray())
     for (const Value& item : *a)
       if (!PlistCodec::encodeXml(item)) return notXml(item);

@@ -114,7 +114,13 @@ class Reader {
       case 0x6:
         if (Problem p = lengthFollows(); !p.ok()) return p;
         return sized(o.length, o.kind == 0x6 ? 2 : 1);
-      case 0x8: return sized(low + 1u, 1);
+      case 0x8: {
+        if (Problem p = sized(low + 1u, 1); !p.ok()) return p;
+        // A UID's number: bytes past 64 bits must be zero.
+        for (uint64_t i = o.body; i + 8 < o.end; ++i)
+          if (b_[i] != 0) return corrupt("UID past 64 bits");
+        return {};
+      }
       case 0xA:
       case 0xD:
         if (Problem p = lengthFollows(); !p.ok()) return p;
@@ -266,8 +272,6 @@ class Reader {
       }
       case 0x8: {
         // An archive's reference: kept as it is, to be named, never read as a setting.
-        for (uint64_t i = 0; i + 8 < o.length + 1; ++i)
-          if (b_[o.body + i] != 0) return corrupt("UID past 64 bits");
         unsigned size = static_cast<unsigned>(std::min<uint64_t>(o.length + 1, 8));
         out = Value(Opaque{Opaque::Kind::Uid, readBE(b_, o.end - size, size)});
         return {};

@@ -93,7 +93,8 @@ PlistCodec::Edited PlistCodec::edit(std::string_view bytes, const Changes& chang
           dict->erase(key);
       }
       if (!plistforms::binaryCanHold(d.value) || !plistforms::isText(d.value))
-        return {Refusal::None, "text with control characters needs the binary form, which cannot hold every entry of this file",
+        return {Refusal::None,
+                "text with control characters needs the binary form, which cannot hold every entry of this file",
                 std::nullopt};
       return {Refusal::None, {}, plistforms::binaryDocument(d.value)};
     }

@@ -177,7 +177,8 @@ std::string encoded(const std::string& utf8, Encoding encoding, bool bom) {
     auto c = static_cast<uint8_t>(utf8[i]);
     std::size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : 4;
     uint32_t cp = n == 1 ? c : n == 2 ? (c & 0x1F) : n == 3 ? (c & 0x0F) : (c & 0x07);
-    for (std::size_t k = 1; k < n && i + k < utf8.size(); ++k) cp = (cp << 6) | (static_cast<uint8_t>(utf8[i + k]) & 0x3F);
+    for (std::size_t k = 1; k < n && i + k < utf8.size(); ++k)
+      cp = (cp << 6) | (static_cast<uint8_t>(utf8[i + k]) & 0x3F);
     if (cp >= 0x10000) {
       put(0xD800 + ((cp - 0x10000) >> 10));
       put(0xDC00 + ((cp - 0x10000) & 0x3FF));
@@ -492,9 +493,8 @@ class Parser {
     if (!text.empty() && (text[0] == '-' || text[0] == '+')) text.remove_prefix(1);
     bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
     if (hex) text.remove_prefix(2);
-    if (text.empty() ||
-        !std::all_of(text.begin(), text.end(), [&](char c) { return hex ? std::isxdigit(static_cast<unsigned char>(c)) : c >= '0' && c <= '9'; }))
-      return corrupt("not an integer");
+    auto digit = [&](char c) { return hex ? std::isxdigit(static_cast<unsigned char>(c)) != 0 : c >= '0' && c <= '9'; };
+    if (text.empty() || !std::all_of(text.begin(), text.end(), digit)) return corrupt("not an integer");
     text.remove_prefix(std::min(text.find_first_not_of('0'), text.size() - 1));
     if (!hex) {
       v = Value::integer((negative ? "-" : "") + std::string(text));
@@ -502,7 +502,8 @@ class Parser {
     }
     if (text.size() <= 32) {
       Uint128 m = 0;
-      for (char c : text) m = m * 16 + static_cast<unsigned>(std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : (c | 0x20) - 'a' + 10);
+      for (char c : text)
+        m = m * 16 + static_cast<unsigned>(c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10);
       if (!negative && m >> 127 == 0) {
         v = integerOf(static_cast<Int128>(m));
         return {};
@@ -636,15 +637,6 @@ class Parser {
       if (top) top->entries.push_back({key, k.start, v.start, pos_});
       if (out) d.insert_or_assign(key, std::move(item));
     }
-    // An archive's reference has no element of its own: a dictionary of one
-    // CF$UID integer stands for it.
-    if (out && depth > 0 && d.size() == 1) {
-      const auto& [k, item] = *d.begin();
-      if (k == "CF$UID" && item.asInteger() && *item.asInteger() >= 0) {
-        *out = Value(Opaque{Opaque::Kind::Uid, static_cast<uint64_t>(*item.asInteger())});
-        return {};
-      }
-    }
     if (out) *out = Value(std::move(d));
     return {};
   }
@@ -764,13 +756,7 @@ void valueText(std::string& out, const Value& v, const std::string& indent) {
     case Value::Type::Boolean: out += *v.asBoolean() ? "<true/>" : "<false/>"; break;
     case Value::Type::Integer: out += "<integer>" + std::to_string(*v.asInteger()) + "</integer>"; break;
     case Value::Type::WideInteger: out += "<integer>" + v.asWideInteger()->digits + "</integer>"; break;
-    case Value::Type::Opaque: {
-      // Only a UID has a text form (`xmlCanHold`): the dictionary readers take for one.
-      std::string inner = indent + '\t';
-      out += "<dict>\n" + inner + "<key>CF$UID</key>\n" + inner + "<integer>" +
-             std::to_string(v.asOpaque()->uid) + "</integer>\n" + indent + "</dict>";
-      break;
-    }
+    case Value::Type::Opaque: break;  // XML has no element for one (`xmlCanHold`)
     case Value::Type::Real: {
       double d = *v.asReal();
       out += "<real>";
@@ -850,7 +836,7 @@ std::string lineIndent(std::string_view s, std::size_t at, std::size_t* lineStar
 
 bool xmlCanHold(const Value& v) {
   if (const std::string* s = v.asString()) return textFits(*s);
-  if (const Opaque* o = v.asOpaque()) return o->kind == Opaque::Kind::Uid;
+  if (v.asOpaque()) return false;  // a UID, null or fill: the binary form's alone
   if (const Date* d = v.asDate()) {
     // Whole seconds of years 1 to 9999: what the text form holds exactly.
     static const double first = static_cast<double>((daysFromCivil(1, 1, 1) - kDaysTo2001) * 86400);

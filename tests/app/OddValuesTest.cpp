@@ -63,7 +63,7 @@ const Case kCases[] = {
      "1606938044258990275541962092341162602522202993782792835301376",
      "1606938044258990275541962092341162602522202993782792835301376", true,
      R"("1606938044258990275541962092341162602522202993782792835301376")", nullptr},
-    {"UID", "binary(plistlib.UID(7))", "UID(7)", "{'CF$UID': 7}", true, R"("<uid 7>")",
+    {"UID", "binary(plistlib.UID(7))", "UID(7)", "U (a UID value)", false, R"("<uid 7>")",
      "cannot load U: a UID value has no settings meaning"},
     {"binary null", "patched(b'\\x00')", "None", "U (a null)", false, R"("<null>")",
      "cannot load U: a null has no settings meaning"},

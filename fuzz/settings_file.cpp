@@ -15,8 +15,7 @@
 
 namespace {
 
-// What writing anew keeps of a value read: entries of kinds a settings file
-// does not hold (archive references) are left out.
+// What writing anew keeps of a value read: entries of no value are left out.
 vl::Value writable(const vl::Value& v) {
   if (const vl::Dictionary* d = v.asDictionary()) {
     vl::Dictionary out;
@@ -30,6 +29,14 @@ vl::Value writable(const vl::Value& v) {
       if (!item.isNone()) out.push_back(writable(item));
     return vl::Value(std::move(out));
   }
+  return v;
+}
+
+// A value as a page reads it alone: objects of no settings meaning as no
+// value, integers past 64 bits as the nearest end.
+vl::Value asRowsRead(const vl::Value& v) {
+  if (v.asOpaque()) return vl::Value();
+  if (v.asWideInteger()) return vl::Value(static_cast<long long>(v.integerValue()));
   return v;
 }
 
@@ -80,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   readAsRowsDo(*decoded);
-  (void)vl::PlistCodec::decode(vl::PlistCodec::encodeBinary(*decoded));
+  if (vl::PlistCodec::binaryHolds(*decoded)) (void)vl::PlistCodec::decode(vl::PlistCodec::encodeBinary(*decoded));
   // A single setting read alone is the same as read with the whole file.
   // (Keys come from resource lists, whose strings hold no NUL.)
   std::string_view someKey = bytes.substr(0, bytes.size() % 17);
@@ -94,7 +101,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (entry.readable != (d != nullptr)) std::abort();
     if (!d) continue;
     auto it = d->find(key);
-    if (it == d->end() ? entry.value.has_value() : !entry.value || !same(*entry.value, it->second)) std::abort();
+    if (it == d->end() ? entry.value.has_value() : !entry.value || !same(*entry.value, asRowsRead(it->second)))
+      std::abort();
   }
   if (!decoded->asDictionary()) return 0;  // the store reads no other top level
   // Storing one setting edits that entry alone: it reads as stored, every

@@ -5,7 +5,10 @@
 // libplist, reading the result on its own, must find every other entry
 // exactly as it was, the stored one as stored, and the form kept (XML only
 // where XML can hold the new value). The codec's reader must agree on the
-// stored value.
+// stored value. Then the file goes out as `dump` prints it and back in as
+// `load` reads and writes it: every value must come back exactly. An input
+// that is itself a settings file (XML in any encoding, or binary: the corpus
+// holds the odd ones) is used as it stands, held to the codec's own reading.
 
 #include <fuzzer/FuzzedDataProvider.h>
 #include <plist/plist.h>
@@ -15,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -60,7 +64,9 @@ plist_t randomNode(FuzzedDataProvider& in, int depth) {
       std::string d = in.ConsumeRandomLengthString(16);
       return plist_new_data(d.data(), d.size());
     }
-    case 6: return plist_new_date(in.ConsumeIntegral<int32_t>(), 0);
+    case 6:
+      if (in.ConsumeBool()) return plist_new_uid(in.ConsumeIntegral<uint32_t>());
+      return plist_new_date(in.ConsumeIntegral<int32_t>(), 0);
     case 7: {
       plist_t a = plist_new_array();
       for (int n = in.ConsumeIntegralInRange(0, 3); n > 0; --n) plist_array_append_item(a, randomNode(in, depth + 1));
@@ -189,12 +195,83 @@ const std::string& folder() {
   return path;
 }
 
+// Equal, a NaN to a NaN too.
+bool same(const vl::Value& a, const vl::Value& b) {
+  const double *x = a.asReal(), *y = b.asReal();
+  if (x && y && *x != *x) return *y != *y;
+  const vl::Array *p = a.asArray(), *q = b.asArray();
+  if (p && q) {
+    if (p->size() != q->size()) return false;
+    for (std::size_t i = 0; i < p->size(); ++i)
+      if (!same((*p)[i], (*q)[i])) return false;
+    return true;
+  }
+  const vl::Dictionary *d = a.asDictionary(), *e = b.asDictionary();
+  if (d && e) {
+    if (d->size() != e->size()) return false;
+    for (auto i = d->begin(), j = e->begin(); i != d->end(); ++i, ++j)
+      if (i->first != j->first || !same(i->second, j->second)) return false;
+    return true;
+  }
+  return a == b;
+}
+
+// The whole file out as `dump` prints it (XML, when XML holds it; else dump
+// refuses and there is nothing to load) and in again as `load` reads and
+// writes it: the same values, exactly.
+void dumpAndLoad(const std::string& settings) {
+  vl::Result<vl::Dictionary> whole = vl::PlistFile::read(settings);
+  if (!whole.ok()) fail("the settings cannot be read whole: " + whole.reason());
+  std::optional<std::string> dumped = vl::PlistCodec::encodeXml(vl::Value(*whole));
+  if (!dumped) return;
+  const std::string kept = folder() + "/kept.plist", loaded = folder() + "/loaded.plist";
+  {
+    std::ofstream out(kept, std::ios::binary | std::ios::trunc);
+    out << *dumped;
+  }
+  vl::Result<vl::Dictionary> in = vl::PlistFile::read(kept);
+  if (!in.ok()) fail("load cannot read what dump printed: " + in.reason());
+  if (!same(vl::Value(*in), vl::Value(*whole))) fail("dump then load's reading changed a value");
+  std::filesystem::remove(loaded);
+  vl::Status written = vl::PlistFile::update(loaded, [&](vl::Dictionary& d) { d = *in; });
+  if (!written.ok()) fail("load cannot write what it read: " + written.reason());
+  // Nothing to store makes no file: that reads as no entries.
+  vl::Result<vl::Dictionary> back = vl::PlistFile::read(loaded);
+  if (!back.ok() && vl::PlistFile::isAbsent(back.failure())) back = vl::Dictionary{};
+  if (!back.ok() || !same(vl::Value(*back), vl::Value(*whole))) fail("load wrote other values");
+}
+
+// A settings file given as it stands: one entry set, the others kept as the
+// codec reads them, then out and in again.
+void fromFile(FuzzedDataProvider& in, const std::string& path) {
+  const std::string source = in.ConsumeRandomLengthString(4096);
+  {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << source;
+  }
+  vl::Result<vl::Dictionary> before = vl::PlistFile::read(path);
+  if (!before.ok()) return;
+  const std::string key = utf8(in, 12);
+  const vl::Value value = randomValue(in, 0);
+  if (!vl::PlistFile::setEntry(path, key, value).ok()) return;  // e.g. binary needed, and an integer it cannot hold
+  vl::Result<vl::Dictionary> after = vl::PlistFile::read(path);
+  if (!after.ok()) fail("the codec cannot read its own write: " + after.reason());
+  vl::Dictionary expected = *before;
+  expected.insert_or_assign(key, value);
+  if (!same(vl::Value(*after), vl::Value(expected))) fail("an entry changed besides " + key);
+  dumpAndLoad(path);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static NoFlush noFlush;
   vl::FileOps::install(&noFlush);
   FuzzedDataProvider in(data, size);
+  if (size > 0 && (data[0] == '<' || data[0] == 'b' || data[0] >= 0xEF || data[0] == 0)) {
+    fromFile(in, folder() + "/s.plist");
+    return 0;
+  }
   const bool binary = in.ConsumeBool();
   PlistPtr tree(plist_new_dict());
   for (int n = in.ConsumeIntegralInRange(0, 12); n > 0; --n)
@@ -293,5 +370,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bool nan = r && *r != *r && got.asReal() && *got.asReal() != *got.asReal();
     if (!nan && !(got == value)) fail("stored " + got.describe() + " for " + value.describe());
   }
+  dumpAndLoad(path);
   return 0;
 }

@@ -57,6 +57,18 @@ CLI::Validator numberFrom(double least, double most, bool whole, const std::stri
       "");
 }
 
+// What in `v` XML has no form for: an object only the binary form holds, else text.
+std::string notXml(const Value& v) {
+  if (const Opaque* o = v.asOpaque()) return std::string(o->described());
+  if (const Array* a = v.asArray())
+    for (const Value& item : *a)
+      if (!PlistCodec::encodeXml(item)) return notXml(item);
+  if (const Dictionary* d = v.asDictionary())
+    for (const auto& [k, item] : *d)
+      if (!PlistCodec::encodeXml(item)) return notXml(item);
+  return "a control character, say, or a date past what XML writes";
+}
+
 struct Globals {
   std::string root;
   std::string device = "iphone";
@@ -298,9 +310,9 @@ class Command {
       // Say which entries, so the user knows what to look at (or to use --json).
       std::vector<std::string> odd;
       for (const auto& [key, value] : entries)
-        if (!PlistCodec::encodeXml(value)) odd.push_back(printable(key));
-      return Failure{"the settings of " + domain + " cannot be written as XML: entries that hold what XML cannot "
-                     "(a control character, say): " + joined(odd) + "; dump --json shows them"};
+        if (!PlistCodec::encodeXml(value)) odd.push_back(printable(key) + " (" + notXml(value) + ")");
+      return Failure{"the settings of " + domain + " cannot be written as XML: entries that hold what XML cannot: " +
+                     joined(odd) + "; dump --json shows them"};
     }
     out_ << *xml;
     return {};

@@ -1,6 +1,9 @@
 #include "app/driver/RowReport.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
 #include <iomanip>
 
 #include "app/driver/Session.h"
@@ -13,7 +16,22 @@ nlohmann::json toJson(const Value& v) {
     case Value::Type::None: return nullptr;
     case Value::Type::Boolean: return *v.asBoolean();
     case Value::Type::Integer: return *v.asInteger();
-    case Value::Type::Real: return *v.asReal();
+    case Value::Type::Real: {
+      // JSON has no number for these: the property list's own spellings.
+      double d = *v.asReal();
+      if (std::isnan(d)) return "nan";
+      if (std::isinf(d)) return d > 0 ? "+infinity" : "-infinity";
+      return d;
+    }
+    case Value::Type::WideInteger: {
+      // Up to 2^64-1 an exact number; past that a string of the digits, since
+      // JSON readers would lose them.
+      const std::string& digits = v.asWideInteger()->digits;
+      std::uint64_t u = 0;
+      auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), u);
+      if (ec == std::errc() && end == digits.data() + digits.size()) return u;
+      return digits;
+    }
     case Value::Type::String: return *v.asString();
     case Value::Type::Array: {
       nlohmann::json a = nlohmann::json::array();

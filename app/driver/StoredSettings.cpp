@@ -59,6 +59,18 @@ std::vector<std::string> differingKeys(const Dictionary& a, const Dictionary& b)
   return keys;
 }
 
+// The first object in `v` that no setting means anything by.
+const Opaque* opaqueIn(const Value& v) {
+  if (const Opaque* o = v.asOpaque()) return o;
+  if (const Array* a = v.asArray())
+    for (const Value& item : *a)
+      if (const Opaque* o = opaqueIn(item)) return o;
+  if (const Dictionary* d = v.asDictionary())
+    for (const auto& [k, item] : *d)
+      if (const Opaque* o = opaqueIn(item)) return o;
+  return nullptr;
+}
+
 }  // namespace
 
 Failure couldNotSave(const Failure& write) {
@@ -154,6 +166,11 @@ Result<SettingsChange> StoredSettings::load(const std::string& file, const std::
   auto in = PlistFile::read(file);
   if (!in.ok() && PlistFile::isAbsent(in.failure())) return badRequest("cannot read " + file + ": no such file");
   if (!in.ok()) return badRequest("cannot load " + file + ": " + in.reason());
+  // Loaded, it would become some other value or none: refused, by name.
+  for (const auto& [key, value] : *in)
+    if (const Opaque* o = opaqueIn(value))
+      return badRequest("cannot load " + printable(key) + ": " + std::string(o->described()) +
+                        " has no settings meaning");
   VL_TRY_ASSIGN(const std::string path, pathOf(domain));
   SettingsChange change{path, {}, {}};
   VL_TRY(written(PlistFile::update(path, [&](Dictionary& d) {

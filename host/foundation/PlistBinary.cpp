@@ -8,6 +8,7 @@
 #include <limits>
 #include <unordered_map>
 
+#include "host/foundation/Assert.h"
 #include "host/foundation/PlistCodec.h"
 #include "host/foundation/PlistForms.h"
 
@@ -113,7 +114,13 @@ class Reader {
       case 0x6:
         if (Problem p = lengthFollows(); !p.ok()) return p;
         return sized(o.length, o.kind == 0x6 ? 2 : 1);
-      case 0x8: return sized(low + 1u, 1);
+      case 0x8: {
+        if (Problem p = sized(low + 1u, 1); !p.ok()) return p;
+        // A UID's number: bytes past 64 bits must be zero.
+        for (uint64_t i = o.body; i + 8 < o.end; ++i)
+          if (b_[i] != 0) return corrupt("UID past 64 bits");
+        return {};
+      }
       case 0xA:
       case 0xD:
         if (Problem p = lengthFollows(); !p.ok()) return p;
@@ -181,13 +188,16 @@ class Reader {
     return scratch == key;
   }
 
-  Problem decode(uint64_t index, Value& out, bool& approximate) const {
+  Problem decode(uint64_t index, Value& out) const {
     Object o;
     if (Problem p = object(index, o); !p.ok()) return p;
     uint8_t low = o.marker & 0x0F;
     switch (o.kind) {
       case 0x0:
-        if (o.marker == 0x08 || o.marker == 0x09) out = Value(o.marker == 0x09);
+        if (o.marker == 0x08 || o.marker == 0x09)
+          out = Value(o.marker == 0x09);
+        else
+          out = Value(Opaque{o.marker == 0x00 ? Opaque::Kind::Null : Opaque::Kind::Fill, 0});
         return {};
       case 0x1: {
         unsigned size = 1u << low;
@@ -196,18 +206,9 @@ class Reader {
         } else if (size == 8) {
           out = Value(static_cast<long long>(static_cast<int64_t>(readBE(b_, o.body, 8))));
         } else {
-          // 128 bits: the high half is zero for unsigned values past the signed range.
-          uint64_t high = readBE(b_, o.body, 8), lowHalf = readBE(b_, o.body + 8, 8);
-          bool negative = high >> 63;
-          if (high != 0 || lowHalf > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) {
-            if (!(negative && high == ~uint64_t{0} && (lowHalf >> 63))) approximate = true;
-          }
-          if (negative)
-            out = Value(static_cast<long long>(high == ~uint64_t{0} && (lowHalf >> 63) ? static_cast<int64_t>(lowHalf)
-                                                                                         : std::numeric_limits<int64_t>::min()));
-          else
-            out = Value(static_cast<long long>(high == 0 && !(lowHalf >> 63) ? static_cast<int64_t>(lowHalf)
-                                                                              : std::numeric_limits<int64_t>::max()));
+          // 128 bits, signed: what holds the unsigned values past the signed 64-bit range.
+          auto bits = (static_cast<Uint128>(readBE(b_, o.body, 8)) << 64) | readBE(b_, o.body + 8, 8);
+          out = integerOf(static_cast<Int128>(bits));
         }
         return {};
       }
@@ -249,7 +250,7 @@ class Reader {
         a.reserve(o.length);
         for (uint64_t i = 0; i < o.length; ++i) {
           Value item;
-          if (Problem p = decode(ref(o, i), item, approximate); !p.ok()) return p;
+          if (Problem p = decode(ref(o, i), item); !p.ok()) return p;
           a.push_back(std::move(item));
         }
         out = Value(std::move(a));
@@ -263,13 +264,19 @@ class Reader {
           if (Problem p = object(ref(o, i), k); !p.ok()) return p;
           text(k, key);
           Value item;
-          if (Problem p = decode(ref(o, o.length + i), item, approximate); !p.ok()) return p;
+          if (Problem p = decode(ref(o, o.length + i), item); !p.ok()) return p;
           d.insert_or_assign(key, std::move(item));  // a key given twice reads as its last entry
         }
         out = Value(std::move(d));
         return {};
       }
-      default: return {};  // archive references: not part of a settings file
+      case 0x8: {
+        // An archive's reference: kept as it is, to be named, never read as a setting.
+        unsigned size = static_cast<unsigned>(std::min<uint64_t>(o.length + 1, 8));
+        out = Value(Opaque{Opaque::Kind::Uid, readBE(b_, o.end - size, size)});
+        return {};
+      }
+      default: return {};
     }
   }
 
@@ -353,6 +360,27 @@ class Writer {
           unsigned size = bytesFor(static_cast<uint64_t>(i));
           b += static_cast<char>(0x10 | (size == 1 ? 0 : size == 2 ? 1 : 2));
           writeBE(b, static_cast<uint64_t>(i), size);
+        }
+        break;
+      }
+      case Value::Type::WideInteger: {
+        // The caller has checked that 128 bits hold it (`binaryCanHold`).
+        std::optional<Int128> i = int128Of(*v.asWideInteger());
+        VL_ASSERT(i.has_value(), "a wide integer past 128 bits has no binary form");
+        auto bits = static_cast<Uint128>(i.value_or(0));
+        b += '\x14';
+        writeBE(b, static_cast<uint64_t>(bits >> 64), 8);
+        writeBE(b, static_cast<uint64_t>(bits), 8);
+        break;
+      }
+      case Value::Type::Opaque: {
+        const Opaque& o = *v.asOpaque();
+        if (o.kind == Opaque::Kind::Uid) {
+          unsigned size = bytesFor(o.uid);
+          b += static_cast<char>(0x80 | (size - 1));
+          writeBE(b, o.uid, size);
+        } else {
+          b += o.kind == Opaque::Kind::Null ? '\x00' : '\x0F';
         }
         break;
       }
@@ -501,6 +529,50 @@ class Writer {
 
 }  // namespace
 
+Value integerOf(Int128 v) {
+  if (v >= std::numeric_limits<int64_t>::min() && v <= std::numeric_limits<int64_t>::max())
+    return Value(static_cast<long long>(v));
+  bool negative = v < 0;
+  // The magnitude of the least value too: negated as unsigned.
+  auto m = static_cast<Uint128>(v);
+  if (negative) m = ~m + 1;
+  std::string digits;
+  for (; m != 0; m /= 10) digits += static_cast<char>('0' + static_cast<int>(m % 10));
+  if (negative) digits += '-';
+  std::reverse(digits.begin(), digits.end());
+  return Value(WideInteger{std::move(digits)});
+}
+
+std::optional<Int128> int128Of(const WideInteger& w) {
+  std::string_view d = w.digits;
+  bool negative = d.starts_with('-');
+  if (negative) d.remove_prefix(1);
+  unsigned base = 10;
+  if (d.starts_with("0x")) {
+    base = 16;
+    d.remove_prefix(2);
+  }
+  const auto limit = (static_cast<Uint128>(1) << 127) - (negative ? 0 : 1);
+  Uint128 m = 0;
+  for (char c : d) {
+    unsigned digit = c >= '0' && c <= '9' ? static_cast<unsigned>(c - '0')
+                     : c >= 'a' && c <= 'f' ? static_cast<unsigned>(c - 'a' + 10)
+                                            : 99;
+    if (digit >= base || m > (limit - digit) / base) return std::nullopt;
+    m = m * base + digit;
+  }
+  return negative ? static_cast<Int128>(~m + 1) : static_cast<Int128>(m);
+}
+
+bool binaryCanHold(const Value& v) {
+  if (const WideInteger* w = v.asWideInteger()) return int128Of(*w).has_value();
+  if (const Array* a = v.asArray())
+    return std::all_of(a->begin(), a->end(), [](const Value& item) { return binaryCanHold(item); });
+  if (const Dictionary* d = v.asDictionary())
+    return std::all_of(d->begin(), d->end(), [](const auto& entry) { return binaryCanHold(entry.second); });
+  return true;
+}
+
 Problem binaryDecode(std::string_view bytes, Decoded* out) {
   Reader r(bytes);
   if (Problem p = r.open(); !p.ok()) return p;
@@ -508,8 +580,7 @@ Problem binaryDecode(std::string_view bytes, Decoded* out) {
   if (Problem p = r.check(r.top(), &nodes); !p.ok()) return p;
   if (nodes > nodeBudget(bytes.size())) return limit("too many objects");
   if (!out) return {};
-  out->approximate = false;
-  return r.decode(r.top(), out->value, out->approximate);
+  return r.decode(r.top(), out->value);
 }
 
 // Every object is checked, as `binaryDecode` checks them, though only the
@@ -536,8 +607,7 @@ std::optional<Value> binaryEntry(std::string_view bytes, std::string_view key, b
   }
   if (!found) return std::nullopt;
   Value v;
-  bool approximate = false;
-  if (!r.decode(r.ref(top, top.length + *found), v, approximate).ok()) return std::nullopt;
+  if (!r.decode(r.ref(top, top.length + *found), v).ok()) return std::nullopt;
   return v;
 }
 

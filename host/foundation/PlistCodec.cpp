@@ -29,6 +29,10 @@ bool withinDepth(const Value& v, int depth) {
   return true;
 }
 
+std::string noBinaryForm(const std::string& key) {
+  return key + ": an integer past 128 bits, which the binary form cannot hold";
+}
+
 }  // namespace
 
 PlistCodec::Form PlistCodec::formOf(std::string_view bytes) {
@@ -39,8 +43,8 @@ PlistCodec::Decoded PlistCodec::decodeChecked(std::string_view bytes) {
   plistforms::Decoded d;
   plistforms::Problem p =
       formOf(bytes) == Form::Binary ? plistforms::binaryDecode(bytes, &d) : plistforms::xmlDecode(bytes, &d);
-  if (!p.ok()) return {refusalOf(p.fault), p.reason, {}, false};
-  return {Refusal::None, {}, std::move(d.value), d.approximate};
+  if (!p.ok()) return {refusalOf(p.fault), p.reason, {}};
+  return {Refusal::None, {}, std::move(d.value)};
 }
 
 Result<Value> PlistCodec::decode(std::string_view bytes) {
@@ -53,6 +57,10 @@ PlistCodec::Entry PlistCodec::decodeEntry(std::string_view bytes, std::string_vi
   Entry e;
   e.value = formOf(bytes) == Form::Binary ? plistforms::binaryEntry(bytes, key, e.readable)
                                           : plistforms::xmlEntry(bytes, key, e.readable);
+  // Pages read as they always have: a UID, null or fill, which means nothing
+  // as a setting, as no value; an integer past 64 bits as the nearest end.
+  if (e.value && e.value->asOpaque()) e.value = Value();
+  if (e.value && e.value->asWideInteger()) e.value = Value(static_cast<long long>(e.value->integerValue()));
   return e;
 }
 
@@ -62,6 +70,8 @@ PlistCodec::Edited PlistCodec::edit(std::string_view bytes, const Changes& chang
   std::string out;
   plistforms::Problem p;
   if (formOf(bytes) == Form::Binary) {
+    for (const auto& [key, value] : changes)
+      if (value && !plistforms::binaryCanHold(*value)) return {Refusal::None, noBinaryForm(key), std::nullopt};
     p = plistforms::binaryEdit(bytes, changes, out);
   } else {
     bool fits = true;
@@ -76,15 +86,16 @@ PlistCodec::Edited PlistCodec::edit(std::string_view bytes, const Changes& chang
       if (d.refusal != Refusal::None) return {d.refusal, d.reason, std::nullopt};
       Dictionary* dict = d.value.asDictionary();
       if (!dict) return {Refusal::Corrupt, "top level is not a dictionary", std::nullopt};
-      if (d.approximate || !plistforms::isText(d.value))
-        return {Refusal::None, "text with control characters needs the binary form, which cannot hold every entry of this file",
-                std::nullopt};
       for (const auto& [key, value] : changes) {
         if (value && !value->isNone())
           dict->insert_or_assign(key, *value);
         else
           dict->erase(key);
       }
+      if (!plistforms::binaryCanHold(d.value) || !plistforms::isText(d.value))
+        return {Refusal::None,
+                "text with control characters needs the binary form, which cannot hold every entry of this file",
+                std::nullopt};
       return {Refusal::None, {}, plistforms::binaryDocument(d.value)};
     }
   }
@@ -95,6 +106,7 @@ PlistCodec::Edited PlistCodec::edit(std::string_view bytes, const Changes& chang
 std::optional<std::string> PlistCodec::encode(const Value& value) {
   if (!withinDepth(value, 0)) return std::nullopt;
   if (plistforms::xmlCanHold(value)) return plistforms::xmlDocument(value);
+  if (!plistforms::binaryCanHold(value)) return std::nullopt;
   return plistforms::binaryDocument(value);
 }
 
@@ -102,6 +114,8 @@ std::optional<std::string> PlistCodec::encodeXml(const Value& value) {
   if (!plistforms::xmlCanHold(value) || !withinDepth(value, 0)) return std::nullopt;
   return plistforms::xmlDocument(value);
 }
+
+bool PlistCodec::binaryHolds(const Value& value) { return plistforms::binaryCanHold(value); }
 
 std::string PlistCodec::encodeBinary(const Value& value) { return plistforms::binaryDocument(value); }
 

@@ -36,26 +36,29 @@ class PlistCodec {
   enum class Refusal {
     None,
     Corrupt,  // not a property list, or not a dictionary where one is needed
-    Limit,    // beyond the limits above: a list other readers may well take
+    Limit,    // beyond the limits above, or in an encoding the reader does not take:
+              // a list other readers may well take
   };
 
   // XML or binary, told apart by the binary magic. A failure says why the bytes are refused.
   static Result<Value> decode(std::string_view bytes);
-  // The same, saying whether the bytes were refused for their limits, and
-  // whether the value only approximates an entry (an integer past the signed
-  // 64-bit range reads as the nearest end of it).
+  // The same, saying whether the bytes were refused for their limits (or
+  // for an encoding the reader does not take). Every entry reads exactly:
+  // integers past 64 bits as `WideInteger`s, a binary list's UIDs, nulls and
+  // fills as `Opaque` values.
   struct Decoded {
     Refusal refusal = Refusal::None;
     std::string reason;
     Value value;
-    bool approximate = false;
   };
   static Decoded decodeChecked(std::string_view bytes);
 
   // One entry of a dictionary at the top, converting that entry alone. The
   // rest is checked all the same: bytes that `decode` refuses give no value
   // (and are not `readable`), as a write that replaces them would take them.
-  // A readable dictionary without the entry gives no value.
+  // A readable dictionary without the entry gives no value; nor does an
+  // `Opaque` entry, which no setting means anything by. A `WideInteger`
+  // entry reads as the nearest end of the 64-bit range, as pages take it.
   struct Entry {
     bool readable = false;  // the bytes hold a dictionary
     std::optional<Value> value;
@@ -76,11 +79,15 @@ class PlistCodec {
   };
   static Edited edit(std::string_view bytes, const Changes& changes);
   // A new file holding `value`: XML when XML can hold it, else binary. None
-  // when the value is nested deeper than a reader takes.
+  // when the value is nested deeper than a reader takes, or neither form
+  // holds it (text XML cannot hold beside an integer past 128 bits).
   static std::optional<std::string> encode(const Value& value);
   static Form formOf(std::string_view bytes);
 
   static std::optional<std::string> encodeXml(const Value& value);  // none when XML cannot hold it
+  // Whether the binary form holds every integer of the value (to 128 bits):
+  // `encodeBinary` takes only such values.
+  static bool binaryHolds(const Value& value);
   static std::string encodeBinary(const Value& value);
 };
 

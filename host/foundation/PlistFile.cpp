@@ -226,7 +226,7 @@ std::optional<Value> PlistFile::readEntry(const std::string& path, std::string_v
 Status PlistFile::write(const std::string& path, const Dictionary& dictionary) {
   VL_TRY_ASSIGN(const Locked locked, lockFor(path));
   std::optional<std::string> bytes = PlistCodec::encode(Value(dictionary));
-  if (!bytes) return failure(path, "encode", "value nested too deep");
+  if (!bytes) return failure(path, "encode", "value nested too deep, or held by neither form");
   return replaceFile(locked, path, *bytes);
 }
 
@@ -309,7 +309,7 @@ Status PlistFile::edit(const std::string& path, const PlistCodec::Changes* given
     if (value && !value->isNone()) fresh.emplace(key, *value);
   if (fresh.empty() && current.status == Bytes::Absent) return {};  // nothing to store, nothing to make
   std::optional<std::string> bytes = PlistCodec::encode(Value(fresh));
-  if (!bytes) return failure(path, "encode", "value nested too deep");
+  if (!bytes) return failure(path, "encode", "value nested too deep, or held by neither form");
   return replaceFile(locked, path, *bytes);
 }
 

@@ -81,6 +81,115 @@ int base64Digit(char c) {
   return -1;
 }
 
+// Encodings ----------------------------------------------------------------
+
+enum class Encoding { Utf8, Utf16LE, Utf16BE };
+
+bool sameName(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+// The encoding the XML declaration names; empty when it names none.
+std::string_view declaredEncoding(std::string_view text) {
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  if (!text.starts_with("<?xml") || text.size() < 6 || !isSpace(text[5])) return {};
+  std::string_view decl = text.substr(0, text.find("?>"));
+  std::size_t at = decl.find("encoding");
+  if (at == std::string_view::npos) return {};
+  std::size_t i = at + 8;
+  while (i < decl.size() && isSpace(decl[i])) ++i;
+  if (i >= decl.size() || decl[i] != '=') return {};
+  ++i;
+  while (i < decl.size() && isSpace(decl[i])) ++i;
+  if (i >= decl.size() || (decl[i] != '"' && decl[i] != '\'')) return {};
+  std::size_t end = decl.find(decl[i], i + 1);
+  if (end == std::string_view::npos) return {};
+  return decl.substr(i + 1, end - i - 1);
+}
+
+// The document's text in UTF-8, for the parser: `bytes` themselves when they
+// are in UTF-8 already, else their UTF-16 converted into `storage`. A declared
+// encoding must be the one the bytes are in, or US-ASCII: any other is
+// refused by name, never read as if it were UTF-8.
+Problem source(std::string_view bytes, std::string& storage, std::string_view& text, Encoding& encoding) {
+  if (bytes.size() > PlistCodec::kMaxBytes) return limit("property list too large");
+  encoding = Encoding::Utf8;
+  if (bytes.starts_with("\xFF\xFE") || bytes.starts_with(std::string_view("<\0?\0", 4)))
+    encoding = Encoding::Utf16LE;
+  else if (bytes.starts_with("\xFE\xFF") || bytes.starts_with(std::string_view("\0<\0?", 4)))
+    encoding = Encoding::Utf16BE;
+  text = bytes;
+  if (encoding != Encoding::Utf8) {
+    if (bytes.size() % 2) return corrupt("broken UTF-16");
+    const bool big = encoding == Encoding::Utf16BE;
+    auto unit = [&](std::size_t i) {
+      auto a = static_cast<uint8_t>(bytes[i]), b = static_cast<uint8_t>(bytes[i + 1]);
+      return static_cast<uint32_t>(big ? (a << 8 | b) : (b << 8 | a));
+    };
+    storage.clear();
+    storage.reserve(bytes.size() * 3 / 2);
+    std::size_t i = unit(0) == 0xFEFF ? 2 : 0;
+    for (; i < bytes.size(); i += 2) {
+      uint32_t c = unit(i);
+      if (c >= 0xD800 && c <= 0xDBFF && i + 3 < bytes.size() && unit(i + 2) >= 0xDC00 && unit(i + 2) <= 0xDFFF) {
+        c = 0x10000 + ((c - 0xD800) << 10) + (unit(i + 2) - 0xDC00);
+        i += 2;
+      } else if (c >= 0xD800 && c <= 0xDFFF) {
+        return corrupt("broken UTF-16");
+      }
+      appendUtf8(storage, c);
+    }
+    text = storage;
+  }
+  std::string_view declared = declaredEncoding(text);
+  if (declared.empty()) return {};
+  const bool utf16 = sameName(declared, "UTF-16") || sameName(declared, "UTF-16LE") || sameName(declared, "UTF-16BE");
+  if (encoding != Encoding::Utf8) {
+    if (utf16) return {};
+    return corrupt("written in UTF-16 but declared " + std::string(declared));
+  }
+  if (sameName(declared, "UTF-8") || sameName(declared, "UTF8")) return {};
+  if (sameName(declared, "US-ASCII") || sameName(declared, "ASCII")) {
+    if (std::any_of(text.begin(), text.end(), [](char c) { return static_cast<uint8_t>(c) >= 0x80; }))
+      return corrupt("a byte past US-ASCII in a file declared US-ASCII");
+    return {};
+  }
+  if (utf16) return corrupt("declared UTF-16 but not written in it");
+  // Read as UTF-8 it would be misread: refused, as a list other readers may take.
+  return limit("encoding " + std::string(declared) + " is not supported");
+}
+
+// `utf8` back in the encoding of the file it came from.
+std::string encoded(const std::string& utf8, Encoding encoding, bool bom) {
+  if (encoding == Encoding::Utf8) return utf8;
+  std::string out;
+  out.reserve(utf8.size() * 2 + 2);
+  auto put = [&](uint32_t u) {
+    char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
+    out += encoding == Encoding::Utf16BE ? hi : lo;
+    out += encoding == Encoding::Utf16BE ? lo : hi;
+  };
+  if (bom) put(0xFEFF);
+  // The text came from valid UTF-16, and what was spliced in is valid UTF-8.
+  for (std::size_t i = 0; i < utf8.size();) {
+    auto c = static_cast<uint8_t>(utf8[i]);
+    std::size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : 4;
+    uint32_t cp = n == 1 ? c : n == 2 ? (c & 0x1F) : n == 3 ? (c & 0x0F) : (c & 0x07);
+    for (std::size_t k = 1; k < n && i + k < utf8.size(); ++k)
+      cp = (cp << 6) | (static_cast<uint8_t>(utf8[i + k]) & 0x3F);
+    if (cp >= 0x10000) {
+      put(0xD800 + ((cp - 0x10000) >> 10));
+      put(0xDC00 + ((cp - 0x10000) & 0x3FF));
+    } else {
+      put(cp);
+    }
+    i += n;
+  }
+  return out;
+}
+
 // Parsing ------------------------------------------------------------------
 
 // One entry of the dictionary at the top, as its bytes lie.
@@ -108,7 +217,6 @@ class Parser {
   // entries of a dictionary at the top.
   Problem document(Decoded* out, TopDict* top) {
     top_ = top;
-    if (s_.size() > PlistCodec::kMaxBytes) return limit("property list too large");
     // No XML holds a NUL byte (a file in UTF-16 would be full of them).
     if (std::memchr(s_.data(), 0, s_.size())) return corrupt("NUL byte in XML");
     if (s_.starts_with("\xEF\xBB\xBF")) pos_ = 3;
@@ -123,7 +231,6 @@ class Parser {
       if (Problem p = openTag(t); !p.ok()) return p;
     }
     if (Problem p = value(t, 0, target); !p.ok()) return p;
-    if (out) out->approximate = approximate_;
     if (Problem p = misc(false); !p.ok()) return p;
     if (wrapped)
       if (Problem p = closeTag("plist"); !p.ok()) return p;
@@ -379,41 +486,36 @@ class Parser {
     return {};
   }
 
+  // Any integer the text holds, exactly: past 64 bits as a wide integer.
   Problem integer(std::string_view text, Value& v) {
     text = trimmed(text);
     bool negative = !text.empty() && text[0] == '-';
     if (!text.empty() && (text[0] == '-' || text[0] == '+')) text.remove_prefix(1);
-    int base = 10;
-    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-      base = 16;
-      text.remove_prefix(2);
-    }
-    if (text.empty()) return corrupt("not an integer");
-    uint64_t magnitude = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), magnitude, base);
-    if (end != text.data() + text.size() && ec != std::errc::result_out_of_range) return corrupt("not an integer");
-    if (ec == std::errc::result_out_of_range) {
-      for (const char* c = end; c != text.data() + text.size(); ++c)
-        if (!std::isxdigit(static_cast<unsigned char>(*c))) return corrupt("not an integer");
-      approximate_ = true;
-      v = Value(negative ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max());
+    bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    if (hex) text.remove_prefix(2);
+    auto digit = [&](char c) { return hex ? std::isxdigit(static_cast<unsigned char>(c)) != 0 : c >= '0' && c <= '9'; };
+    if (text.empty() || !std::all_of(text.begin(), text.end(), digit)) return corrupt("not an integer");
+    text.remove_prefix(std::min(text.find_first_not_of('0'), text.size() - 1));
+    if (!hex) {
+      v = Value::integer((negative ? "-" : "") + std::string(text));
       return {};
     }
-    constexpr uint64_t kMinMagnitude = uint64_t{1} << 63;
-    if (negative) {
-      if (magnitude > kMinMagnitude) {
-        approximate_ = true;
-        magnitude = kMinMagnitude;
+    if (text.size() <= 32) {
+      Uint128 m = 0;
+      for (char c : text)
+        m = m * 16 + static_cast<unsigned>(c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10);
+      if (!negative && m >> 127 == 0) {
+        v = integerOf(static_cast<Int128>(m));
+        return {};
       }
-      v = Value(static_cast<long long>(magnitude == kMinMagnitude ? std::numeric_limits<int64_t>::min()
-                                                                 : -static_cast<int64_t>(magnitude)));
-    } else {
-      if (magnitude > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) {
-        approximate_ = true;
-        magnitude = static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
+      if (negative && m <= Uint128{1} << 127) {
+        v = integerOf(static_cast<Int128>(~m + 1));
+        return {};
       }
-      v = Value(static_cast<long long>(magnitude));
     }
+    std::string digits = negative ? "-0x" : "0x";
+    for (char c : text) digits += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    v = Value(WideInteger{std::move(digits)});
     return {};
   }
 
@@ -563,7 +665,6 @@ class Parser {
   std::string_view s_;
   std::size_t pos_ = 0;
   TopDict* top_ = nullptr;
-  bool approximate_ = false;
 };
 
 // Writing ------------------------------------------------------------------
@@ -654,6 +755,8 @@ void valueText(std::string& out, const Value& v, const std::string& indent) {
     case Value::Type::None: break;
     case Value::Type::Boolean: out += *v.asBoolean() ? "<true/>" : "<false/>"; break;
     case Value::Type::Integer: out += "<integer>" + std::to_string(*v.asInteger()) + "</integer>"; break;
+    case Value::Type::WideInteger: out += "<integer>" + v.asWideInteger()->digits + "</integer>"; break;
+    case Value::Type::Opaque: break;  // XML has no element for one (`xmlCanHold`)
     case Value::Type::Real: {
       double d = *v.asReal();
       out += "<real>";
@@ -733,6 +836,7 @@ std::string lineIndent(std::string_view s, std::size_t at, std::size_t* lineStar
 
 bool xmlCanHold(const Value& v) {
   if (const std::string* s = v.asString()) return textFits(*s);
+  if (v.asOpaque()) return false;  // a UID, null or fill: the binary form's alone
   if (const Date* d = v.asDate()) {
     // Whole seconds of years 1 to 9999: what the text form holds exactly.
     static const double first = static_cast<double>((daysFromCivil(1, 1, 1) - kDaysTo2001) * 86400);
@@ -767,17 +871,28 @@ std::string xmlDocument(const Value& v) {
   return out;
 }
 
-Problem xmlDecode(std::string_view bytes, Decoded* out) { return Parser(bytes).document(out, nullptr); }
-
-std::optional<Value> xmlEntry(std::string_view bytes, std::string_view key, bool& readable) {
-  if (bytes.size() > PlistCodec::kMaxBytes || std::memchr(bytes.data(), 0, bytes.size())) {
-    readable = false;
-    return std::nullopt;
-  }
-  return Parser(bytes).entry(key, readable);
+Problem xmlDecode(std::string_view bytes, Decoded* out) {
+  std::string storage;
+  std::string_view text;
+  Encoding encoding;
+  if (Problem p = source(bytes, storage, text, encoding); !p.ok()) return p;
+  return Parser(text).document(out, nullptr);
 }
 
-Problem xmlEdit(std::string_view bytes, const Changes& changes, std::string& out) {
+std::optional<Value> xmlEntry(std::string_view bytes, std::string_view key, bool& readable) {
+  readable = false;
+  std::string storage;
+  std::string_view text;
+  Encoding encoding;
+  if (!source(bytes, storage, text, encoding).ok() || std::memchr(text.data(), 0, text.size())) return std::nullopt;
+  return Parser(text).entry(key, readable);
+}
+
+Problem xmlEdit(std::string_view original, const Changes& changes, std::string& out) {
+  std::string storage;
+  std::string_view bytes;
+  Encoding encoding;
+  if (Problem p = source(original, storage, bytes, encoding); !p.ok()) return p;
   TopDict top;
   if (Problem p = Parser(bytes).document(nullptr, &top); !p.ok()) return p;
   if (top.end == 0) return corrupt("top level is not a dictionary");
@@ -863,6 +978,8 @@ Problem xmlEdit(std::string_view bytes, const Changes& changes, std::string& out
     at = s.end;
   }
   out.append(bytes.substr(at));
+  if (encoding != Encoding::Utf8)
+    out = encoded(out, encoding, original.starts_with("\xFF\xFE") || original.starts_with("\xFE\xFF"));
   return {};
 }
 

@@ -3,6 +3,7 @@
 #include "host/foundation/Printable.h"
 
 #include <cmath>
+#include <algorithm>
 #include <cstdlib>
 #include <limits>
 #include <sstream>
@@ -44,13 +45,45 @@ std::int64_t saturate(double d) {
   return static_cast<std::int64_t>(d);
 }
 
+// A wide integer's nearest end of the 64-bit range (it lies outside it).
+std::int64_t nearestEnd(const WideInteger& w) {
+  return w.digits.starts_with('-') ? std::numeric_limits<std::int64_t>::min()
+                                   : std::numeric_limits<std::int64_t>::max();
+}
+
 }  // namespace
+
+std::string_view Opaque::described() const {
+  switch (kind) {
+    case Kind::Uid: return "a UID value";
+    case Kind::Null: return "a null";
+    case Kind::Fill: return "a fill byte";
+  }
+  return "?";
+}
+
+Value Value::integer(std::string_view text) {
+  bool negative = text.starts_with('-');
+  if (negative || text.starts_with('+')) text.remove_prefix(1);
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) return {};
+  text.remove_prefix(std::min(text.find_first_not_of('0'), text.size() - 1));
+  constexpr std::uint64_t kMinMagnitude = std::uint64_t{1} << 63;
+  if (text.size() <= 19) {
+    std::uint64_t m = 0;
+    for (char c : text) m = m * 10 + static_cast<std::uint64_t>(c - '0');
+    if (!negative && m < kMinMagnitude) return Value(static_cast<long long>(m));
+    if (negative && m <= kMinMagnitude)
+      return Value(m == kMinMagnitude ? std::numeric_limits<std::int64_t>::min() : -static_cast<std::int64_t>(m));
+  }
+  return Value(WideInteger{(negative ? "-" : "") + std::string(text)});
+}
 
 bool Value::boolValue() const {
   switch (type()) {
     case Type::Boolean: return *asBoolean();
     case Type::Integer: return *asInteger() != 0;
     case Type::Real: return *asReal() != 0;
+    case Type::WideInteger: return true;  // never zero
     case Type::String: {
       const std::string& s = *asString();
       std::size_t i = s.find_first_not_of(" \t\n");
@@ -68,6 +101,7 @@ std::int64_t Value::integerValue() const {
     case Type::Boolean: return *asBoolean() ? 1 : 0;
     case Type::Integer: return *asInteger();
     case Type::Real: return saturate(*asReal());
+    case Type::WideInteger: return nearestEnd(*asWideInteger());
     case Type::String: return saturate(leadingNumber(*asString()));
     default: return 0;
   }
@@ -78,6 +112,10 @@ double Value::doubleValue() const {
     case Type::Boolean: return *asBoolean() ? 1 : 0;
     case Type::Integer: return static_cast<double>(*asInteger());
     case Type::Real: return *asReal();
+    case Type::WideInteger: {
+      const std::string& d = asWideInteger()->digits;
+      return std::strtod(d.c_str(), nullptr);  // decimal or 0x hex, as strtod reads both
+    }
     case Type::String: return leadingNumber(*asString());
     default: return 0;
   }
@@ -102,6 +140,8 @@ std::string_view Value::typeName(Type t) {
     case Type::Date: return "date";
     case Type::Array: return "array";
     case Type::Dictionary: return "dictionary";
+    case Type::WideInteger: return "integer";
+    case Type::Opaque: return "opaque";
   }
   return "?";
 }
@@ -119,7 +159,18 @@ std::string Value::describe() const {
     }
     case Type::String: os << '"' << printable(*asString()) << '"'; break;
     case Type::Data: os << "<data " << asData()->size() << " bytes>"; break;
-    case Type::Date: os << "<date " << asDate()->seconds << ">"; break;
+    case Type::Date: {
+      os.precision(17);  // whole: a far date's seconds run past the default six digits
+      os << "<date " << asDate()->seconds << ">";
+      break;
+    }
+    case Type::WideInteger: os << asWideInteger()->digits; break;
+    case Type::Opaque: {
+      const Opaque& o = *asOpaque();
+      if (o.kind == Opaque::Kind::Uid) os << "<uid " << o.uid << ">";
+      else os << (o.kind == Opaque::Kind::Null ? "<null>" : "<fill>");
+      break;
+    }
     case Type::Array: {
       os << '[';
       bool first = true;

@@ -2,7 +2,10 @@
 // A property-list value: boolean, integer, real, string, data, date, array,
 // dictionary, or no value. Integers and booleans stay apart, because the file
 // the extension reads must show <integer>1</integer> for one and <true/> for
-// the other.
+// the other. Two kinds carry what a file may hold past those, so a whole read
+// and write of a file bends nothing: integers past the signed 64-bit range
+// (`WideInteger`), and objects with no settings meaning (`Opaque`: a binary
+// list's UIDs, nulls and fills).
 
 #include <cstdint>
 #include <map>
@@ -25,9 +28,27 @@ struct Date {
   bool operator==(const Date&) const = default;
 };
 
+// An integer outside the signed 64-bit range, as its exact decimal digits
+// ("-" and no leading zeros), or "0x" and hex digits when past 128 bits in hex.
+struct WideInteger {
+  std::string digits;
+  bool operator==(const WideInteger&) const = default;
+};
+
+// An object a binary list may hold that no setting means anything by.
+struct Opaque {
+  enum class Kind { Uid, Null, Fill };
+  Kind kind = Kind::Null;
+  std::uint64_t uid = 0;  // a UID's number
+  bool operator==(const Opaque&) const = default;
+  // "a UID value", "a null", "a fill byte": for messages.
+  std::string_view described() const;
+};
+
 class Value {
  public:
-  enum class Type { None, Boolean, Integer, Real, String, Data, Date, Array, Dictionary };
+  // New kinds go last: the order is the variant's.
+  enum class Type { None, Boolean, Integer, Real, String, Data, Date, Array, Dictionary, WideInteger, Opaque };
 
   Value() = default;
   Value(bool b) : v_(b) {}
@@ -42,11 +63,17 @@ class Value {
   Value(vl::Date d) : v_(d) {}
   Value(vl::Array a) : v_(std::move(a)) {}
   Value(vl::Dictionary d) : v_(std::move(d)) {}
+  Value(vl::WideInteger i) : v_(std::move(i)) {}
+  Value(vl::Opaque o) : v_(o) {}
+  // The integer `digits` (an optional sign, decimal digits) names: an
+  // `Integer` when 64 signed bits hold it, else a `WideInteger`; none when
+  // the text is no integer.
+  static Value integer(std::string_view digits);
 
   Type type() const { return static_cast<Type>(v_.index()); }
   bool isNone() const { return type() == Type::None; }
   bool isNumber() const {
-    return type() == Type::Boolean || type() == Type::Integer || type() == Type::Real;
+    return type() == Type::Boolean || type() == Type::Integer || type() == Type::Real || type() == Type::WideInteger;
   }
   bool isString() const { return type() == Type::String; }
 
@@ -55,7 +82,7 @@ class Value {
   // anything else, and no value, is false.
   bool boolValue() const;
   // Numeric readings; strings are read as leading decimal numbers, anything
-  // else as 0. Reals beyond the integer range saturate.
+  // else as 0. Reals and wide integers beyond the integer range saturate.
   std::int64_t integerValue() const;
   double doubleValue() const;
   float floatValue() const { return static_cast<float>(doubleValue()); }
@@ -68,13 +95,15 @@ class Value {
   const vl::Date* asDate() const { return std::get_if<vl::Date>(&v_); }
   const vl::Array* asArray() const { return std::get_if<vl::Array>(&v_); }
   const vl::Dictionary* asDictionary() const { return std::get_if<vl::Dictionary>(&v_); }
+  const vl::WideInteger* asWideInteger() const { return std::get_if<vl::WideInteger>(&v_); }
+  const vl::Opaque* asOpaque() const { return std::get_if<vl::Opaque>(&v_); }
   vl::Array* asArray() { return std::get_if<vl::Array>(&v_); }
   vl::Dictionary* asDictionary() { return std::get_if<vl::Dictionary>(&v_); }
 
   // Dictionary lookup; no value when this is not a dictionary or lacks the key.
   const Value& operator[](std::string_view key) const;
 
-  // A short readable form: true, 1, 0.5, "text", <data 3 bytes>, [..], {..}.
+  // A short readable form: true, 1, 0.5, "text", <data 3 bytes>, <uid 7>, [..], {..}.
   std::string describe() const;
   static std::string_view typeName(Type t);
 
@@ -82,7 +111,7 @@ class Value {
 
  private:
   std::variant<std::monostate, bool, std::int64_t, double, std::string, vl::Data, vl::Date,
-               vl::Array, vl::Dictionary>
+               vl::Array, vl::Dictionary, vl::WideInteger, vl::Opaque>
       v_;
 };
 

@@ -207,7 +207,7 @@ TEST_F(BadInputs, SettingsFiles) {
        Value(200.0), false},
       {"UTF-16 with a byte order mark", std::string("\xFF\xFE<\0p\0l\0i\0s\0t\0>\0", 16), kDefault, true},
       {"Latin-1 declared", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><plist><dict><key>LSArtworkSize</key>"
-                           "<string>caf\xE9</string></dict></plist>", Value("caf\xE9"), false},
+                           "<string>caf\xE9</string></dict></plist>", kDefault, false},
       {"invalid UTF-8 in a key and a value",
        xml("<dict><key>\xC3\x28</key><string>\xFF\xFE</string><key>LSArtworkSize</key><real>200</real></dict>"),
        Value(200.0), false},
@@ -236,9 +236,9 @@ TEST_F(BadInputs, SettingsFiles) {
     }
     EXPECT_EQ(shown.describe().find("SECRET"), std::string::npos);
     saveASetting();
-    if (std::string_view(c.name) == "very deep XML") {
-      // Too deep to read to its end: it might be valid, so it is never
-      // replaced, and the save fails.
+    if (std::string_view(c.name) == "very deep XML" || std::string_view(c.name) == "Latin-1 declared") {
+      // Too deep to read to its end, or in an encoding not read: it might be
+      // valid, so it is never replaced, and the save fails.
       EXPECT_EQ(root_.read("User/Library/Preferences/com.mirthwick.velumine.plist"), c.bytes);
       EXPECT_TRUE(keptAside().empty());
       ++count;

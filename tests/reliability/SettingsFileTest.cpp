@@ -184,13 +184,21 @@ TEST_F(SettingsFile, IntegersPastSixtyFourBitsKeepTheirDigits) {
   EXPECT_NE(after.find("<integer>99999999999999999999999</integer>"), std::string::npos) << after;
   spit(dir_.file("copy.plist"), after);
   EXPECT_EQ(python(kScript, {"same", file, dir_.file("copy.plist"), ""}), "same None\n");  // Python reads it
-  // Text XML cannot hold would need the binary form, which cannot hold these:
-  // the write is refused and the file left as it was.
+  // Text XML cannot hold needs the binary form, which holds these in its
+  // 128 bits; an integer past those it cannot hold: that write is refused and
+  // the file left as it was.
+  spit(dir_.file("before.plist"), before);
   spit(file, before);
+  ASSERT_TRUE(PlistFile::setEntry(file, "k", Value("a\x01" "b")).ok());
+  expectReadable(file, "binary");
+  EXPECT_EQ(python(kScript, {"same", dir_.file("before.plist"), file, "k"}), "same 'a\\x01b'\n");
+  const std::string past = "<dict>\n\t<key>huge</key>\n\t<integer>" + std::string(40, '9') + "</integer>\n";
+  spit(file, std::string(before).replace(before.find("<dict>\n"), 7, past));
+  const std::string huge = slurp(file);
   Status refused = PlistFile::setEntry(file, "k", Value("a\x01" "b"));
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.reason().rfind("encode: ", 0), 0u) << refused.reason();
-  EXPECT_EQ(slurp(file), before);
+  EXPECT_EQ(slurp(file), huge);
 }
 
 // Valid files past the old guard (deep, large) keep every entry; a file past

@@ -50,6 +50,9 @@ struct Case {
   const char* loadRefusal;  // none: load keeps U exactly
 };
 
+// Named in test listings by its name, not its bytes.
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
 const Case kCases[] = {
     {"2^63", "plistlib.dumps({'A': 1, 'U': 2**63})", "9223372036854775808", "9223372036854775808", true,
      "9223372036854775808", nullptr},
@@ -149,7 +152,7 @@ TEST_P(OddValues, AreKeptExactlyOrRefusedByName) {
 
   // Loaded into an emptied file, U is written anew: exactly, or not at all.
   if (c.json) {
-    ASSERT_EQ(vp({"reset", "--all"}).status, 0);
+    ASSERT_EQ(vp({"reset", "--all", "--everything"}).status, 0);
   }
   const std::string kept = bytesOf(settings());
   auto load = vp({"load", root_.file("in.plist")});

@@ -96,6 +96,17 @@ class SimulatorServer : public ::testing::Test {
     EXPECT_FALSE(r.timedOut) << "the server stops on SIGTERM";
   }
   std::string host() const { return "127.0.0.1:" + std::to_string(port_); }
+  // A finger down and up at (x, y), as the page sends them.
+  void tap(double x, double y) const {
+    for (const char* type : {"down", "up"}) {
+      Connection user(port_);
+      const std::string body = nlohmann::json{{"type", type}, {"x", x}, {"y", y}}.dump();
+      ASSERT_TRUE(user.send("POST /api/event HTTP/1.1\r\nHost: " + host() + "\r\nX-Session-Token: " + token_ +
+                            "\r\nX-Tab: 0\r\nContent-Length: " + std::to_string(body.size()) +
+                            "\r\nConnection: close\r\n\r\n" + body));
+      EXPECT_EQ(user.answer().rfind("HTTP/1.1 200", 0), 0u) << type;
+    }
+  }
   std::string stateRequest() const {
     return "GET /api/state HTTP/1.1\r\nHost: " + host() + "\r\nX-Session-Token: " + token_ +
            "\r\nConnection: close\r\n\r\n";
@@ -225,14 +236,7 @@ TEST_F(SimulatorServer, TheNotificationLogIsStreamedOnlyWhenAPostChangedItAndThe
   const nlohmann::json frame = (*row)["frame"];
   const double x = frame[0].get<double>() + frame[2].get<double>() / 2;
   const double y = frame[1].get<double>() + frame[3].get<double>() / 2;
-  for (const char* type : {"down", "up"}) {
-    Connection user(port_);
-    const std::string body = nlohmann::json{{"type", type}, {"x", x}, {"y", y}}.dump();
-    ASSERT_TRUE(user.send("POST /api/event HTTP/1.1\r\nHost: " + host() + "\r\nX-Session-Token: " + token_ +
-                          "\r\nX-Tab: 0\r\nContent-Length: " + std::to_string(body.size()) +
-                          "\r\nConnection: close\r\n\r\n" + body));
-    EXPECT_EQ(user.answer().rfind("HTTP/1.1 200", 0), 0u) << type;
-  }
+  tap(x, y);
   // Whether an event from the n-th on carries `text`.
   auto anyEvent = [](const std::string& g, const std::string& text, std::size_t from = 1) {
     for (std::size_t n = from;; ++n) {
@@ -279,14 +283,7 @@ TEST_F(SimulatorServer, AFileSetAsideByATapIsShownInTheBanner) {
   const nlohmann::json frame = (*row)["frame"];
   // On the row's switch, near its right end.
   const double x = frame[0].get<double>() + 280, y = frame[1].get<double>() + frame[3].get<double>() / 2;
-  for (const char* type : {"down", "up"}) {
-    Connection user(port_);
-    const std::string body = nlohmann::json{{"type", type}, {"x", x}, {"y", y}}.dump();
-    ASSERT_TRUE(user.send("POST /api/event HTTP/1.1\r\nHost: " + host() + "\r\nX-Session-Token: " + token_ +
-                          "\r\nX-Tab: 0\r\nContent-Length: " + std::to_string(body.size()) +
-                          "\r\nConnection: close\r\n\r\n" + body));
-    EXPECT_EQ(user.answer().rfind("HTTP/1.1 200", 0), 0u) << type;
-  }
+  tap(x, y);
   const nlohmann::json after = state();
   const std::string said = after["setAside"].get<std::string>();
   EXPECT_EQ(said.rfind(settings + " could not be read (", 0), 0u) << said;

@@ -17,8 +17,10 @@ class Swappable {
 
   T& current() const {
     if (T* installed = installed_.load(std::memory_order_acquire)) return *installed;
-    static Fallback fallback;
-    return fallback;
+    // Never destroyed: objects destroyed at exit (a listener closing its
+    // folder) may still call on it.
+    static Fallback* fallback = new Fallback;
+    return *fallback;
   }
   // `service` is not owned and must outlive its use; nullptr puts the fallback back.
   void install(T* service) { installed_.store(service, std::memory_order_release); }

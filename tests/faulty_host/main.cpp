@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "app/cli/App.h"
+#include "app/cli/LeakSuppressions.h"
 #include "tests/support/FaultyOps.h"
 
 int main(int argc, char** argv) {
@@ -19,5 +20,8 @@ int main(int argc, char** argv) {
     if (const char* part = std::getenv("VL_FAULTS_PATH")) ops->onlyPathsContaining(part);
     vl::FileOps::install(&*ops);
   }
-  return vl::app::run(argc, argv, std::cout, std::cerr);
+  const int status = vl::app::run(argc, argv, std::cout, std::cerr);
+  // Objects destroyed at exit still close files: not through faults gone by then.
+  vl::FileOps::install(nullptr);
+  return status;
 }

@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <sstream>
 #include <iostream>
@@ -94,7 +95,7 @@ struct Globals {
 // arguments and options, bound as CLI11 parses them.
 struct Words {
   std::string page, row, value, file, text, code, output, domain;
-  bool json = false, negate = false, all = false, everything = false;
+  bool json = false, negate = false, all = false, everything = false, dryRun = false;
   DeviceRoot::Request init{.listEdits = true};
   std::optional<int> count;
   std::optional<double> timeout;
@@ -322,13 +323,13 @@ class Command {
     VL_TRY(open());
     std::vector<RowFacts> rows = catalog_->settingRows();
     VL_TRY_ASSIGN(const std::string domain, StoredSettings::domainOf(rows, w_.domain));
-    VL_TRY_ASSIGN(const SettingsChange change, StoredSettings::load(w_.file, domain, rows));
-    out_ << "Loaded " << w_.file << " into " << change.path << ": ";
-    if (change.changed.empty())
-      out_ << "nothing changed\n";
-    else
-      out_ << "changed " << joined(change.changed) << '\n';
-    for (const std::string& name : change.posted) out_ << "Posted " << name << '\n';
+    VL_TRY_ASSIGN(const SettingsChange change, StoredSettings::load(w_.file, domain, rows, w_.dryRun));
+    const bool one = change.kept.size() == 1;
+    if (!change.kept.empty())
+      err_ << "warning: no row names " << printableList(change.kept) << ": " << (change.dryRun ? "would load " : "loaded ")
+           << (one ? "it" : "them") << " as " << (one ? "it is" : "they are") << " (another program may own "
+           << (one ? "it" : "them") << ")\n";
+    printLoaded(change, printable(domain));
     return flushed(change);
   }
 
@@ -444,6 +445,24 @@ class Command {
            << (change.kept.size() == 1 ? "it" : "them") << " too)\n";
     for (const std::string& name : change.posted) out_ << "Posted " << name << '\n';
     return flushed(change);
+  }
+
+  // What a load did (or, dry, would do), one line a key in key order, then the notifications.
+  void printLoaded(const SettingsChange& change, const std::string& domain) {
+    if (!change.unreadable.empty())
+      out_ << "Would keep " << printable(change.path) << " aside: it cannot be read (" << printable(change.unreadable)
+           << ")\n";
+    std::map<std::string, std::string> lines;
+    for (const auto& [key, value] : change.stored)
+      lines[key] = (change.dryRun ? "Would store " : "Stored ") + printable(key) + " = " +
+                   printable(value.describe()) + " in " + domain;
+    for (const std::string& key : change.removed)
+      lines[key] = (change.dryRun ? "Would remove " : "Removed ") + printable(key) + " from " + domain;
+    for (const auto& [key, value] : change.unchanged)
+      lines[key] = "Unchanged " + printable(key) + " = " + printable(value.describe()) + " in " + domain;
+    if (lines.empty()) out_ << "Nothing to change in " << domain << '\n';
+    for (const auto& [key, line] : lines) out_ << line << '\n';
+    for (const std::string& name : change.posted) out_ << (change.dryRun ? "Would post " : "Posted ") << name << '\n';
   }
 
   static std::string printableList(const std::vector<std::string>& keys) {
@@ -611,10 +630,15 @@ const std::vector<Subcommand>& subcommands() {
        &Command::dump},
       {"load",
        "Replace the settings file with FILE (a property list holding a dictionary, as dump prints it), "
-       "and post the notifications of the rows it changed. A settings file that cannot be read, even one past "
-       "the reader's limits, is kept aside first",
+       "and post the notifications of the rows it changed; print each key stored, removed or unchanged. Every "
+       "entry a row names is checked against the row first (type, range, choices): any that does not fit "
+       "refuses the whole load, listed, and nothing is written. Keys no row names are loaded as they are, "
+       "with a warning. A settings file that cannot be read, even one past the reader's limits, is kept aside first",
        [](CLI::App& c, Words& w) {
          c.add_option("FILE", w.file, "The property list to load")->required();
+         c.add_flag("--dry-run", w.dryRun,
+                    "Check FILE and print what the load would change (\"Would store\", \"Would remove\"); write "
+                    "and post nothing");
          c.add_option("--domain", w.domain, "The settings domain, when the rows keep settings in more than one");
        },
        &Command::load},

@@ -1,6 +1,7 @@
 #include "app/driver/RowCatalog.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <iomanip>
 #include <set>
@@ -83,6 +84,41 @@ std::string rangeText(const RowFacts& r) {
 }
 
 }  // namespace
+
+std::string RowFacts::misfit(const Value& stored) const {
+  const std::string where = "row " + id + " on " + page;
+  if (isSwitch(*this)) {
+    // The pane writes booleans, and 1 or 0 for a negated row.
+    const std::int64_t* n = stored.asInteger();
+    if (stored.asBoolean() || (n && (*n == 0 || *n == 1))) return {};
+    return where + " is a switch: it holds true or false (or 1 or 0)";
+  }
+  if (cell == "PSSliderCell") {
+    const bool number = stored.asInteger() || stored.asReal() || stored.asWideInteger();
+    const double v = stored.doubleValue();
+    if (number && !stored.asWideInteger() && (!min || v >= *min) && (!max || v <= *max)) return {};
+    return where + " takes a number" + (min || max ? " from " + rangeText(*this) : std::string());
+  }
+  if (cell == "PSLinkListCell") {
+    if (values.empty()) return {};
+    for (const Value& v : values)
+      if (v == stored || (v.asInteger() && stored.asReal() && *stored.asReal() == v.doubleValue())) return {};
+    return where + " takes one of " + choicesText(*this);
+  }
+  if (cell == "PSEditTextCell") return stored.isString() ? std::string() : where + " takes text";
+  if (cell == "PSLinkCell" && holdsSetting()) {
+    // A link row that keeps a setting keeps what its page edits: a colour
+    // code, when its default is one.
+    auto code = [](const Value& v) {
+      const std::string* s = v.asString();
+      return s && s->size() == 7 && (*s)[0] == '#' &&
+             std::all_of(s->begin() + 1, s->end(), [](unsigned char c) { return std::isxdigit(c) != 0; });
+    };
+    if (code(defaultValue)) return code(stored) ? std::string() : where + " takes a colour code such as #1f334a";
+    return stored.isString() ? std::string() : where + " takes text";
+  }
+  return {};
+}
 
 Value RowFacts::shownDefault() const {
   if (!negate) return defaultValue;

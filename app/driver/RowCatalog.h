@@ -36,6 +36,10 @@ struct RowFacts {
   bool holdsSetting() const { return !key.empty() && !domain.empty(); }
   // The default as the row shows it ("negate" applied).
   Value shownDefault() const;
+  // Why `stored` (a value in the file's sense) is no value the row could hold,
+  // as `set` would refuse it: the wrong type, out of range, not a choice.
+  // Empty when it fits, or when the row's kind says nothing of its values.
+  std::string misfit(const Value& stored) const;
   nlohmann::json toJson() const;
 };
 

@@ -37,14 +37,21 @@ Status written(const Status& r, SettingsChange& change) {
   return saved(r);
 }
 
+// The notification of every row in `domain` whose key changed; each name once.
+std::vector<std::string> notificationsFor(const std::vector<std::string>& changed, const std::string& domain,
+                                          const std::vector<RowFacts>& rows) {
+  std::set<std::string> keys(changed.begin(), changed.end()), seen;
+  std::vector<std::string> names;
+  for (const RowFacts& r : rows)
+    if (r.domain == domain && keys.count(r.key) && !r.notification.empty() && seen.insert(r.notification).second)
+      names.push_back(r.notification);
+  return names;
+}
+
 // Posts, after the write, the notification of every row in `domain` whose key changed; each name once.
 std::vector<std::string> postFor(const std::vector<std::string>& changed, const std::string& domain,
                                  const std::vector<RowFacts>& rows) {
-  std::set<std::string> keys(changed.begin(), changed.end()), seen;
-  std::vector<std::string> posted;
-  for (const RowFacts& r : rows)
-    if (r.domain == domain && keys.count(r.key) && !r.notification.empty() && seen.insert(r.notification).second)
-      posted.push_back(r.notification);
+  std::vector<std::string> posted = notificationsFor(changed, domain, rows);
   for (const std::string& name : posted) NotifyCenter::darwin().post(name);
   return posted;
 }
@@ -162,19 +169,65 @@ Result<Dictionary> StoredSettings::read(const std::string& domain) {
 }
 
 Result<SettingsChange> StoredSettings::load(const std::string& file, const std::string& domain,
-                                            const std::vector<RowFacts>& rows) {
+                                            const std::vector<RowFacts>& rows, bool dryRun) {
+  const std::string shown = printable(file);
   auto in = PlistFile::read(file);
-  if (!in.ok() && PlistFile::isAbsent(in.failure())) return badRequest("cannot read " + file + ": no such file");
-  if (!in.ok()) return badRequest("cannot load " + file + ": " + in.reason());
+  if (!in.ok() && PlistFile::isAbsent(in.failure())) return badRequest("cannot read " + shown + ": no such file");
+  if (!in.ok()) return badRequest("cannot load " + shown + ": " + printable(in.reason()));
   // Loaded, it would become some other value or none: refused, by name.
   for (const auto& [key, value] : *in)
     if (const Opaque* o = opaqueIn(value))
       return badRequest("cannot load " + printable(key) + ": " + std::string(o->described()) +
                         " has no settings meaning");
+  // Every entry is checked before anything is written, and all that is wrong is said at once.
+  std::vector<std::string> wrong, unnamed;
+  for (const auto& [key, value] : *in) {
+    bool named = false;
+    std::string why;
+    for (const RowFacts& r : rows) {
+      if (r.domain != domain || r.key != key) continue;
+      named = true;
+      if (why.empty()) why = r.misfit(value);
+    }
+    if (!named) unnamed.push_back(key);
+    if (!why.empty()) wrong.push_back(printable(key) + " = " + printable(value.describe()) + ": " + why);
+  }
+  if (!wrong.empty())
+    return badRequest("cannot load " + shown + ": " + std::to_string(wrong.size()) +
+                      (wrong.size() == 1 ? " entry does" : " entries do") + " not fit " +
+                      (wrong.size() == 1 ? "its row" : "their rows") + "; nothing was written:\n  " +
+                      joined(wrong, "\n  "));
+
   VL_TRY_ASSIGN(const std::string path, pathOf(domain));
   SettingsChange change{path, {}, {}};
+  change.kept = std::move(unnamed);
+  change.dryRun = dryRun;
+  // What the load does to what is there now, key by key. An unreadable file
+  // is put aside by the write, so it counts as holding nothing.
+  auto describeChange = [&](const Dictionary& now) {
+    change.changed = differingKeys(now, *in);
+    change.stored.clear();
+    change.removed.clear();
+    change.unchanged.clear();
+    for (const std::string& key : change.changed)
+      if (auto it = in->find(key); it != in->end())
+        change.stored.emplace(key, it->second);
+      else
+        change.removed.push_back(key);
+    for (const auto& [key, value] : *in)
+      if (!change.stored.count(key)) change.unchanged.emplace(key, value);
+  };
+  auto now = PlistFile::read(path);
+  describeChange(now.ok() ? *now : Dictionary{});
+  // Nothing to change in a file that reads as it is: no write, no notification.
+  const bool readable = now.ok() || PlistFile::isAbsent(now.failure());
+  if (dryRun || (readable && change.changed.empty())) {
+    if (dryRun) change.posted = notificationsFor(change.changed, domain, rows);
+    if (dryRun && !readable) change.unreadable = now.reason();
+    return change;
+  }
   VL_TRY(written(PlistFile::update(path, [&](Dictionary& d) {
-    change.changed = differingKeys(d, *in);
+    describeChange(d);
     d = *in;
   }, PlistFile::PastLimits::SetAside), change));
   change.posted = postFor(change.changed, domain, rows);

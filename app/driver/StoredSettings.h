@@ -19,7 +19,14 @@ struct SettingsChange {
   std::string path;                  // the settings file written
   std::vector<std::string> changed;  // keys whose entry changed, in key order
   std::vector<std::string> posted;   // notifications posted after the write
-  std::vector<std::string> kept;     // keys no row names, left as they were (reset --all)
+  // Keys no row names: left as they were (reset --all), loaded as given (load).
+  std::vector<std::string> kept;
+  // What load did key by key, in key order: the entries written with their
+  // new values, the keys taken out, and those that already held what was asked.
+  Dictionary stored, unchanged;
+  std::vector<std::string> removed;
+  bool dryRun = false;  // nothing was written or posted: the change is what a load would do
+  std::string unreadable;  // with dryRun: why the settings file cannot be read (a load keeps it aside)
   // The write's folder flush failed: the change is in place (and posted), but
   // may not last through a crash. The command reports it after what it did.
   std::optional<Failure> notFlushed;
@@ -51,10 +58,14 @@ class StoredSettings {
   // The domain's entries; none for an absent file.
   static Result<Dictionary> read(const std::string& domain);
   // Replaces the domain's entries with those of `file`, a property list
-  // holding a dictionary (a bad request otherwise). A settings file past the
-  // reader's limits is set aside.
+  // holding a dictionary (a bad request otherwise). Every entry a row names is
+  // checked against its rows first; any that does not fit refuses the whole
+  // load, listed, and nothing is written. Keys no row names are loaded as
+  // they are and listed in `kept`. A file equal to the settings is not
+  // written. A settings file past the reader's limits is set aside. With
+  // `dryRun`, the change is worked out and nothing is written or posted.
   static Result<SettingsChange> load(const std::string& file, const std::string& domain,
-                                     const std::vector<RowFacts>& rows);
+                                     const std::vector<RowFacts>& rows, bool dryRun = false);
 };
 
 }  // namespace vl::app

@@ -11,7 +11,7 @@ bool isIOS81OrLater = false;
 
 void initialiseDeviceFlags() {
   isPad = Device::respondsToUserInterfaceIdiom() && Device::userInterfaceIdiom() == UserInterfaceIdiom::Pad;
-  isIOS81OrLater = compareVersionsNumerically(Device::systemVersion(), "8.1") >= 0;
+  isIOS81OrLater = compareVersionsNumerically(Device::systemVersion(), kIOS81Version) >= 0;
 }
 
 int compareVersionsNumerically(std::string_view a, std::string_view b) {

@@ -13,6 +13,8 @@ namespace vl {
 // Set once by initialiseDeviceFlags, at load, before any page exists.
 extern bool isPad;
 extern bool isIOS81OrLater;
+// The version from which `isIOS81OrLater` holds.
+inline constexpr const char* kIOS81Version = "8.1";
 
 void initialiseDeviceFlags();
 

@@ -66,6 +66,14 @@ SpecifierList& LockOtherSettingsController::specifiers() {
   return *_specifiers;
 }
 
+std::optional<PSListController::SystemVersions> LockOtherSettingsController::hiddenBySystemVersion(
+    std::string_view rowId) {
+  if (!isIOS81OrLater) return std::nullopt;
+  std::unique_ptr<PSSpecifier> row = copyOf(kOlderSystemsRow);
+  if (!row || row->identifier() != rowId) return std::nullopt;
+  return SystemVersions{.from = {}, .below = kIOS81Version};
+}
+
 void LockOtherSettingsController::setUseArtworkColours(const Value& value, PSSpecifier& specifier) {
   setPreferenceValue(value, specifier);
   if (value.boolValue()) {

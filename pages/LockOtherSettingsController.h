@@ -26,6 +26,8 @@ class LockOtherSettingsController : public OtherSettingsController {
   const Selectors& selectors() const override { return classSelectors(); }
 
   SpecifierList& specifiers() override;
+  // The row for older systems, on 8.1 and later: shown below 8.1.
+  std::optional<SystemVersions> hiddenBySystemVersion(std::string_view rowId) override;
 
   void setUseArtworkColours(const Value& value, PSSpecifier& specifier) override;
   void setArtworkAsWall(const Value& value, PSSpecifier& specifier) override;

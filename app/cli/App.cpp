@@ -14,6 +14,7 @@
 #include "app/device/DeviceRoot.h"
 #include "app/driver/ColourEntry.h"
 #include "app/driver/ExitCodes.h"
+#include "app/driver/NearestName.h"
 #include "app/driver/RowCatalog.h"
 #include "app/driver/RowReport.h"
 #include "app/driver/Session.h"
@@ -694,6 +695,33 @@ const Subcommand& chosen(const CLI::App& cli) {
   return *show;
 }
 
+// The first word of the line that is no global option nor an option's value,
+// when it names no command: the word a user took for one.
+std::optional<std::string> unknownCommand(const CLI::App& cli, int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string word = argv[i];
+    if (word == "--") return std::nullopt;
+    if (word.size() > 1 && word[0] == '-') {
+      const CLI::Option* option = cli.get_option_no_throw(word);
+      if (option && option->get_type_size_min() > 0) ++i;  // its value follows
+      continue;
+    }
+    for (const Subcommand& s : subcommands())
+      if (word == s.name) return std::nullopt;
+    return word;
+  }
+  return std::nullopt;
+}
+
+// An unknown command, said with the commands there are and the one most like it.
+std::string unknownCommandMessage(const std::string& word) {
+  std::vector<std::string> names;
+  for (const Subcommand& s : subcommands())
+    if (s.run != &Command::complete) names.push_back(s.name);
+  return "unknown command \"" + printable(word) + "\"." + didYouMean(word, names) + " Commands: " + joined(names) +
+         " (velumine-prefs --help says more)";
+}
+
 // Runs the chosen subcommand; every one but `complete` works in the --root the line gave.
 Status perform(const Subcommand& subcommand, Command& command) {
   if (subcommand.run != &Command::complete) VL_TRY(command.rootAcceptable());
@@ -741,6 +769,13 @@ int run(int argc, char** argv, std::ostream& out, std::ostream& err) {
     return cli.exit(e, out, err);
   } catch (const CLI::CallForAllHelp& e) {
     return cli.exit(e, out, err);
+  } catch (const CLI::ExtrasError& e) {
+    if (auto word = unknownCommand(cli, argc, argv)) {
+      err << "error: " << unknownCommandMessage(*word) << '\n';
+      return kBadRequest;
+    }
+    cli.exit(e, out, err);
+    return kBadRequest;
   } catch (const CLI::ParseError& e) {
     cli.exit(e, out, err);
     return kBadRequest;

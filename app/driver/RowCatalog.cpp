@@ -8,10 +8,13 @@
 #include <sstream>
 
 #include "app/driver/ExitCodes.h"
+#include "app/driver/NearestName.h"
 #include "app/driver/RowReport.h"
 #include "host/foundation/Joined.h"
 #include "host/foundation/PlistFile.h"
+#include "host/foundation/Printable.h"
 #include "host/prefs/PSListController.h"
+#include "host/ui/Device.h"
 
 namespace vl::app {
 
@@ -120,6 +123,15 @@ std::string RowFacts::misfit(const Value& stored) const {
   return {};
 }
 
+std::string RowFacts::whyHidden() const {
+  if (!shownOn) return "another setting hides it now";
+  std::string versions;
+  if (!shownOn->from.empty()) versions = "from " + shownOn->from;
+  if (!shownOn->below.empty()) versions += (versions.empty() ? "below " : " and below ") + shownOn->below;
+  return "shown only on system versions " + versions + "; this device reports " + printable(Device::systemVersion()) +
+         " (--system-version chooses another)";
+}
+
 Value RowFacts::shownDefault() const {
   if (!negate) return defaultValue;
   return Value(defaultValue.boolValue() ? 0 : 1);
@@ -186,7 +198,14 @@ Result<PSListController*> RowCatalog::openPage(const std::string& name) {
         return Failure{"page \"" + name + "\" cannot be shown: cannot read its resource list " + list + ": " +
                        read.reason() + " (velumine-prefs init --reset installs it again)"};
     }
-    return badRequest("no page \"" + name + "\". Pages: " + joined(session_.pageNames()));
+    // A name in the wrong case is suggested, not taken: names are exact everywhere else (scripts, completion).
+    std::vector<std::string> names;
+    for (const PageEntry& e : pages()) {
+      names.push_back(e.page);
+      if (e.controller != e.page) names.push_back(e.controller);
+    }
+    return badRequest("no page \"" + printable(name) + "\"." + didYouMean(name, names) +
+                      " Pages: " + joined(session_.pageNames()));
   }
   return page;
 }
@@ -199,6 +218,7 @@ std::vector<RowFacts> RowCatalog::rows(PSListController& page) {
   auto add = [&](PSSpecifier& row, bool shown) {
     if (row.cellType() == PSCellType::Group) return;
     out.push_back(factsOf(pageName, row, shown));
+    if (!shown) out.back().shownOn = page.hiddenBySystemVersion(row.identifier());
   };
   std::string list = Session::listNameOf(page);
   if (!list.empty()) {
@@ -224,7 +244,8 @@ Result<RowFacts> RowCatalog::row(PSListController& page, const std::string& id) 
     ids.push_back(r.id);
   }
   std::string pageName = Session::listNameOf(page);
-  return badRequest("no row \"" + id + "\" on " + pageName + ". Rows: " + joined(ids));
+  return badRequest("no row \"" + printable(id) + "\" on " + pageName + "." + didYouMean(id, ids) +
+                    " Rows: " + joined(ids));
 }
 
 Value RowCatalog::value(PSListController& page, const RowFacts& row) {
@@ -304,7 +325,7 @@ void RowCatalog::printRow(const RowFacts& r, const Value& value, std::ostream& o
     out << (r.cell == "PSLinkListCell" ? "  choices:      " : "  range:        ") << range << '\n';
   if (!r.notification.empty()) out << "  notification: " << r.notification << '\n';
   if (!value.isNone() || r.holdsSetting()) out << "  value:        " << valueText(r, value) << '\n';
-  out << "  shown:        " << (r.shown ? "yes" : "no, another setting hides it now") << '\n';
+  out << "  shown:        " << (r.shown ? "yes" : "no, " + r.whyHidden()) << '\n';
 }
 
 }  // namespace vl::app

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/driver/Session.h"
+#include "host/prefs/PSListController.h"
 #include "host/foundation/Result.h"
 #include "host/foundation/Value.h"
 
@@ -31,6 +32,8 @@ struct RowFacts {
   std::optional<double> min, max;  // sliders
   Array values, titles;            // choice rows
   bool shown = false;              // on the page now (dependent rows come and go)
+  // When the device's system version keeps the row off its page: the versions that show it.
+  std::optional<PSListController::SystemVersions> shownOn;
   PSSpecifier* row = nullptr;      // held by the page or the catalog
 
   bool holdsSetting() const { return !key.empty() && !domain.empty(); }
@@ -40,6 +43,8 @@ struct RowFacts {
   // as `set` would refuse it: the wrong type, out of range, not a choice.
   // Empty when it fits, or when the row's kind says nothing of its values.
   std::string misfit(const Value& stored) const;
+  // Why a row not shown is not: the system versions that show it, else another setting.
+  std::string whyHidden() const;
   nlohmann::json toJson() const;
 };
 

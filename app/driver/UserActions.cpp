@@ -4,10 +4,13 @@
 #include <cctype>
 #include <sstream>
 
+#include "app/driver/NearestName.h"
+#include "app/driver/RowCatalog.h"
 #include "app/driver/RowReport.h"
 #include "host/foundation/Joined.h"
 #include "host/foundation/ParseNumber.h"
 #include "host/foundation/PlistFile.h"
+#include "host/foundation/Printable.h"
 #include "host/prefs/PSListItemsController.h"
 #include "host/prefs/PSRootController.h"
 #include "host/prefs/PSSliderTableCell.h"
@@ -49,9 +52,18 @@ void printChanges(PSListController& page, std::ostream& out) {
 }  // namespace
 
 Failure UserActions::noSuchRow(PSListController& page, const std::string& rowId) {
-  std::vector<std::string> ids;
+  const std::string pageName = PageReport::of(page).page;
+  std::vector<std::string> ids, all;
   for (auto& r : page.specifiers()) ids.push_back(r->identifier());
-  return badRequest("no row \"" + rowId + "\" shown on " + PageReport::of(page).page + ". Rows: " + joined(ids));
+  // A row of the page's list that is not shown now is named with the reason.
+  for (const RowFacts& r : RowCatalog(session_).rows(page)) {
+    all.push_back(r.id);
+    if (r.id == rowId && !r.shown)
+      return badRequest("row \"" + printable(rowId) + "\" is not shown on " + pageName + ": " + r.whyHidden() +
+                        ". Rows shown: " + joined(ids));
+  }
+  return badRequest("no row \"" + printable(rowId) + "\" shown on " + pageName + "." + didYouMean(rowId, all) +
+                    " Rows: " + joined(ids));
 }
 
 Failure UserActions::unsupported(PSSpecifier& row, const char* what) {
@@ -107,6 +119,12 @@ Status UserActions::setRow(PSListController& page, const std::string& rowId, con
       break;
     }
     case PSCellType::EditText: page.setValueForSpecifier(Value(value), *row); break;
+    case PSCellType::Link:
+      // A colour row keeps a code its page edits: `colour` types it there.
+      if (row->propertyForKey("key").asString() && !row->detailControllerClass().empty())
+        return badRequest("row \"" + rowId + "\" is a colour: set it with colour " + PageReport::of(page).page + " " +
+                          rowId + " #rrggbb");
+      return unsupported(*row, "holds no value to set; it opens a page (press it)");
     default: return unsupported(*row, "holds no value to set");
   }
   printChanges(page, out_);

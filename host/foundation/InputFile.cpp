@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "host/foundation/FileOps.h"
+#include "host/foundation/Folder.h"
 
 namespace vl {
 
@@ -26,6 +27,7 @@ InputFile InputFile::open(const std::string& path) {
     in.error = errno;
   } else if (!S_ISREG(st.st_mode)) {
     in.status = NotRegular;
+    in.mode = st.st_mode;
   } else {
     in.status = Opened;
     in.fd = fd;
@@ -41,7 +43,7 @@ std::string InputFile::why() const {
     case Opened: return {};
     case Absent: return std::strerror(ENOENT);
     case NotReadable: return std::strerror(error);
-    case NotRegular: return "not a regular file";
+    case NotRegular: return std::string("it is ") + Folder::kindName(mode) + ", not a regular file";
   }
   return {};
 }

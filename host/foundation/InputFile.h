@@ -21,9 +21,10 @@ struct InputFile {
   int fd = -1;
   std::size_t size = 0;
   int error = 0;
+  mode_t mode = 0;  // NotRegular: what it is instead
 
   static InputFile open(const std::string& path);
-  // Why it was not opened, in a few words ("not a regular file", the system's reason).
+  // Why it was not opened, in a few words ("it is a folder, not a regular file", the system's reason).
   std::string why() const;
 };
 

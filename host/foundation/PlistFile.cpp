@@ -133,9 +133,11 @@ std::string limitPassed(const std::string& why) {
 }
 
 Result<Dictionary> parse(const std::string& bytes) {
-  Result<Value> decoded = PlistCodec::decode(bytes);
-  if (!decoded.ok()) return Failure{decoded.reason()};
-  if (Dictionary* d = decoded->asDictionary()) return std::move(*d);
+  PlistCodec::Decoded decoded = PlistCodec::decodeChecked(bytes);
+  // A broken list is said as one, with where and why; a list past the reader's limits by the limit.
+  if (decoded.refusal == PlistCodec::Refusal::Corrupt) return Failure{"not a property list: " + decoded.reason};
+  if (decoded.refusal != PlistCodec::Refusal::None) return Failure{decoded.reason};
+  if (Dictionary* d = decoded.value.asDictionary()) return std::move(*d);
   return Failure{"top level is not a dictionary"};
 }
 

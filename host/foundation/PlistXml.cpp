@@ -239,6 +239,12 @@ class Parser {
     return {};
   }
 
+  // The line the reading stopped on, counted from 1: where a broken document went wrong.
+  std::size_t line() const {
+    const std::string_view read = s_.substr(0, std::min(pos_, s_.size()));
+    return 1 + static_cast<std::size_t>(std::count(read.begin(), read.end(), '\n'));
+  }
+
   // The entry without converting the others. The whole document is still
   // checked as `document` checks it: a file that reads as no dictionary there
   // (which the next write replaces) must give no setting here either.
@@ -876,7 +882,10 @@ Problem xmlDecode(std::string_view bytes, Decoded* out) {
   std::string_view text;
   Encoding encoding;
   if (Problem p = source(bytes, storage, text, encoding); !p.ok()) return p;
-  return Parser(text).document(out, nullptr);
+  Parser parser(text);
+  Problem p = parser.document(out, nullptr);
+  if (p.fault == Fault::Corrupt) p.reason = "line " + std::to_string(parser.line()) + ": " + p.reason;
+  return p;
 }
 
 std::optional<Value> xmlEntry(std::string_view bytes, std::string_view key, bool& readable) {

@@ -174,6 +174,10 @@ PSListController* PSListController::openDetailForSpecifier(PSSpecifier& row) {
   return raw;
 }
 
+std::optional<PSListController::SystemVersions> PSListController::hiddenBySystemVersion(std::string_view) {
+  return std::nullopt;
+}
+
 void PSListController::didSelectRow(PSSpecifier& row) {
   switch (row.cellType()) {
     case PSCellType::Link:

@@ -88,6 +88,13 @@ class PSListController : public ViewController {
   // A finger lifted on a row's cell: a link or list row pushes its page, a
   // button row sends its action. What it did is noted in the TouchLog.
   virtual void didSelectRow(PSSpecifier& row);
+  // The system versions that show the row of that id, when the device's
+  // version is what keeps it off the page now; none otherwise (the base: the
+  // version decides nothing). Either bound may be empty: none that side.
+  struct SystemVersions {
+    std::string from, below;
+  };
+  virtual std::optional<SystemVersions> hiddenBySystemVersion(std::string_view rowId);
   std::vector<RowChange> takeRowChanges() { return std::exchange(rowChanges_, {}); }
 
  protected:

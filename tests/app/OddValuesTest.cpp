@@ -162,7 +162,7 @@ TEST_P(OddValues, AreKeptExactlyOrRefusedByName) {
     EXPECT_EQ(bytesOf(settings()), kept);
   } else {
     ASSERT_EQ(load.status, 0) << load.err;
-    EXPECT_NE(load.out.find("changed A, U"), std::string::npos) << load.out;
+    EXPECT_EQ(load.out.rfind("Stored A = 1 in com.mirthwick.velumine\nStored U = ", 0), 0u) << load.out;
     std::string loaded = read(settings());
     EXPECT_EQ(loaded.substr(0, loaded.rfind(' ')), std::string(c.value) + " 1 False");
   }

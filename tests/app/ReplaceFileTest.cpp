@@ -151,7 +151,7 @@ TEST_F(ReplaceFile, ScriptsAreReadWithinBoundsAndQuotedCut) {
     int status;
     std::vector<std::string> said;
   } cases[] = {
-      {"a device", {"run", "/dev/zero"}, 2, {"cannot read script /dev/zero: not a regular file"}},
+      {"a device", {"run", "/dev/zero"}, 2, {"cannot read script /dev/zero: it is a device node, not a regular file"}},
       {"a device as standard input",
        {"sh", "-c", "exec \"$0\" --root \"$1\" run - < /dev/zero", VL_APP_PATH, root_.path()},
        2,

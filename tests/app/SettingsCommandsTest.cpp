@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -67,11 +68,16 @@ TEST_F(SettingsCommands, GetPrintsTheValueAsAScriptWantsIt) {
 TEST_F(SettingsCommands, BadRequestsNameTheChoicesAndChangeNothing) {
   root_.write("not-a-dictionary.plist", "<plist><array><integer>1</integer></array></plist>");
   root_.write("garbage.plist", "hello");
+  root_.write("broken.plist", "<plist>\n<dict>\n<key>LSTheme</key>\n<string>Midnight</string>\n</plist>\n");
+  root_.write("script.vlscript", "open OffsetPrefs\n");
+  ASSERT_EQ(::chmod(root_.file("script.vlscript").c_str(), 0), 0);
+  const bool root = ::geteuid() == 0;  // reads whatever the bits say
+  std::filesystem::create_directory(root_.file("folder.vlscript"));
   struct Case {
     std::vector<std::string> args;
-    std::string mentions;
+    std::string mentions, lacks;
   } cases[] = {
-      {{"get", "NoSuchPage", "LSArtworkSize"}, "OffsetPrefs (OffsetSettingsController)"},
+      {{"get", "NoSuchPage", "LSArtworkSize"}, "OffsetPrefs (OffsetSettingsController)", "Did you mean"},
       {{"get", "OffsetPrefs", "nope"}, "Rows: LSCustomOffsets, LSArtworkOffsetX"},
       {{"get", "VeluminePrefs", "emailSupport"}, "holds no value"},
       {{"describe", "OffsetPrefs", "nope"}, "LSArtworkShadow"},
@@ -83,15 +89,50 @@ TEST_F(SettingsCommands, BadRequestsNameTheChoicesAndChangeNothing) {
       {{"dump", "--domain", "other"}, "Domains: com.mirthwick.velumine"},
       {{"load", root_.file("absent.plist")}, "absent.plist: no such file"},
       {{"load", root_.file("not-a-dictionary.plist")}, "not-a-dictionary.plist: top level is not a dictionary"},
-      {{"load", root_.file("garbage.plist")}, "garbage.plist"},
+      {{"load", root_.file("garbage.plist")}, "garbage.plist: not a property list: line 1: element expected"},
+      {{"load", root_.file("broken.plist")}, "broken.plist: not a property list: line 5: </dict> expected"},
+      // Mistyped names: the nearest is suggested, case aside, and never taken in its place.
+      {{"frobnicate"}, "unknown command \"frobnicate\". Commands: init, show, set", "Did you mean"},
+      {{"--device", "ipad", "lsit"}, "unknown command \"lsit\". Did you mean list? Commands: init, show"},
+      {{"show", "lockotherprefs"}, "no page \"lockotherprefs\". Did you mean LockOtherPrefs? Pages: "},
+      {{"list", "OffsetSettingscontroller"}, "Did you mean OffsetSettingsController?"},
+      {{"get", "OffsetPrefs", "lsartworksise"}, "no row \"lsartworksise\" on OffsetPrefs. Did you mean LSArtworkSize?"},
+      {{"set", "OffsetPrefs", "LSArtworkSise", "200"}, "shown on OffsetPrefs. Did you mean LSArtworkSize? Rows: "},
+      // What to do instead.
+      {{"set", "LockOtherPrefs", "LSPrimaryColour", "#1f334a"},
+       "row \"LSPrimaryColour\" is a colour: set it with colour LockOtherPrefs LSPrimaryColour #rrggbb"},
+      {{"set", "LockOtherPrefs", "LSHideGrabbers", "on"},
+       "row \"LSHideGrabbers\" is not shown on LockOtherPrefs: shown only on system versions below 8.1; this "
+       "device reports 8.1.2 (--system-version chooses another)"},
+      {{"set", "LockOtherPrefs", "LSBackgroundMode", "1"}, "not shown on LockOtherPrefs: another setting hides it now"},
+      {{"run", root_.file("absent.vlscript")}, "absent.vlscript: No such file or directory"},
+      {{"run", root_.file("folder.vlscript")}, "folder.vlscript: it is a folder, not a regular file"},
+      {{"run", root_.file("script.vlscript")}, root ? "" : "script.vlscript: Permission denied"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.args[0] + " " + (c.args.size() > 1 ? c.args[1] : ""));
+    SCOPED_TRACE(testing::PrintToString(c.args));
     auto r = vp(c.args);
+    if (c.mentions.empty()) continue;
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find(c.mentions), std::string::npos) << r.err;
+    if (!c.lacks.empty()) {
+      EXPECT_EQ(r.err.find(c.lacks), std::string::npos) << r.err;
+    }
   }
   EXPECT_FALSE(std::filesystem::exists(settingsPath()));
+}
+
+// The row the system version hides is shown on the versions its message names.
+TEST_F(SettingsCommands, ARowHiddenByTheSystemVersionIsShownOnTheVersionsItNames) {
+  EXPECT_NE(vp({"describe", "LockOtherPrefs", "LSHideGrabbers"}).out.find("shown:        no, shown only on system "
+                                                                           "versions below 8.1; this device reports "
+                                                                           "8.1.2"),
+            std::string::npos);
+  auto r = vp({"--system-version", "8.0.2", "set", "LockOtherPrefs", "LSHideGrabbers", "on"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(settings().at("LSHideGrabbers"), Value(true));
+  EXPECT_NE(vp({"--system-version", "8.0.2", "describe", "LockOtherPrefs", "LSHideGrabbers"}).out.find("shown:        yes"),
+            std::string::npos);
 }
 
 // A negated row stores the opposite of what it shows: resetting removes the
@@ -161,14 +202,108 @@ TEST_F(SettingsCommands, DumpAndLoadRoundTripAndPostOnlyForChanges) {
   ASSERT_TRUE(watcher.waitForOutput("Watching"));
   auto r = vp({"load", root_.file("kept.plist")});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.out.find("changed LSPrimaryColour, LSTheme\nPosted com.mirthwick.velumine/ReloadPrefs\n"),
-            std::string::npos)
-      << r.out;
+  EXPECT_EQ(r.out, "Stored LSPrimaryColour = \"#1f334a\" in com.mirthwick.velumine\n"
+                   "Stored LSTheme = \"Midnight\" in com.mirthwick.velumine\n"
+                   "Posted com.mirthwick.velumine/ReloadPrefs\n");
   EXPECT_EQ(watcher.finish().status, 0);
   EXPECT_EQ(settings(), kept);
   r = vp({"load", root_.file("kept.plist")});
-  EXPECT_NE(r.out.find("nothing changed"), std::string::npos) << r.out;
-  EXPECT_EQ(r.out.find("Posted"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out, "Unchanged LSPrimaryColour = \"#1f334a\" in com.mirthwick.velumine\n"
+                   "Unchanged LSTheme = \"Midnight\" in com.mirthwick.velumine\n");
+}
+
+// Every entry a row names is checked as `set` would check it before anything
+// is written: one that does not fit refuses the whole load, and the settings
+// file keeps its bytes. Keys no row names are another program's: loaded as
+// they are, and named.
+TEST_F(SettingsCommands, LoadChecksEveryEntryAgainstItsRowsBeforeItWrites) {
+  const std::string before = "<plist><dict><key>LSCustomOffsets</key><true/></dict></plist>";
+  struct Case {
+    const char* name;
+    std::string entries;  // of the file loaded
+    int status;
+    std::string out, err;
+  } cases[] = {
+      {"good", "<key>LSArtworkSize</key><real>200</real><key>LSBackgroundMode</key><integer>2</integer>"
+               "<key>LSLargeArtwork</key><false/><key>LSNoArtworkShadow</key><integer>1</integer>"
+               "<key>LSPrimaryColour</key><string>#1f334a</string>",
+       0,
+       "Stored LSArtworkSize = 200 in com.mirthwick.velumine\n"
+       "Stored LSBackgroundMode = 2 in com.mirthwick.velumine\n"
+       "Removed LSCustomOffsets from com.mirthwick.velumine\n"
+       "Stored LSLargeArtwork = false in com.mirthwick.velumine\n"
+       "Stored LSNoArtworkShadow = 1 in com.mirthwick.velumine\n"
+       "Stored LSPrimaryColour = \"#1f334a\" in com.mirthwick.velumine\n"
+       "Posted com.mirthwick.velumine/ReloadPrefs\n",
+       ""},
+      {"out of range", "<key>LSArtworkSize</key><integer>99999</integer>", 2, "",
+       "1 entry does not fit its row; nothing was written:\n"
+       "  LSArtworkSize = 99999: row LSArtworkSize on OffsetPrefs takes a number from 100 to 320\n"},
+      {"wrong types, all listed",
+       "<key>LSArtworkSize</key><string>200</string><key>LSLargeArtwork</key><string>yes</string>"
+       "<key>LSPrimaryColour</key><string>red</string><key>LSTheme</key><string>Midnight</string>",
+       2, "",
+       "3 entries do not fit their rows; nothing was written:\n"
+       "  LSArtworkSize = \"200\": row LSArtworkSize on OffsetPrefs takes a number from 100 to 320\n"
+       "  LSLargeArtwork = \"yes\": row LSLargeArtwork on LockOtherPrefs is a switch: it holds true or false (or 1 "
+       "or 0)\n"
+       "  LSPrimaryColour = \"red\": row LSPrimaryColour on LockOtherPrefs takes a colour code such as #1f334a\n"},
+      {"not a choice", "<key>LSBackgroundMode</key><integer>7</integer><key>LSTheme</key><string>Nowhere</string>",
+       2, "", "  LSBackgroundMode = 7: row LSBackgroundMode on LockOtherPrefs takes one of 0 (Blurred artwork), 1"},
+      {"unknown keys", "<key>LSArtworkSize</key><real>300</real><key>com.other.flag</key><true/>"
+                       "<key>odd&#x1b;key</key><integer>1</integer>",
+       0,
+       "Stored LSArtworkSize = 300 in com.mirthwick.velumine\n"
+       "Removed LSCustomOffsets from com.mirthwick.velumine\n"
+       "Stored com.other.flag = true in com.mirthwick.velumine\n"
+       "Stored odd\\u001bkey = 1 in com.mirthwick.velumine\n"
+       "Posted com.mirthwick.velumine/ReloadPrefs\n",
+       "warning: no row names com.other.flag, odd\\u001bkey: loaded them as they are (another program may own "
+       "them)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    root_.write(kSettings, before);
+    root_.write("in.plist", "<plist><dict>" + c.entries + "</dict></plist>");
+    auto r = vp({"load", root_.file("in.plist")});
+    EXPECT_EQ(r.status, c.status) << r.err;
+    if (c.status == 0) {
+      EXPECT_EQ(r.out, c.out);
+      EXPECT_EQ(r.err, c.err);
+      EXPECT_EQ(settings(), PlistFile::read(root_.file("in.plist")).value());
+    } else {
+      EXPECT_EQ(r.out, "");
+      EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+      EXPECT_EQ(root_.read(kSettings), before);
+    }
+  }
+}
+
+// A dry run checks as a load does and prints what the load would change, and
+// the file keeps its bytes.
+TEST_F(SettingsCommands, LoadDryRunPrintsWhatWouldChangeAndWritesNothing) {
+  const std::string before =
+      "<plist><dict><key>LSArtworkSize</key><real>200</real><key>LSCustomOffsets</key><true/></dict></plist>";
+  root_.write(kSettings, before);
+  root_.write("in.plist", "<plist><dict><key>LSArtworkSize</key><real>200</real><key>LSTheme</key>"
+                          "<string>Midnight</string><key>com.other.flag</key><true/></dict></plist>");
+  auto r = vp({"load", "--dry-run", root_.file("in.plist")});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "Unchanged LSArtworkSize = 200 in com.mirthwick.velumine\n"
+                   "Would remove LSCustomOffsets from com.mirthwick.velumine\n"
+                   "Would store LSTheme = \"Midnight\" in com.mirthwick.velumine\n"
+                   "Would store com.other.flag = true in com.mirthwick.velumine\n"
+                   "Would post com.mirthwick.velumine/ReloadPrefs\n");
+  EXPECT_NE(r.err.find("no row names com.other.flag: would load it as it is"), std::string::npos) << r.err;
+  EXPECT_EQ(root_.read(kSettings), before);
+
+  root_.write("in.plist", "<plist><dict><key>LSArtworkSize</key><real>20</real></dict></plist>");
+  r = vp({"load", "--dry-run", root_.file("in.plist")});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("LSArtworkSize = 20: row LSArtworkSize on OffsetPrefs takes a number from 100 to 320"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(root_.read(kSettings), before);
 }
 
 TEST_F(SettingsCommands, AFailedSaveNamesTheFileAndTheReasonAndKeepsTheSettings) {

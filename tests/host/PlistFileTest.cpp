@@ -44,13 +44,13 @@ TEST(PlistFile, AbsentUnreadableAndWellFormedFiles) {
   };
   EXPECT_EQ(reason("none.plist"), "No such file or directory");
   dir.write("bad.plist", "{ not a plist");
-  EXPECT_EQ(reason("bad.plist"), "element expected");
+  EXPECT_EQ(reason("bad.plist"), "not a property list: line 1: element expected");
   dir.write("array.plist", "<plist><array><integer>1</integer></array></plist>");
   EXPECT_EQ(reason("array.plist"), "top level is not a dictionary");
   fs::create_directory(dir.file("folder.plist"));
-  EXPECT_EQ(reason("folder.plist"), "not a regular file");
+  EXPECT_EQ(reason("folder.plist"), "it is a folder, not a regular file");
   ASSERT_EQ(mkfifo(dir.file("pipe.plist").c_str(), 0644), 0);
-  EXPECT_EQ(reason("pipe.plist"), "not a regular file");  // no hang
+  EXPECT_EQ(reason("pipe.plist"), "it is a FIFO, not a regular file");  // no hang
 
   ASSERT_TRUE(PlistFile::write(dir.file("ok.plist"), {{"k", Value(1)}}).ok());
   auto r = PlistFile::read(dir.file("ok.plist"));

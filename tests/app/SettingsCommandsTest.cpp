@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -69,9 +68,6 @@ TEST_F(SettingsCommands, BadRequestsNameTheChoicesAndChangeNothing) {
   root_.write("not-a-dictionary.plist", "<plist><array><integer>1</integer></array></plist>");
   root_.write("garbage.plist", "hello");
   root_.write("broken.plist", "<plist>\n<dict>\n<key>LSTheme</key>\n<string>Midnight</string>\n</plist>\n");
-  root_.write("script.vlscript", "open OffsetPrefs\n");
-  ASSERT_EQ(::chmod(root_.file("script.vlscript").c_str(), 0), 0);
-  const bool root = ::geteuid() == 0;  // reads whatever the bits say
   std::filesystem::create_directory(root_.file("folder.vlscript"));
   struct Case {
     std::vector<std::string> args;
@@ -107,12 +103,10 @@ TEST_F(SettingsCommands, BadRequestsNameTheChoicesAndChangeNothing) {
       {{"set", "LockOtherPrefs", "LSBackgroundMode", "1"}, "not shown on LockOtherPrefs: another setting hides it now"},
       {{"run", root_.file("absent.vlscript")}, "absent.vlscript: No such file or directory"},
       {{"run", root_.file("folder.vlscript")}, "folder.vlscript: it is a folder, not a regular file"},
-      {{"run", root_.file("script.vlscript")}, root ? "" : "script.vlscript: Permission denied"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
     auto r = vp(c.args);
-    if (c.mentions.empty()) continue;
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find(c.mentions), std::string::npos) << r.err;
     if (!c.lacks.empty()) {

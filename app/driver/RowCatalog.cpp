@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <filesystem>
 #include <iomanip>
 #include <set>
 #include <sstream>
@@ -194,7 +195,9 @@ Result<PSListController*> RowCatalog::openPage(const std::string& name) {
     if (!name.empty() && name.find('/') == std::string::npos && name.front() != '.') {
       const std::string list = session_.bundle().bundlePath + "/" + name + ".plist";
       auto read = PlistFile::read(list);
-      if (!read.ok() && !PlistFile::isAbsent(read.failure()))
+      // Only a list that is there is spoiled: a name too long for a file names no list.
+      std::error_code unknown;
+      if (!read.ok() && !PlistFile::isAbsent(read.failure()) && std::filesystem::exists(list, unknown))
         return Failure{"page \"" + name + "\" cannot be shown: cannot read its resource list " + list + ": " +
                        read.reason() + " (velumine-prefs init --reset installs it again)"};
     }

@@ -4,6 +4,7 @@
 #include <optional>
 #include <sstream>
 
+#include "app/driver/RowCatalog.h"
 #include "app/driver/RowReport.h"
 #include "app/driver/ValueEntry.h"
 #include "app/driver/ViewDump.h"
@@ -23,8 +24,10 @@ namespace vl::app {
 namespace {
 
 Status open(ScriptContext& c, const std::vector<std::string>& a) {
-  if (c.session.openPage(a[0])) return {};
-  return Failure{"no page \"" + a[0] + "\""};
+  // Said as the commands say it: the pages, and the nearest name.
+  auto page = RowCatalog(c.session).openPage(a[0]);
+  if (!page.ok()) return page.failure();
+  return {};
 }
 
 // A touch on the drawn way back. The first page has none, and nothing happens;

@@ -161,7 +161,7 @@ TEST_F(ReplaceFile, ScriptsAreReadWithinBoundsAndQuotedCut) {
       {"a long line that fails",
        {"run", work.file("long.vlscript")},
        1,
-       {"error: no page \"Offset" + std::string(194, 'P') + "... (cut at 200 characters)\"\n",
+       {"error: no page \"Offset" + std::string(194, 'P') + "... (cut at 200 characters)\". Pages: ",
         "step failed: " + quoted + "\n"}},
   };
   for (const auto& c : cases) {

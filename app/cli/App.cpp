@@ -327,8 +327,8 @@ class Command {
     VL_TRY_ASSIGN(const SettingsChange change, StoredSettings::load(w_.file, domain, rows, w_.dryRun));
     const bool one = change.kept.size() == 1;
     if (!change.kept.empty())
-      err_ << "warning: no row names " << printableList(change.kept) << ": " << (change.dryRun ? "would load " : "loaded ")
-           << (one ? "it" : "them") << " as " << (one ? "it is" : "they are") << " (another program may own "
+      err_ << "warning: no row names " << printableList(change.kept) << ": "
+           << (change.dryRun ? "would load " : "loaded ") << (one ? "it" : "them") << " as " << (one ? "it is" : "they are") << " (another program may own "
            << (one ? "it" : "them") << ")\n";
     printLoaded(change, printable(domain));
     return flushed(change);

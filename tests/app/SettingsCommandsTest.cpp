@@ -125,8 +125,8 @@ TEST_F(SettingsCommands, ARowHiddenByTheSystemVersionIsShownOnTheVersionsItNames
   auto r = vp({"--system-version", "8.0.2", "set", "LockOtherPrefs", "LSHideGrabbers", "on"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(settings().at("LSHideGrabbers"), Value(true));
-  EXPECT_NE(vp({"--system-version", "8.0.2", "describe", "LockOtherPrefs", "LSHideGrabbers"}).out.find("shown:        yes"),
-            std::string::npos);
+  auto shown = vp({"--system-version", "8.0.2", "describe", "LockOtherPrefs", "LSHideGrabbers"});
+  EXPECT_NE(shown.out.find("shown:        yes"), std::string::npos) << shown.out;
 }
 
 // A negated row stores the opposite of what it shows: resetting removes the

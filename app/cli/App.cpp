@@ -189,19 +189,19 @@ class Command {
     VL_TRY_ASSIGN(PSListController* page, catalog_->openPage(w_.page));
     Status pressed = actions_->pressRow(*page, w_.row);
     session_->settle();
-    return saved(pressed);
+    return saved(said(pressed));
   }
 
   Status enter() {
     VL_TRY(open());
     VL_TRY_ASSIGN(PSListController* page, catalog_->openPage(w_.page));
-    return saved(ValueEntry(*actions_).enter(*page, w_.row, w_.text, w_.negate));
+    return saved(said(ValueEntry(*actions_).enter(*page, w_.row, w_.text, w_.negate)));
   }
 
   Status colour() {
     VL_TRY(open());
     VL_TRY_ASSIGN(PSListController* page, catalog_->openPage(w_.page));
-    return saved(ColourEntry(*actions_).enter(*page, w_.row, w_.code));
+    return saved(said(ColourEntry(*actions_).enter(*page, w_.row, w_.code)));
   }
 
   Status script() {
@@ -229,7 +229,7 @@ class Command {
       return badRequest("row \"" + w_.row + "\" (" + row.cell + ") holds no value");
     Value value = RowCatalog::value(*found.page, row);
     if (w_.json)
-      out_ << nlohmann::json{{"page", row.page}, {"row", row.id}, {"value", toJson(value)}}.dump() << '\n';
+      out_ << jsonText({{"page", row.page}, {"row", row.id}, {"value", rowValueJson(row.cell, value)}}) << '\n';
     else
       out_ << valueText(row, value) << '\n';
     return {};
@@ -270,8 +270,8 @@ class Command {
     Value value = RowCatalog::value(*found.page, row);
     if (w_.json) {
       nlohmann::json j = row.toJson();
-      if (!value.isNone()) j["value"] = toJson(value);
-      out_ << j.dump(2) << '\n';
+      if (!value.isNone()) j["value"] = rowValueJson(row.cell, value);
+      out_ << jsonText(j, 2) << '\n';
     } else {
       RowCatalog::printRow(row, value, out_);
     }
@@ -290,10 +290,12 @@ class Command {
     if (!row.holdsSetting()) return badRequest("row \"" + w_.row + "\" (" + row.cell + ") keeps no setting");
     VL_TRY_ASSIGN(std::vector<SettingsChange> changes, StoredSettings::reset({row}));
     const SettingsChange& change = changes.front();
+    // Nothing stored for the row: nothing to remove, nothing written.
+    if (change.changed.empty()) actions_->report().unchanged(row.domain, row.key, Value());
     std::string shown = valueText(row, RowCatalog::value(*found.page, row));
     out_ << w_.row << (change.changed.empty() ? " already reads its default" : " reads its default again")
          << (shown.empty() ? "" : ": " + shown) << '\n';
-    for (const std::string& name : change.posted) out_ << "Posted " << name << '\n';
+    actions_->report().print(out_);
     return flushed(change);
   }
 
@@ -412,11 +414,26 @@ class Command {
     return couldNotSave(failures.back());
   }
 
+  // What the command wrote and posted, after what it printed, whether it
+  // went through or not (a refused value wrote nothing, so says nothing).
+  Status said(Status done) {
+    actions_->report().print(out_);
+    return done;
+  }
+
   Status setAndShow(PSListController& page) {
     VL_TRY(actions_->setRow(page, w_.row, w_.value));
     session_->settle();
-    // The page may have been rebuilt: print whatever is on top now.
-    actions_->printPage(session_->top() ? *session_->top() : page, w_.json);
+    // The page may have been rebuilt: print whatever is on top now, after what the change did.
+    PSListController& shown = session_->top() ? *session_->top() : page;
+    if (w_.json) {
+      nlohmann::json document = actions_->pageJson(shown);
+      actions_->report().addTo(document);
+      out_ << jsonText(document, 2) << '\n';
+    } else {
+      actions_->report().print(out_);
+      actions_->printPage(shown, false);
+    }
     return {};
   }
 

@@ -528,13 +528,17 @@ const std::vector<Subcommand>& subcommands() {
          c.add_flag("--json", w.json, "Print one JSON object");
        },
        &Command::show},
-      {"set", "Change a row as a user would, let delayed work run, print the page",
+      {"set",
+       "Change a row as a user would, let delayed work run; print what was stored and posted (\"Unchanged\" and "
+       "no write when the row already reads VALUE), then the page",
        [](CLI::App& c, Words& w) {
          c.add_option("PAGE", w.page, "Resource list or page class")->required();
          c.add_option("ROW", w.row, "The row's id")->required();
          c.add_option("VALUE", w.value, "on/off for a switch, a number for a slider, a value or title for a list")
              ->required();
-         c.add_flag("--json", w.json, "Print the page as one JSON object");
+         c.add_flag("--json", w.json,
+                    "Print one JSON object: the page, \"moved\" (rows that slid), \"stored\", \"removed\", "
+                    "\"unchanged\" and \"posted\"");
        },
        &Command::set},
       {"press", "Tap a button or link row (or the heart button: ROW heart); print what happened",
@@ -544,8 +548,8 @@ const std::vector<Subcommand>& subcommands() {
        },
        &Command::press},
       {"enter",
-       "Type a value into a row's entry dialog (tap its right end, type, press Enter); print the dialog "
-       "and what followed. Exits 1 when the pane refuses the value",
+       "Type a value into a row's entry dialog (tap its right end, type, press Enter); print the dialog, "
+       "what followed and what was stored and posted. Exits 1 when the pane refuses the value (its error alone)",
        [](CLI::App& c, Words& w) {
          c.add_option("PAGE", w.page, "Resource list or page class")->required();
          c.add_option("ROW", w.row, "The row's id")->required();
@@ -558,8 +562,8 @@ const std::vector<Subcommand>& subcommands() {
        &Command::enter},
       {"colour",
        "Type a hex code for a colour row (open its page, tap the colour's code, replace the \"#\", press "
-       "Enter); print the dialog, the notifications, the stored value and the row's swatch. Exits 1 when "
-       "the pane refuses the code",
+       "Enter); print the dialogs, the row's swatch and what was stored and posted. Exits 1 "
+       "when the pane refuses the code (its error alone)",
        [](CLI::App& c, Words& w) {
          c.add_option("PAGE", w.page, "Resource list or page class")->required();
          c.add_option("ROW", w.row, "The colour row's id")->required();
@@ -569,7 +573,9 @@ const std::vector<Subcommand>& subcommands() {
       {"run", "Run a script of steps in one session (time moves only with wait)",
        [](CLI::App& c, Words& w) {
          c.add_option("SCRIPT", w.file, "Script file, or - for standard input")->required();
-         c.add_flag("--json", w.json, "Each show prints its page as one JSON object on a line");
+         c.add_flag("--json", w.json,
+                    "Each step that says anything prints one JSON object on a line: \"step\", \"line\", a show's "
+                    "page or a dump's views, \"said\" (its lines) and what it stored and posted");
          c.footer(stepsHelp());
        },
        &Command::script},
@@ -594,7 +600,9 @@ const std::vector<Subcommand>& subcommands() {
          c.add_flag("--json", w.json, "Print one JSON object");
        },
        &Command::get},
-      {"reset", "Remove a row's stored value so it reads its default again, and post the row's notification",
+      {"reset",
+       "Remove a row's stored value so it reads its default again, and post the row's notification; print what was "
+       "removed and posted",
        [](CLI::App& c, Words& w) {
          c.add_option("PAGE", w.page, "Resource list or page class");
          c.add_option("ROW", w.row, "The row's id");

@@ -45,7 +45,8 @@ bool ActionReport::empty() {
 
 void ActionReport::print(std::ostream& out) {
   gather();
-  for (const auto& [row, in] : moved_) out << (in ? "+ " : "- ") << row << (in ? " slides in\n" : " slides out\n");
+  for (const auto& [row, in] : moved_)
+    out << (in ? "+ " : "- ") << printable(row) << (in ? " slides in\n" : " slides out\n");
   for (const auto& [at, value] : written_) {
     const auto& [domain, key] = at;
     if (value)

@@ -48,7 +48,7 @@ nlohmann::json toJson(const Value& v) {
 }
 
 nlohmann::json rowValueJson(std::string_view cell, const Value& value) {
-  if (cell == "PSSwitchCell" && value.isNumber()) return value.boolValue();
+  if (cell == "PSSwitchCell" && !value.isNone()) return value.boolValue();  // as the switch shows it
   return toJson(value);
 }
 

@@ -29,7 +29,7 @@ struct PageReport {
 };
 
 nlohmann::json toJson(const Value& value);
-// A row's value in JSON: a switch's as a boolean, whatever number its file
+// A row's value in JSON: a switch's as the boolean it shows, whatever its file
 // holds (a negated row keeps 0 or 1 there); other values as `toJson` gives them.
 nlohmann::json rowValueJson(std::string_view cell, const Value& value);
 // A document as printed: text from files (any bytes) with broken UTF-8 replaced.

@@ -168,7 +168,8 @@ void tell(ScriptContext& c, const ScriptStep& step, int number, std::ostringstre
     return;
   }
   nlohmann::json object = std::exchange(c.document, nlohmann::json::object());
-  const std::vector<std::string> lines = linesOf(std::exchange(said, {}).str());
+  const std::vector<std::string> lines = linesOf(said.str());
+  said.str({});
   const bool wrote = !done.empty();
   if (object.empty() && lines.empty() && !wrote) return;
   object["step"] = step.name;
@@ -190,7 +191,6 @@ Status runScript(ScriptInput& in, const std::string& name, ScriptContext& contex
     std::ostream& out;
     ~Restore() { actions.printTo(out); }
   } restore{context.actions, actionsOut};
-  context.actions.report().print(context.out);  // what came before the first step, said first
   int number = 0;
   for (;;) {
     ++number;

@@ -191,19 +191,19 @@ class Command {
     VL_TRY_ASSIGN(PSListController* page, catalog_->openPage(w_.page));
     Status pressed = actions_->pressRow(*page, w_.row);
     session_->settle();
-    return saved(pressed);
+    return saved(said(pressed));
   }
 
   Status enter() {
     VL_TRY(open());
     VL_TRY_ASSIGN(PSListController* page, catalog_->openPage(w_.page));
-    return saved(ValueEntry(*actions_).enter(*page, w_.row, w_.text, w_.negate));
+    return saved(said(ValueEntry(*actions_).enter(*page, w_.row, w_.text, w_.negate)));
   }
 
   Status colour() {
     VL_TRY(open());
     VL_TRY_ASSIGN(PSListController* page, catalog_->openPage(w_.page));
-    return saved(ColourEntry(*actions_).enter(*page, w_.row, w_.code));
+    return saved(said(ColourEntry(*actions_).enter(*page, w_.row, w_.code)));
   }
 
   Status script() {
@@ -231,7 +231,7 @@ class Command {
       return badRequest("row \"" + w_.row + "\" (" + row.cell + ") holds no value");
     Value value = RowCatalog::value(*found.page, row);
     if (w_.json)
-      out_ << nlohmann::json{{"page", row.page}, {"row", row.id}, {"value", toJson(value)}}.dump() << '\n';
+      out_ << jsonText({{"page", row.page}, {"row", row.id}, {"value", rowValueJson(row.cell, value)}}) << '\n';
     else
       out_ << valueText(row, value) << '\n';
     return {};
@@ -272,8 +272,8 @@ class Command {
     Value value = RowCatalog::value(*found.page, row);
     if (w_.json) {
       nlohmann::json j = row.toJson();
-      if (!value.isNone()) j["value"] = toJson(value);
-      out_ << j.dump(2) << '\n';
+      if (!value.isNone()) j["value"] = rowValueJson(row.cell, value);
+      out_ << jsonText(j, 2) << '\n';
     } else {
       RowCatalog::printRow(row, value, out_);
     }
@@ -292,10 +292,12 @@ class Command {
     if (!row.holdsSetting()) return badRequest("row \"" + w_.row + "\" (" + row.cell + ") keeps no setting");
     VL_TRY_ASSIGN(std::vector<SettingsChange> changes, StoredSettings::reset({row}));
     const SettingsChange& change = changes.front();
+    // Nothing stored for the row: nothing to remove, nothing written.
+    if (change.changed.empty()) actions_->report().unchanged(row.domain, row.key, Value());
     std::string shown = valueText(row, RowCatalog::value(*found.page, row));
     out_ << w_.row << (change.changed.empty() ? " already reads its default" : " reads its default again")
          << (shown.empty() ? "" : ": " + shown) << '\n';
-    for (const std::string& name : change.posted) out_ << "Posted " << name << '\n';
+    actions_->report().print(out_);
     return flushed(change);
   }
 
@@ -414,11 +416,26 @@ class Command {
     return couldNotSave(failures.back());
   }
 
+  // What the command wrote and posted, after what it printed, whether it
+  // went through or not (a refused value wrote nothing, so says nothing).
+  Status said(Status done) {
+    actions_->report().print(out_);
+    return done;
+  }
+
   Status setAndShow(PSListController& page) {
     VL_TRY(actions_->setRow(page, w_.row, w_.value));
     session_->settle();
-    // The page may have been rebuilt: print whatever is on top now.
-    actions_->printPage(session_->top() ? *session_->top() : page, w_.json);
+    // The page may have been rebuilt: print whatever is on top now, after what the change did.
+    PSListController& shown = session_->top() ? *session_->top() : page;
+    if (w_.json) {
+      nlohmann::json document = actions_->pageJson(shown);
+      actions_->report().addTo(document);
+      out_ << jsonText(document, 2) << '\n';
+    } else {
+      actions_->report().print(out_);
+      actions_->printPage(shown, false);
+    }
     return {};
   }
 
@@ -531,13 +548,17 @@ const std::vector<Subcommand>& subcommands() {
          c.add_flag("--json", w.json, "Print one JSON object");
        },
        &Command::show},
-      {"set", "Change a row as a user would, let delayed work run, print the page",
+      {"set",
+       "Change a row as a user would, let delayed work run; print what was stored and posted (\"Unchanged\" and "
+       "no write when the row already reads VALUE), then the page",
        [](CLI::App& c, Words& w) {
          c.add_option("PAGE", w.page, "Resource list or page class")->required();
          c.add_option("ROW", w.row, "The row's id")->required();
          c.add_option("VALUE", w.value, "on/off for a switch, a number for a slider, a value or title for a list")
              ->required();
-         c.add_flag("--json", w.json, "Print the page as one JSON object");
+         c.add_flag("--json", w.json,
+                    "Print one JSON object: the page, \"moved\" (rows that slid), \"stored\", \"removed\", "
+                    "\"unchanged\" and \"posted\"");
        },
        &Command::set},
       {"press", "Tap a button or link row (or the heart button: ROW heart); print what happened",
@@ -547,8 +568,8 @@ const std::vector<Subcommand>& subcommands() {
        },
        &Command::press},
       {"enter",
-       "Type a value into a row's entry dialog (tap its right end, type, press Enter); print the dialog "
-       "and what followed. Exits 1 when the pane refuses the value",
+       "Type a value into a row's entry dialog (tap its right end, type, press Enter); print the dialog, "
+       "what followed and what was stored and posted. Exits 1 when the pane refuses the value (its error alone)",
        [](CLI::App& c, Words& w) {
          c.add_option("PAGE", w.page, "Resource list or page class")->required();
          c.add_option("ROW", w.row, "The row's id")->required();
@@ -561,8 +582,8 @@ const std::vector<Subcommand>& subcommands() {
        &Command::enter},
       {"colour",
        "Type a hex code for a colour row (open its page, tap the colour's code, replace the \"#\", press "
-       "Enter); print the dialog, the notifications, the stored value and the row's swatch. Exits 1 when "
-       "the pane refuses the code",
+       "Enter); print the dialogs, the row's swatch and what was stored and posted. Exits 1 "
+       "when the pane refuses the code (its error alone)",
        [](CLI::App& c, Words& w) {
          c.add_option("PAGE", w.page, "Resource list or page class")->required();
          c.add_option("ROW", w.row, "The colour row's id")->required();
@@ -572,7 +593,9 @@ const std::vector<Subcommand>& subcommands() {
       {"run", "Run a script of steps in one session (time moves only with wait)",
        [](CLI::App& c, Words& w) {
          c.add_option("SCRIPT", w.file, "Script file, or - for standard input")->required();
-         c.add_flag("--json", w.json, "Each show prints its page as one JSON object on a line");
+         c.add_flag("--json", w.json,
+                    "Each step that says anything prints one JSON object on a line: \"step\", \"line\", a show's "
+                    "page or a dump's views, \"said\" (its lines) and what it stored and posted");
          c.footer(stepsHelp());
        },
        &Command::script},
@@ -597,7 +620,9 @@ const std::vector<Subcommand>& subcommands() {
          c.add_flag("--json", w.json, "Print one JSON object");
        },
        &Command::get},
-      {"reset", "Remove a row's stored value so it reads its default again, and post the row's notification",
+      {"reset",
+       "Remove a row's stored value so it reads its default again, and post the row's notification; print what was "
+       "removed and posted",
        [](CLI::App& c, Words& w) {
          c.add_option("PAGE", w.page, "Resource list or page class");
          c.add_option("ROW", w.row, "The row's id");

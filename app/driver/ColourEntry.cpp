@@ -69,8 +69,6 @@ Status ColourEntry::enter(PSListController& page, const std::string& rowId, cons
   if (!dialog->textFieldAtIndex(0)->replaceAll(code)) return Failure{"the field refused \"" + code + "\""};
   actions_.out() << "Typed \"" << code << "\"\n";
 
-  // Notifications that "Enter" posts at once are reported too.
-  DueWork delayed(actions_.session(), actions_.out());
   // Held so that a dialog the press brings up cannot take this one's address.
   std::shared_ptr<AlertView> entry = dialog->shared_from_this();
   VL_TRY(press("Enter"));
@@ -78,13 +76,11 @@ Status ColourEntry::enter(PSListController& page, const std::string& rowId, cons
     // Refused: the alert's "OK" brings the entry back, which the user cancels.
     VL_TRY(press("OK"));
     VL_TRY(press("Cancel"));
-    actions_.out() << actions_.storedReport(*row) << '\n';
     return Failure{"row \"" + rowId + "\" refused \"" + code + "\""};
   }
 
-  // Delayed work runs in due order; each notification is printed with the time it went out.
-  delayed.runFor(kFollowMicros);
-  actions_.out() << actions_.storedReport(*row) << '\n';
+  // Delayed work runs in due order; the caller says what was stored and posted.
+  DueWork(actions_.session()).runFor(kFollowMicros);
   actions_.out() << swatchReport(page, *row) << '\n';
   return {};
 }

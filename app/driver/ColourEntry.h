@@ -13,9 +13,9 @@ class ColourEntry {
  public:
   explicit ColourEntry(UserActions& actions) : actions_(actions) {}
 
-  // Prints the dialogs, the notifications as delayed work runs, the stored
-  // value and the row's swatch. An invalid code: its alert, then "OK" and
-  // "Cancel" are pressed and the result is a failure.
+  // Prints the dialogs and the row's swatch once delayed work has run (what
+  // was stored and posted is in the actions' report). An invalid code: its
+  // alert, then "OK" and "Cancel" are pressed and the result is a failure.
   Status enter(PSListController& page, const std::string& rowId, const std::string& code);
 
   // The swatch a colour row shows, in a line.

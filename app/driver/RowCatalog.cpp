@@ -150,7 +150,7 @@ nlohmann::json RowFacts::toJson() const {
   if (!key.empty()) j["key"] = key;
   if (!domain.empty()) j["domain"] = domain;
   if (!notification.empty()) j["notification"] = notification;
-  if (!defaultValue.isNone()) j["default"] = app::toJson(shownDefault());
+  if (!defaultValue.isNone()) j["default"] = rowValueJson(cell, shownDefault());
   if (negate) j["negate"] = true;
   if (min) j["min"] = *min;
   if (max) j["max"] = *max;

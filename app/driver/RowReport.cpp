@@ -47,6 +47,15 @@ nlohmann::json toJson(const Value& v) {
   }
 }
 
+nlohmann::json rowValueJson(std::string_view cell, const Value& value) {
+  if (cell == "PSSwitchCell" && !value.isNone()) return value.boolValue();  // as the switch shows it
+  return toJson(value);
+}
+
+std::string jsonText(const nlohmann::json& document, int indent) {
+  return document.dump(indent, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
 PageReport PageReport::of(PSListController& page) {
   PageReport report;
   report.controller = std::string(page.className());
@@ -82,7 +91,7 @@ nlohmann::json PageReport::toJson() const {
     j["cell"] = r.cell;
     if (!r.cellClass.empty()) j["cellClass"] = r.cellClass;
     if (!r.key.empty()) j["key"] = r.key;
-    if (r.hasValue && !r.value.isNone()) j["value"] = app::toJson(r.value);
+    if (r.hasValue && !r.value.isNone()) j["value"] = rowValueJson(r.cell, r.value);
     if (!r.footer.empty()) j["footer"] = r.footer;
     if (r.cell == "PSLinkListCell") {
       j["values"] = app::toJson(Value(r.values));

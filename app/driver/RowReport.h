@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/foundation/Value.h"
@@ -28,6 +29,11 @@ struct PageReport {
 };
 
 nlohmann::json toJson(const Value& value);
+// A row's value in JSON: a switch's as the boolean it shows, whatever its file
+// holds (a negated row keeps 0 or 1 there); other values as `toJson` gives them.
+nlohmann::json rowValueJson(std::string_view cell, const Value& value);
+// A document as printed: text from files (any bytes) with broken UTF-8 replaced.
+std::string jsonText(const nlohmann::json& document, int indent = -1);
 // A value as a user reads it on a row: "on"/"off" for switches, the title of a list choice.
 std::string shownValue(const RowReport& row);
 

@@ -64,6 +64,9 @@ Result<std::unique_ptr<Session>> Session::open(const Options& options) {
   if (!session->bundle_) return Failure{session->loadError_};
   session->navigation_ = &session->host_->navigation();
   PlistFile::setFailureObserver([raw](const Failure& f) { raw->failures_.push_back(f); });
+  PlistFile::setWriteObserver([raw](const PlistFile::Written& written) {
+    if (raw->recordsWrites_) raw->writes_.push_back(written);
+  });
   PlistFile::setSetAsideObserver([raw](const PlistFile::SetAside& kept) {
     if (raw->setAsideSink_)
       raw->setAsideSink_(kept);
@@ -76,6 +79,7 @@ Result<std::unique_ptr<Session>> Session::open(const Options& options) {
 Session::~Session() {
   PlistFile::setFailureObserver(nullptr);
   PlistFile::setSetAsideObserver(nullptr);
+  PlistFile::setWriteObserver(nullptr);
   host_.reset();
 }
 
@@ -163,6 +167,8 @@ void Session::settle(std::int64_t micros) {
 }
 
 std::vector<Failure> Session::takeWriteFailures() { return std::exchange(failures_, {}); }
+
+std::vector<PlistFile::Written> Session::takeWrites() { return std::exchange(writes_, {}); }
 
 std::vector<PlistFile::SetAside> Session::takeSetAsides() { return std::exchange(setAsides_, {}); }
 

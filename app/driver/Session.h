@@ -66,6 +66,11 @@ class Session {
   void settle(std::int64_t micros = 1'000'000);
   // Write failures seen since the last call.
   std::vector<Failure> takeWriteFailures();
+  // From now on, keeps each settings write that replaced a file, for `takeWrites`
+  // (off by default: a long-running session would keep them without end).
+  void recordWrites() { recordsWrites_ = true; }
+  // Settings writes that replaced a file since the last call, in order.
+  std::vector<PlistFile::Written> takeWrites();
   // Files a write kept aside since the last call, when no sink takes them.
   std::vector<PlistFile::SetAside> takeSetAsides();
   // Where each file a write keeps aside is told, as it happens (the command
@@ -86,6 +91,8 @@ class Session {
   std::optional<BundleLoader::Loaded> bundle_;
   std::string loadError_;
   std::vector<Failure> failures_;
+  std::vector<PlistFile::Written> writes_;
+  bool recordsWrites_ = false;
   std::vector<PlistFile::SetAside> setAsides_;
   std::function<void(const PlistFile::SetAside&)> setAsideSink_;
 };

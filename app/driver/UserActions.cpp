@@ -43,10 +43,22 @@ bool touchPart(const std::string& name) {
 
 std::string text(const Value& v) { return v.asString() ? *v.asString() : v.describe(); }
 
-void printChanges(PSListController& page, std::ostream& out) {
-  for (const auto& c : page.takeRowChanges())
-    out << (c.kind == PSListController::RowChange::Inserted ? "+ " : "- ") << c.id
-        << (c.kind == PSListController::RowChange::Inserted ? " slides in\n" : " slides out\n");
+// Values as a page compares them: a list's value 1 is its stored 1.0.
+bool sameValue(const Value& a, const Value& b) {
+  return a == b || (a.isNumber() && b.isNumber() && a.doubleValue() == b.doubleValue());
+}
+
+// The row's domain and key, with what its file holds under the key now (none: nothing).
+struct StoredEntry {
+  std::string domain, key;
+  Value value;
+};
+std::optional<StoredEntry> storedEntry(PSSpecifier& row) {
+  const std::string* key = row.propertyForKey("key").asString();
+  const std::string* domain = row.propertyForKey("defaults").asString();
+  if (!key || !domain) return std::nullopt;
+  std::optional<Value> stored = PlistFile::readEntry(PSRootController::settingsPath(*domain), *key);
+  return StoredEntry{*domain, *key, stored ? *stored : Value()};
 }
 
 }  // namespace
@@ -76,13 +88,20 @@ Status UserActions::setRow(PSListController& page, const std::string& rowId, con
   if (!row) return noSuchRow(page, rowId);
   page.takeRowChanges();
   PSTableCell* cell = page.table().cellForRow(row);
+  // The row reads the value asked for already: said, and nothing is touched.
+  auto already = [&](bool same) {
+    if (!same) return false;
+    if (std::optional<StoredEntry> entry = storedEntry(*row)) report_.unchanged(entry->domain, entry->key, entry->value);
+    return true;
+  };
   switch (row->cellType()) {
     case PSCellType::Switch: {
       auto on = parseSwitch(value);
       if (!on) return badRequest("\"" + value + "\" is not a switch value; use on or off");
       auto* sw = dynamic_cast<PSSwitchTableCell*>(cell);
       if (!sw) return unsupported(*row, "has no switch");
-      if (sw->control().isOn() != *on) sw->control().toggle();
+      if (already(sw->control().isOn() == *on)) return {};
+      sw->control().toggle();
       break;
     }
     case PSCellType::Slider: {
@@ -95,6 +114,7 @@ Status UserActions::setRow(PSListController& page, const std::string& rowId, con
         why << "\"" << value << "\" is not a value for " << rowId << "; choose a number from " << lo << " to " << hi;
         return badRequest(why.str());
       }
+      if (already(sl->control().value() == static_cast<float>(*number))) return {};
       sl->control().slide(static_cast<float>(*number));
       break;
     }
@@ -110,6 +130,7 @@ Status UserActions::setRow(PSListController& page, const std::string& rowId, con
       if (!index)
         return badRequest("\"" + value + "\" is not a choice of " + rowId +
                           ". Choices: " + (choices.empty() ? std::string("none") : joined(choices)));
+      if (already(sameValue(page.valueForSpecifier(*row), row->values()[*index]))) return {};
       // As a user does: open the choice page, tap the choice, come back.
       auto* items = dynamic_cast<PSListItemsController*>(session_.openRow(page, *row));
       if (!items) return unsupported(*row, "opens no choice page");
@@ -118,7 +139,10 @@ Status UserActions::setRow(PSListController& page, const std::string& rowId, con
         return Failure{"the way back from the choice page of " + rowId + " cannot be reached"};
       break;
     }
-    case PSCellType::EditText: page.setValueForSpecifier(Value(value), *row); break;
+    case PSCellType::EditText:
+      if (already(page.valueForSpecifier(*row) == Value(value))) return {};
+      page.setValueForSpecifier(Value(value), *row);
+      break;
     case PSCellType::Link:
       // A colour row keeps a code its page edits: `colour` types it there.
       if (row->propertyForKey("key").asString() && !row->detailControllerClass().empty())
@@ -127,7 +151,7 @@ Status UserActions::setRow(PSListController& page, const std::string& rowId, con
       return unsupported(*row, "holds no value to set; it opens a page (press it)");
     default: return unsupported(*row, "holds no value to set");
   }
-  printChanges(page, out_);
+  for (const auto& c : page.takeRowChanges()) report_.moved(c.id, c.kind == PSListController::RowChange::Inserted);
   return {};
 }
 
@@ -151,27 +175,27 @@ bool UserActions::printWhatFollowed(const Before& before, bool pages) {
   bool any = false;
   if (pages && session_.navigation().viewControllers().size() > before.depth) {
     auto* opened = session_.top();
-    out_ << "Opened page " << (opened ? PageReport::of(*opened).page : "?") << '\n';
+    *out_ << "Opened page " << (opened ? PageReport::of(*opened).page : "?") << '\n';
     any = true;
   }
   if (p && p->presentedViewController() && p->presentedViewController() != before.presented) {
     ViewController* shown = p->presentedViewController();
-    out_ << "Presented " << shown->className();
+    *out_ << "Presented " << shown->className();
     std::string summary = shown->summary();
-    if (!summary.empty()) out_ << ": " << summary;
-    out_ << '\n';
+    if (!summary.empty()) *out_ << ": " << summary;
+    *out_ << '\n';
     any = true;
   }
   for (std::size_t i = before.urls; i < app.openedURLs().size(); ++i) {
-    out_ << "Opened link " << app.openedURLs()[i];
+    *out_ << "Opened link " << app.openedURLs()[i];
     switch (app.desktopHandOff(i)) {
-      case Application::DesktopHandOff::Started: out_ << " (handed to " << DesktopOpener::program() << ")"; break;
+      case Application::DesktopHandOff::Started: *out_ << " (handed to " << DesktopOpener::program() << ")"; break;
       case Application::DesktopHandOff::Failed:
-        out_ << " (" << DesktopOpener::program() << " could not be started)";
+        *out_ << " (" << DesktopOpener::program() << " could not be started)";
         break;
       case Application::DesktopHandOff::None: break;
     }
-    out_ << '\n';
+    *out_ << '\n';
     any = true;
   }
   if (app.frontmostAlert() && app.frontmostAlert() != before.alert) {
@@ -201,21 +225,24 @@ Status UserActions::pressRow(PSListController& page, const std::string& rowId) {
       default: return unsupported(*row, "is not a button or a link");
     }
   }
-  if (!printWhatFollowed(was, true)) out_ << "Nothing happened\n";
+  if (!printWhatFollowed(was, true)) *out_ << "Nothing happened\n";
   return {};
 }
 
+nlohmann::json UserActions::pageJson(PSListController& page) {
+  nlohmann::json j = PageReport::of(page).toJson();
+  if (AlertView* alert = Application::shared().frontmostAlert()) {
+    j["dialog"] = {{"title", alert->title()}, {"message", alert->message()}, {"buttons", alert->buttonTitles()}};
+    if (TextField* f = alert->textFieldAtIndex(0)) j["dialog"]["field"] = f->text();
+  }
+  return j;
+}
+
 void UserActions::printPage(PSListController& page, bool json, bool compact) {
-  PageReport report = PageReport::of(page);
   if (json) {
-    nlohmann::json j = report.toJson();
-    if (AlertView* alert = Application::shared().frontmostAlert()) {
-      j["dialog"] = {{"title", alert->title()}, {"message", alert->message()}, {"buttons", alert->buttonTitles()}};
-      if (TextField* f = alert->textFieldAtIndex(0)) j["dialog"]["field"] = f->text();
-    }
-    out_ << j.dump(compact ? -1 : 2) << '\n';
+    *out_ << jsonText(pageJson(page), compact ? -1 : 2) << '\n';
   } else {
-    report.print(out_);
+    PageReport::of(page).print(*out_);
     printDialog();
   }
 }
@@ -223,25 +250,15 @@ void UserActions::printPage(PSListController& page, bool json, bool compact) {
 void UserActions::printDialog() {
   AlertView* alert = Application::shared().frontmostAlert();
   if (!alert) return;
-  out_ << "Dialog: \"" << alert->title() << "\"";
-  if (!alert->message().empty()) out_ << " \"" << alert->message() << "\"";
-  out_ << " buttons:";
-  for (const auto& b : alert->buttonTitles()) out_ << " [" << b << "]";
+  *out_ << "Dialog: \"" << alert->title() << "\"";
+  if (!alert->message().empty()) *out_ << " \"" << alert->message() << "\"";
+  *out_ << " buttons:";
+  for (const auto& b : alert->buttonTitles()) *out_ << " [" << b << "]";
   if (TextField* f = alert->textFieldAtIndex(0)) {
-    out_ << " field: \"" << f->text() << "\"";
-    if (!f->placeholder().empty()) out_ << " (placeholder \"" << f->placeholder() << "\")";
+    *out_ << " field: \"" << f->text() << "\"";
+    if (!f->placeholder().empty()) *out_ << " (placeholder \"" << f->placeholder() << "\")";
   }
-  out_ << '\n';
-}
-
-std::string UserActions::storedReport(PSSpecifier& row) {
-  const std::string* key = row.propertyForKey("key").asString();
-  const std::string* domain = row.propertyForKey("defaults").asString();
-  if (!key || !domain) return "Stored nowhere: the row names no key and domain";
-  Result<Dictionary> file = PlistFile::read(PSRootController::settingsPath(*domain));
-  auto it = file.ok() ? file->find(*key) : Dictionary::iterator();
-  if (!file.ok() || it == file->end()) return "Nothing stored for " + *key + " in " + *domain;
-  return "Stored " + *key + " = " + it->second.describe() + " in " + *domain;
+  *out_ << '\n';
 }
 
 std::optional<std::string> UserActions::shownValue(PSListController& page, const std::string& rowId) {

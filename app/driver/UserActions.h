@@ -7,6 +7,7 @@
 #include <ostream>
 #include <string>
 
+#include "app/driver/ActionReport.h"
 #include "app/driver/ExitCodes.h"
 #include "app/driver/Session.h"
 
@@ -19,10 +20,13 @@ class UserActions {
   // by the heart the pane draws on it. So the word is written here, and only here.
   static constexpr const char* kRightBarButtonWord = "heart";
 
-  UserActions(Session& session, std::ostream& out, std::ostream& err) : session_(session), out_(out), err_(err) {}
+  UserActions(Session& session, std::ostream& out, std::ostream& err)
+      : session_(session), out_(&out), err_(err), report_(session) {}
 
   // Changes a row as a finger would (switch, slider, list choice, text). Runs
-  // the row's handler and nothing more: no time passes. Prints rows that slid.
+  // the row's handler and nothing more: no time passes. The rows that slid go
+  // into `report()`; a value the row already reads is reported unchanged, and
+  // nothing is touched.
   Status setRow(PSListController& page, const std::string& rowId, const std::string& value);
   // Taps a button or link row, or touches the navigation bar's right button
   // (`kRightBarButtonWord`) where it is drawn;
@@ -41,15 +45,19 @@ class UserActions {
   bool printWhatFollowed(const Before& before, bool pages);
 
   void printPage(PSListController& page, bool json, bool compact = false);
+  // The page as `show --json` prints it, with the frontmost dialog.
+  nlohmann::json pageJson(PSListController& page);
   // The frontmost dialog, if one is shown: title, message, buttons, field text.
   void printDialog();
-  // What the row's settings file holds under its key now, in a line.
-  std::string storedReport(PSSpecifier& row);
   // The value a row shows now, as `show` prints it; none when the row is not shown.
   std::optional<std::string> shownValue(PSListController& page, const std::string& rowId);
   // Errors go here; steps and commands add their context.
   std::ostream& err() { return err_; }
-  std::ostream& out() { return out_; }
+  std::ostream& out() { return *out_; }
+  // Where what follows is printed (a script with --json gathers each step's lines).
+  void printTo(std::ostream& out) { out_ = &out; }
+  // What was done since it was last said: writes, posts, rows that slid.
+  ActionReport& report() { return report_; }
   Session& session() { return session_; }
   // Says which rows the page shows instead.
   Failure noSuchRow(PSListController& page, const std::string& rowId);
@@ -58,8 +66,9 @@ class UserActions {
   Failure unsupported(PSSpecifier& row, const char* what);
 
   Session& session_;
-  std::ostream& out_;
+  std::ostream* out_;
   std::ostream& err_;
+  ActionReport report_;
 };
 
 }  // namespace vl::app

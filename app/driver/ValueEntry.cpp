@@ -161,10 +161,9 @@ Status ValueEntry::enter(PSListController& page, const std::string& rowId, const
   PSSpecifier* row = page.specifierForID(rowId);
   if (auto* slider = row ? dynamic_cast<PSSliderTableCell*>(page.table().cellForRow(row)) : nullptr)
     actions_.out() << "Slider shows " << slider->control().value() << '\n';
-  if (row) actions_.out() << actions_.storedReport(*row) << '\n';
-
-  // Delayed work runs in due order; each notification is printed with the time it went out.
-  DueWork(actions_.session(), actions_.out()).runFor(kFollowMicros);
+  // Delayed work runs in due order (the cell posts its notification later); the
+  // caller says what was stored and posted.
+  DueWork(actions_.session()).runFor(kFollowMicros);
   return {};
 }
 

@@ -27,8 +27,8 @@ class ValueEntry {
   Status pressAlertButton(const std::string& title);
 
   // The whole entry: tap, type, optionally "Negate", "Enter"; then prints what
-  // followed: the value shown and stored and the notifications as delayed
-  // work runs, or the error dialog (a failure).
+  // followed: the value shown as delayed work runs, or the error dialog (a
+  // failure). What was stored and posted is in the actions' report.
   Status enter(PSListController& page, const std::string& rowId, const std::string& text, bool negate);
 
  private:

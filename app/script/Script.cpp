@@ -7,9 +7,11 @@
 
 #include <cerrno>
 #include <cstring>
+#include <sstream>
 #include <utility>
 
 #include "app/driver/ExitCodes.h"
+#include "app/driver/RowReport.h"
 #include "host/foundation/FileOps.h"
 #include "host/foundation/InputFile.h"
 #include "host/foundation/Printable.h"
@@ -142,7 +144,53 @@ Result<PSListController*> currentPage(ScriptContext& context) {
   return Failure{"no page is open (use: open PAGE)"};
 }
 
+namespace {
+
+// The lines of `text`, without their ends.
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  for (std::size_t at = 0, end; at < text.size(); at = end + 1) {
+    end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(at, end - at));
+  }
+  return lines;
+}
+
+// What a step did, once it is done (failed or not): its lines were printed as
+// it went, then what it wrote and posted follows. With --json, one object on
+// a line for each step that said anything: "step", "line", the step's own
+// document (a page, a view tree), "said" (its lines) and what it wrote.
+void tell(ScriptContext& c, const ScriptStep& step, int number, std::ostringstream& said) {
+  ActionReport& done = c.actions.report();
+  if (!c.json) {
+    done.print(c.out);
+    return;
+  }
+  nlohmann::json object = std::exchange(c.document, nlohmann::json::object());
+  const std::vector<std::string> lines = linesOf(said.str());
+  said.str({});
+  const bool wrote = !done.empty();
+  if (object.empty() && lines.empty() && !wrote) return;
+  object["step"] = step.name;
+  object["line"] = number;
+  if (!lines.empty()) object["said"] = lines;
+  if (wrote) done.addTo(object);
+  c.out << jsonText(object) << '\n';
+}
+
+}  // namespace
+
 Status runScript(ScriptInput& in, const std::string& name, ScriptContext& context) {
+  // With --json the steps' lines are gathered, to be said in each step's object.
+  std::ostringstream said;
+  std::ostream& actionsOut = context.actions.out();
+  if (context.json) context.actions.printTo(said);
+  struct Restore {
+    UserActions& actions;
+    std::ostream& out;
+    ~Restore() { actions.printTo(out); }
+  } restore{context.actions, actionsOut};
   int number = 0;
   for (;;) {
     ++number;
@@ -178,7 +226,9 @@ Status runScript(ScriptInput& in, const std::string& name, ScriptContext& contex
       return fail("usage: " + step->name + (step->usage.empty() ? "" : " " + step->usage));
     context.err << std::flush;
     // The step's reason first, then the line that failed.
-    if (Status done = step->run(context, args); !done.ok()) {
+    Status done = step->run(context, args);
+    tell(context, *step, number, said);
+    if (!done.ok()) {
       // A reason that quotes a long word of the line quotes it cut, as the line is.
       Failure said = done.failure();
       for (const std::string& word : args)

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -18,10 +19,12 @@ namespace vl::app {
 
 struct ScriptContext {
   Session& session;
-  UserActions& actions;
-  std::ostream& out;
+  UserActions& actions;  // steps print through its `out()`
+  std::ostream& out;     // where the runner prints what each step said and wrote
   std::ostream& err;
-  bool json = false;  // `show` prints one JSON object a line
+  bool json = false;  // each step that says anything says it as one JSON object on a line
+  // With `json`, what a step shows as a document (a page, a view tree): the members of its line's object.
+  nlohmann::json document = nlohmann::json::object();
   // A finger held down between steps (touch-down to touch-up), on the page it touched.
   std::shared_ptr<EventGenerator> heldFinger = nullptr;
   PSListController* heldOn = nullptr;

@@ -108,10 +108,10 @@ double scrolledTo(ScriptContext& c) {
 // What a touch did: what the views and pages noted, what it brought up, and
 // whether anything took it at all.
 void printWhatTouchDid(ScriptContext& c, const EventGenerator& finger, const UserActions::Before& before) {
-  for (const std::string& note : TouchLog::shared().take()) c.out << note << '\n';
-  if (finger.scrolled()) c.out << "Scrolled to " << describeNumber(scrolledTo(c)) << '\n';
+  for (const std::string& note : TouchLog::shared().take()) c.actions.out() << note << '\n';
+  if (finger.scrolled()) c.actions.out() << "Scrolled to " << describeNumber(scrolledTo(c)) << '\n';
   c.actions.printWhatFollowed(before, false);
-  if (!finger.handled()) c.out << "Nothing there responds to touches\n";
+  if (!finger.handled()) c.actions.out() << "Nothing there responds to touches\n";
 }
 
 Status tap(ScriptContext& c, const std::vector<std::string>& a) {
@@ -121,7 +121,7 @@ Status tap(ScriptContext& c, const std::vector<std::string>& a) {
   TouchLog::shared().take();
   auto f = finger();
   if (!f->tapOnScreen(onScreen(*view, at))) return nothingTakesTouchesAt(at);
-  c.out << "Tapped " << f->touchedName() << " at " << describe(at) << '\n';
+  c.actions.out() << "Tapped " << f->touchedName() << " at " << describe(at) << '\n';
   printWhatTouchDid(c, *f, before);
   return {};
 }
@@ -144,7 +144,7 @@ Status drag(ScriptContext& c, const std::vector<std::string>& a) {
   TouchLog::shared().take();
   auto f = finger();
   if (!f->dragOnScreen(onScreen(*view, from), onScreen(*view, to), steps, over)) return nothingTakesTouchesAt(from);
-  c.out << "Dragged on " << f->touchedName() << " from " << describe(from) << " to " << describe(to) << '\n';
+  c.actions.out() << "Dragged on " << f->touchedName() << " from " << describe(from) << " to " << describe(to) << '\n';
   printWhatTouchDid(c, *f, before);
   return {};
 }
@@ -160,7 +160,7 @@ Status touchDown(ScriptContext& c, const std::vector<std::string>& a) {
   c.heldFinger = std::move(f);
   c.heldOn = c.session.top();
   c.heldBefore = c.actions.before();
-  c.out << "Touching " << c.heldFinger->touchedName() << " at " << describe(at) << '\n';
+  c.actions.out() << "Touching " << c.heldFinger->touchedName() << " at " << describe(at) << '\n';
   return {};
 }
 
@@ -199,19 +199,21 @@ Status scroll(ScriptContext& c, const std::vector<std::string>& a) {
   Rect b = view->bounds();
   EventGenerator f;
   if (!f.scrollOnScreen(onScreen(*view, {b.midX(), b.midY()}), *dy))
-    c.out << "Nothing scrolls there\n";
+    c.actions.out() << "Nothing scrolls there\n";
   else
-    c.out << "Scrolled to " << describeNumber(scrolledTo(c)) << '\n';
+    c.actions.out() << "Scrolled to " << describeNumber(scrolledTo(c)) << '\n';
   return {};
 }
 
 Status dump(ScriptContext& c, const std::vector<std::string>& a) {
   if (!a.empty() && a[0] != "--json") return Failure{"usage: dump [--json]"};
   VL_TRY_ASSIGN(View* view, screen(c));
-  if (!a.empty() || c.json)
-    c.out << viewTreeJson(*view).dump() << '\n';
+  if (c.json)
+    c.document.update(viewTreeJson(*view));
+  else if (!a.empty())
+    c.actions.out() << viewTreeJson(*view).dump() << '\n';
   else
-    printViewTree(*view, c.out);
+    printViewTree(*view, c.actions.out());
   return {};
 }
 
@@ -225,13 +227,16 @@ Status rotate(ScriptContext& c, const std::vector<std::string>& a) {
                      ", " + orientationName(Orientation::Landscape)};
     to = *named;
   }
-  c.out << c.session.setOrientation(to) << '\n';
+  c.actions.out() << c.session.setOrientation(to) << '\n';
   return {};
 }
 
 Status show(ScriptContext& c, const std::vector<std::string>&) {
   VL_TRY_ASSIGN(PSListController* page, currentPage(c));
-  c.actions.printPage(*page, c.json, true);
+  if (c.json)
+    c.document.update(c.actions.pageJson(*page));
+  else
+    c.actions.printPage(*page, false);
   return {};
 }
 
@@ -265,7 +270,7 @@ Status expectValue(ScriptContext& c, const std::vector<std::string>& a) {
 // drag or a half-finished delay shows as it is.
 Status snapshot(ScriptContext& c, const std::vector<std::string>& a) {
   if (!Snapshot::isPictureName(a[0])) return Failure{"\"" + a[0] + "\" is not a picture name; use FILE.png"};
-  return Snapshot::writeScreen(a[0], c.out, !c.json);
+  return Snapshot::writeScreen(a[0], c.actions.out());
 }
 
 Status tapEntry(ScriptContext& c, const std::vector<std::string>& a) {

@@ -30,6 +30,11 @@ PlistFile::SetAsideObserver& setAsideObserver() {
   return o;
 }
 
+PlistFile::WriteObserver& writeObserver() {
+  static PlistFile::WriteObserver o;
+  return o;
+}
+
 void reportSetAside(const PlistFile::SetAside& kept) {
   PlistFile::SetAsideObserver notify;
   {
@@ -37,6 +42,15 @@ void reportSetAside(const PlistFile::SetAside& kept) {
     notify = setAsideObserver();
   }
   if (notify) notify(kept);
+}
+
+void reportWritten(const std::string& path, const PlistCodec::Changes& changes) {
+  PlistFile::WriteObserver notify;
+  {
+    std::lock_guard lock(observerMutex);
+    notify = writeObserver();
+  }
+  if (notify) notify({.path = path, .changes = changes});
 }
 
 // Every failed write goes out through here, to the observer.
@@ -186,6 +200,12 @@ Status replaceFile(const Locked& locked, const std::string& path, const std::str
   return reported(Failure{.reason = written.reason(), .path = path});
 }
 
+// A replacement that put the new file in place is told to the write observer.
+Status toldWritten(Status replaced, const std::string& path, const PlistCodec::Changes& changes) {
+  if (replaced.ok() || AtomicFile::isNotFlushed(replaced.failure())) reportWritten(path, changes);
+  return replaced;
+}
+
 }  // namespace
 
 void PlistFile::setFailureObserver(Observer o) {
@@ -196,6 +216,11 @@ void PlistFile::setFailureObserver(Observer o) {
 void PlistFile::setSetAsideObserver(SetAsideObserver o) {
   std::lock_guard lock(observerMutex);
   setAsideObserver() = std::move(o);
+}
+
+void PlistFile::setWriteObserver(WriteObserver o) {
+  std::lock_guard lock(observerMutex);
+  writeObserver() = std::move(o);
 }
 
 bool PlistFile::isPastLimits(const Failure& failure) {
@@ -293,7 +318,7 @@ Status PlistFile::edit(const std::string& path, const PlistCodec::Changes* given
 
   if (current.status == Bytes::Read && refusal == PlistCodec::Refusal::None) {
     PlistCodec::Edited edited = PlistCodec::edit(current.bytes, changes);
-    if (edited.bytes) return replaceFile(locked, path, *edited.bytes);
+    if (edited.bytes) return toldWritten(replaceFile(locked, path, *edited.bytes), path, changes);
     if (edited.refusal == PlistCodec::Refusal::None) return failure(path, "encode", edited.reason);
     if (edited.refusal == PlistCodec::Refusal::Limit && !replacePastLimits)
       return failure(path, "read", limitPassed(edited.reason));
@@ -312,7 +337,7 @@ Status PlistFile::edit(const std::string& path, const PlistCodec::Changes* given
   if (fresh.empty() && current.status == Bytes::Absent) return {};  // nothing to store, nothing to make
   std::optional<std::string> bytes = PlistCodec::encode(Value(fresh));
   if (!bytes) return failure(path, "encode", "value nested too deep, or held by neither form");
-  return replaceFile(locked, path, *bytes);
+  return toldWritten(replaceFile(locked, path, *bytes), path, changes);
 }
 
 }  // namespace vl

@@ -38,6 +38,13 @@ class PlistFile {
     std::string path, keptAs, why;
   };
   using SetAsideObserver = std::function<void(const SetAside&)>;
+  // A write that replaced the file (`path`): each key it set (a value) or
+  // removed (none), as the write was asked, whether or not the value was new.
+  struct Written {
+    std::string path;
+    PlistCodec::Changes changes;
+  };
+  using WriteObserver = std::function<void(const Written&)>;
   // What a write does with a file past the reader's limits.
   enum class PastLimits { Refuse, SetAside };
   // How a failed write's reason starts when the file is past the reader's
@@ -70,6 +77,10 @@ class PlistFile {
   static void setFailureObserver(Observer observer);
   // Every file kept aside before a write replaced it is reported here, once.
   static void setSetAsideObserver(SetAsideObserver observer);
+  // Every write that replaced a file is reported here, once, after the rename
+  // (one whose folder flush then failed too: the file is in place), so a host
+  // can say what it wrote whoever wrote it.
+  static void setWriteObserver(WriteObserver observer);
   // Whether a failed write refused a file past the reader's limits.
   static bool isPastLimits(const Failure& failure);
 

@@ -74,10 +74,10 @@ TEST_F(ColourApp, ATypedCodeIsStoredAnnouncedAndShownByTheRow) {
     EXPECT_THAT(r.out, HasSubstr("Dialog: \"Hex Value\" \"Enter custom hex value\" buttons: [Cancel] [Enter] field: "
                                  "\"#\""));
     EXPECT_THAT(r.out, HasSubstr("Typed \"" + std::string(c.code) + "\"\nPressed \"Enter\"\n"));
-    EXPECT_THAT(r.out, HasSubstr("posted com.mirthwick.velumine/ReloadPrefs\n"));
-    EXPECT_EQ(r.out.find("posted"), r.out.rfind("posted")) << "one notification for one code";
-    EXPECT_THAT(r.out, HasSubstr("Stored LSSecondaryColour = \"" + std::string(c.stored) + "\""));
-    EXPECT_THAT(r.out, HasSubstr("Row LSSecondaryColour " + std::string(c.swatch) + "\n"));
+    EXPECT_THAT(r.out, HasSubstr("Row LSSecondaryColour " + std::string(c.swatch) + "\nStored LSSecondaryColour = \"" +
+                                 std::string(c.stored) + "\" in com.mirthwick.velumine\nPosted "
+                                 "com.mirthwick.velumine/ReloadPrefs\n"));
+    EXPECT_EQ(r.out.find("Posted"), r.out.rfind("Posted")) << "one notification for one code";
     EXPECT_EQ(stored("LSSecondaryColour"), Value(c.stored));
   }
 }
@@ -89,9 +89,8 @@ TEST_F(ColourApp, AnInvalidCodeIsRefusedAndNothingIsStored) {
     EXPECT_EQ(r.status, 1);
     EXPECT_THAT(r.out, HasSubstr("Pressed \"Enter\"\nDialog: \"Invalid HEX code\" \"Please enter a valid HEX code e.g. "
                                  "#1F334A\" buttons: [OK]\nPressed \"OK\"\nDialog: \"Hex Value\""));
-    EXPECT_THAT(r.out, HasSubstr("Pressed \"Cancel\"\nNothing stored for LSPrimaryColour"));
+    EXPECT_TRUE(r.out.ends_with("Pressed \"Cancel\"\n")) << r.out;  // its error alone: nothing said stored
     EXPECT_THAT(r.err, HasSubstr("error: row \"LSPrimaryColour\" refused \"" + std::string(code) + "\"\n"));
-    EXPECT_THAT(r.out, Not(HasSubstr("posted")));
     EXPECT_EQ(stored("LSPrimaryColour"), Value());
   }
 }
@@ -121,9 +120,20 @@ TEST_F(ColourApp, ADragOnTheMapStoresTheColourWhereItEndedAndTheRowShowsIt) {
                     "dump\n"
                     "show\n");
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_THAT(r.out, HasSubstr("Dragged on PKColorMapView from (200, 300) to (56, 158)\n"));
-  std::vector<nlohmann::json> objects = jsonLines(r.out);
+  // Every line is an object: the steps that said something, and what they wrote.
+  std::vector<nlohmann::json> objects, said;
+  std::istringstream lines(r.out);
+  for (std::string line; std::getline(lines, line);) {
+    nlohmann::json object = nlohmann::json::parse(line);
+    (object["step"] == "dump" || object["step"] == "show" ? objects : said).push_back(std::move(object));
+  }
   ASSERT_EQ(objects.size(), 3u) << r.out;
+  ASSERT_EQ(said.size(), 2u) << r.out;
+  EXPECT_EQ(said[0]["said"], nlohmann::json::array({"Opened page DMVLColourPickerController"}));
+  EXPECT_EQ(said[1]["step"], "drag");
+  EXPECT_EQ(said[1]["line"], 4);
+  EXPECT_EQ(said[1]["said"], nlohmann::json::array({"Dragged on PKColorMapView from (200, 300) to (56, 158)"}));
+  EXPECT_EQ(said[1]["stored"], (nlohmann::json{{"LSPrimaryColour", "#ffe81a"}}));
 
   const nlohmann::json* info = find(objects[0], "PKColorInfoView");
   ASSERT_NE(info, nullptr);

@@ -65,7 +65,7 @@ TEST_F(EnterCommandTest, TypedValueIsShownStoredAndAnnouncedLater) {
             "Pressed \"Enter\"\n"
             "Slider shows -42\n"
             "Stored LSArtworkOffsetX = -42 in com.mirthwick.velumine\n"
-            "After 0.2 s: posted com.mirthwick.velumine/ReloadPrefs\n");
+            "Posted com.mirthwick.velumine/ReloadPrefs\n");
   EXPECT_EQ(stored("LSArtworkOffsetX"), Value(-42));
 }
 

@@ -35,7 +35,7 @@ TEST_F(HostProgram, ShowsTheOffsetsPageAsJson) {
   std::map<std::string, nlohmann::json> rows;
   for (auto& row : page["rows"]) rows[row["id"]] = row;
   EXPECT_EQ(rows["LSArtworkSize"]["value"], 280);
-  EXPECT_EQ(rows["LSArtworkShadow"]["value"], 1);  // negated row: nothing stored reads as the integer 1
+  EXPECT_EQ(rows["LSArtworkShadow"]["value"], true);  // negated row: a switch reads as a boolean all the same
   EXPECT_EQ(rows["LSCustomOffsets"]["value"], false);
   EXPECT_TRUE(rows["lsOffsetGroup"].contains("footer"));
   EXPECT_FALSE(rows["lsOffsetGroup"].contains("value"));
@@ -56,7 +56,7 @@ TEST_F(HostProgram, SetChangesRowsAsAUserWould) {
   for (auto& row : page["rows"])
     if (row["id"] == "LSArtworkShadow") shadow = &row;
   ASSERT_NE(shadow, nullptr) << r.out;
-  EXPECT_EQ((*shadow)["value"], 0);
+  EXPECT_EQ((*shadow)["value"], false);
 }
 
 TEST_F(HostProgram, BadRequestsNameTheChoicesAndChangeNothing) {

@@ -38,7 +38,7 @@ TEST_F(LockScreenApp, TheRepositoryScriptPassesAndEachShowIsOneJsonLine) {
   std::vector<nlohmann::json> pages;
   std::istringstream lines(r.out);
   for (std::string line; std::getline(lines, line);)
-    if (!line.empty() && line[0] == '{') pages.push_back(nlohmann::json::parse(line));
+    if (auto object = nlohmann::json::parse(line); object["step"] == "show") pages.push_back(std::move(object));
   ASSERT_EQ(pages.size(), 3u);
   for (const auto& p : pages) EXPECT_EQ(p["controller"], "LockOtherSettingsController");
   EXPECT_EQ(ids(pages.back()),
@@ -60,8 +60,8 @@ TEST_F(LockScreenApp, SetPrintsThePageAfterItsRebuild) {
   ASSERT_EQ(run({"set", "LockOtherPrefs", "colourFromArtwork", "on"}).status, 0);
   ProgramResult r = run({"set", "LockOtherPrefs", "ArtworkBG", "on", "--json"});
   ASSERT_EQ(r.status, 0) << r.err;
-  // The JSON follows the rows that slid.
-  auto page = nlohmann::json::parse(r.out.substr(r.out.find('{')));
+  // One document: the page as it settled, with the rows that slid on the way.
+  auto page = nlohmann::json::parse(r.out);
   EXPECT_EQ(ids(page), (std::vector<std::string>{"lsGeneralGroup", "LSLargeArtwork", "LSRoundedArtwork",
                                                  "lsArtworkGroup", "colourFromArtwork", "ArtworkBG",
                                                  "LSBackgroundMode", "colGroup", "LSPrimaryColour",
@@ -70,8 +70,8 @@ TEST_F(LockScreenApp, SetPrintsThePageAfterItsRebuild) {
   for (const auto& row : page["rows"])
     if (row["id"] == "colourFromArtwork") fromArtwork = &row;
   ASSERT_NE(fromArtwork, nullptr) << r.out;
-  EXPECT_EQ((*fromArtwork)["value"], 0);
-  EXPECT_THAT(r.out, HasSubstr("+ LSBackgroundMode slides in"));
+  EXPECT_EQ((*fromArtwork)["value"], false);  // stored as the integer 0, read as the switch it is
+  EXPECT_EQ(page["moved"][1], (nlohmann::json{{"row", "LSBackgroundMode"}, {"did", "slides in"}}));
 }
 
 TEST_F(LockScreenApp, MusicPageFollowsItsSwitches) {

@@ -70,6 +70,8 @@ TEST_F(ReplaceFile, EveryWriteThatSetsAFileAsideSaysSoOnce) {
       {{"load", root_.file("good.plist")}, {}},
       {{"enter", "OffsetPrefs", "LSArtworkSize", "300"}, {}},
       {{"run", "-"}, "open OffsetPrefs\nset LSArtworkSize 300\nshow\n"},
+      {{"colour", "LockOtherPrefs", "LSPrimaryColour", "#1f334a"}, {}},
+      {{"run", "-"}, "open OffsetPrefs\ntap-entry LSArtworkSize\ntype 300\nalert Enter\nwait 0.3\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + c.args[1]);

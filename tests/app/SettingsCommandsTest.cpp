@@ -139,13 +139,17 @@ TEST_F(SettingsCommands, ResetPutsANegatedRowBackToItsDefaultAndTellsTheExtensio
   ASSERT_TRUE(watcher.waitForOutput("Watching"));
   auto r = vp({"reset", "OffsetPrefs", "LSArtworkShadow"});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "LSArtworkShadow reads its default again: on\nPosted com.mirthwick.velumine/ReloadPrefs\n");
+  EXPECT_EQ(r.out,
+            "LSArtworkShadow reads its default again: on\nRemoved LSNoArtworkShadow from com.mirthwick.velumine\n"
+            "Posted com.mirthwick.velumine/ReloadPrefs\n");
   auto seen = watcher.finish();
   EXPECT_NE(seen.out.find("LSNoArtworkShadow: 1 -> (none)"), std::string::npos) << seen.out;
   EXPECT_EQ(settings(), (Dictionary{{"LSArtworkSize", Value(200.0)}}));
   EXPECT_EQ(vp({"get", "OffsetPrefs", "LSArtworkShadow"}).out, "on\n");
   // Nothing left to put back: no write, no notification.
-  EXPECT_EQ(vp({"reset", "OffsetPrefs", "LSArtworkShadow"}).out, "LSArtworkShadow already reads its default: on\n");
+  EXPECT_EQ(vp({"reset", "OffsetPrefs", "LSArtworkShadow"}).out,
+            "LSArtworkShadow already reads its default: on\nUnchanged LSNoArtworkShadow = (none) in "
+            "com.mirthwick.velumine\n");
 
   r = vp({"reset", "--all"});
   EXPECT_EQ(r.status, 0) << r.err;
@@ -353,7 +357,7 @@ TEST_F(SettingsCommands, ListAndDescribeGiveKeysDefaultsAndRanges) {
   auto row = nlohmann::json::parse(vp({"describe", "OffsetPrefs", "LSArtworkShadow", "--json"}).out);
   EXPECT_EQ(row["key"], "LSNoArtworkShadow");
   EXPECT_EQ(row["negate"], true);
-  EXPECT_EQ(row["default"], 1);  // as the row shows it
+  EXPECT_EQ(row["default"], true);  // as the row shows it: a switch
   EXPECT_EQ(row["notification"], "com.mirthwick.velumine/ReloadPrefs");
   row = nlohmann::json::parse(vp({"describe", "OffsetPrefs", "LSArtworkSize", "--json"}).out);
   EXPECT_EQ(row["min"], 100);

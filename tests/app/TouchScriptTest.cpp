@@ -51,7 +51,8 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptCase{"RowWithoutActionSaysSo", "iphone", "tap 100 256\n",
                    {"Tapped Label at (100, 256)\nNothing there responds to touches\n"}},
         ScriptCase{"ChoiceIsPickedAndShownBack", "iphone", "tap 100 212\ntap 100 101\ntap 30 -22\nexpect-value LSTheme Midnight\n",
-                   {"Pushed Theme\nTapped Label at (100, 101)\nChose Midnight for LSTheme\nTapped Back at (30, -22)\n"
+                   {"Pushed Theme\nTapped Label at (100, 101)\nChose Midnight for LSTheme\nStored LSTheme = \"Midnight\" "
+                    "in com.mirthwick.velumine\nPosted com.mirthwick.velumine/ReloadPrefs\nTapped Back at (30, -22)\n"
                     "Went back to Velumine\n"}},
         ScriptCase{"SupportRowsAfterScrolling", "iphone", "scroll 5000\ntap 100 314\ntap 40 -22\n",
                    {"Scrolled to 387\nTapped Label at (100, 314)\nPressed emailSupport\nPresented "

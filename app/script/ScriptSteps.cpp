@@ -205,10 +205,16 @@ Status scroll(ScriptContext& c, const std::vector<std::string>& a) {
 Status dump(ScriptContext& c, const std::vector<std::string>& a) {
   if (!a.empty() && a[0] != "--json") return Failure{"usage: dump [--json]"};
   VL_TRY_ASSIGN(View* view, screen(c));
-  if (!a.empty() || c.json)
-    c.out << viewTreeJson(*view).dump() << '\n';
-  else
+  const ScreenParts* drawn = Application::shared().screenParts();
+  const std::vector<ScreenPart> parts = drawn ? drawn->drawn() : std::vector<ScreenPart>{};
+  if (!a.empty() || c.json) {
+    nlohmann::json tree = viewTreeJson(*view);
+    tree["drawn"] = drawnPartsJson(parts);
+    c.out << tree.dump() << '\n';
+  } else {
     printViewTree(*view, c.out);
+    printDrawnParts(parts, c.out);
+  }
   return {};
 }
 

@@ -28,13 +28,15 @@ _velumine_prefs_unquote() {
   _velumine_prefs_plain=$plain _velumine_prefs_quote=$quote
 }
 
-# A candidate as it goes in place of the word: escaped for the shell, or, in a
-# quote the word opened, as that quote holds it (readline closes the quote).
+# A candidate as it goes in place of the word (into _velumine_prefs_word):
+# escaped for the shell, or, in a quote the word opened, as that quote holds
+# it (readline closes the quote).
 _velumine_prefs_quoted() {
+  local s=$1
   case $2 in
-    "'") printf '%s' "${1//\'/\'\\\'\'}" ;;
-    '"') local s=${1//\\/\\\\}; s=${s//\"/\\\"}; s=${s//\$/\\\$}; printf '%s' "${s//\`/\\\`}" ;;
-    *) printf '%q' "$1" ;;
+    "'") _velumine_prefs_word=${s//\'/\'\\\'\'} ;;
+    '"') s=${s//\\/\\\\}; s=${s//\"/\\\"}; s=${s//\$/\\\$}; _velumine_prefs_word=${s//\`/\\\`} ;;
+    *) printf -v _velumine_prefs_word '%q' "$s" ;;
   esac
 }
 
@@ -45,7 +47,9 @@ _velumine_prefs() {
   else
     cur=${COMP_WORDS[COMP_CWORD]} words=("${COMP_WORDS[@]}") cword=$COMP_CWORD
   fi
-  local _velumine_prefs_plain _velumine_prefs_quote w
+  local _velumine_prefs_plain _velumine_prefs_quote _velumine_prefs_word w
+  _velumine_prefs_unquote "${words[0]}"
+  local program=$_velumine_prefs_plain
   local -a plain=()
   for w in "${words[@]:1:cword-1}"; do
     _velumine_prefs_unquote "$w"
@@ -54,14 +58,17 @@ _velumine_prefs() {
   _velumine_prefs_unquote "$cur"
   local current=$_velumine_prefs_plain quote=$_velumine_prefs_quote
   local IFS=$'\n'
-  local candidates=($("${words[0]}" complete "${plain[@]}" "$current" 2>/dev/null))
+  local candidates=($("$program" complete "${plain[@]}" "$current" 2>/dev/null))
   case ${candidates[0]-} in
     # Readline quotes file names itself.
     @files) compopt -o filenames 2>/dev/null; COMPREPLY=($(compgen -f -- "$current")) ;;
     @folders) compopt -o filenames 2>/dev/null; COMPREPLY=($(compgen -d -- "$current")) ;;
     *)
       COMPREPLY=()
-      for w in "${candidates[@]}"; do COMPREPLY+=("$(_velumine_prefs_quoted "$w" "$quote")"); done
+      for w in "${candidates[@]}"; do
+        _velumine_prefs_quoted "$w" "$quote"
+        COMPREPLY+=("$_velumine_prefs_word")
+      done
       ;;
   esac
 }

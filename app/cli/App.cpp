@@ -108,6 +108,14 @@ struct Words {
 std::string stepsHelp() {
   std::string s = "Steps, one a line (# starts a comment):";
   for (const ScriptStep& step : scriptSteps()) s += "\n  " + step.name + (step.usage.empty() ? "" : " " + step.usage);
+  s += "\nPoints (tap, drag, touch-*) are the page's own: (0, 0) is its top-left corner, below the navigation bar. "
+       "dump gives each view's frame in its superview, where it is on the screen (screen) and, for a scroll view, "
+       "how far it is scrolled (offset) and its content's size; then what is drawn without views (the bars, a "
+       "presented screen, a dialog's title, message, fields and buttons, the keyboard and its keys), marked "
+       "\"touches\" where a touch reaches it now. What is at X Y on the screen is tapped with tap X-L Y-T, where L T "
+       "is the page's own place on the screen (the first view dumped).\n"
+       "Sample scripts (" VL_SAMPLE_SCRIPTS ") are installed in PREFIX/" VL_EXAMPLES_DIR
+       ", PREFIX being the folder that holds the program's bin (/usr from the Debian package).";
   return s;
 }
 

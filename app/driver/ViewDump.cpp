@@ -6,6 +6,7 @@
 
 #include "host/foundation/Printable.h"
 #include "host/ui/Label.h"
+#include "host/ui/ScrollView.h"
 #include "host/ui/TextField.h"
 
 namespace vl::app {
@@ -21,6 +22,11 @@ std::string number(double v) {
 std::string rect(const Rect& r) {
   return "(" + number(r.x()) + ", " + number(r.y()) + ", " + number(r.width()) + ", " + number(r.height()) + ")";
 }
+
+nlohmann::json rectJson(const Rect& r) { return {r.x(), r.y(), r.width(), r.height()}; }
+
+// Where the view is on the screen (its window's points), as touches find it.
+Rect onScreen(const View& view) { return {view.convertPoint(view.boundsOrigin(), nullptr), view.frame().size}; }
 
 nlohmann::json colourJson(const std::optional<Colour>& c) {
   if (!c) return nullptr;
@@ -79,7 +85,11 @@ const std::string* textOf(const View& view) {
 void printView(const View& view, int depth, std::ostream& out) {
   const Layer& layer = view.layer();
   out << std::string(static_cast<std::size_t>(depth) * 2, ' ') << view.className() << " " << rect(view.frame())
-      << (view.hidden() ? " hidden" : "") << " alpha " << number(view.alpha()) << " bg "
+      << " screen " << rect(onScreen(view));
+  if (const auto* scroll = dynamic_cast<const ScrollView*>(&view))
+    out << " offset (" << number(scroll->contentOffset().x) << ", " << number(scroll->contentOffset().y)
+        << ") content (" << number(scroll->contentSize().width) << ", " << number(scroll->contentSize().height) << ")";
+  out << (view.hidden() ? " hidden" : "") << " alpha " << number(view.alpha()) << " bg "
       << describeColour(view.backgroundColor()) << " corner " << number(layer.cornerRadius()) << " border "
       << number(layer.borderWidth());
   if (layer.borderWidth() > 0) out << " " << describeColour(layer.borderColor());
@@ -112,6 +122,7 @@ nlohmann::json viewTreeJson(const View& view) {
   nlohmann::json j = {
       {"class", std::string(view.className())},
       {"frame", {f.x(), f.y(), f.width(), f.height()}},
+      {"screen", rectJson(onScreen(view))},
       {"hidden", view.hidden()},
       {"alpha", view.alpha()},
       {"backgroundColor", colourJson(view.backgroundColor())},
@@ -123,12 +134,35 @@ nlohmann::json viewTreeJson(const View& view) {
         {"contents", layer.contents() != nullptr},
         {"sublayers", layersJson(layer)}}},
   };
+  if (const auto* scroll = dynamic_cast<const ScrollView*>(&view)) {
+    j["contentOffset"] = {scroll->contentOffset().x, scroll->contentOffset().y};
+    j["contentSize"] = {scroll->contentSize().width, scroll->contentSize().height};
+  }
   if (!view.transform().isIdentity()) j["transform"] = transformJson(f, view.transform());
   if (const std::string* text = textOf(view)) j["text"] = *text;
   nlohmann::json children = nlohmann::json::array();
   for (const auto& child : view.subviews()) children.push_back(viewTreeJson(*child));
   j["subviews"] = std::move(children);
   return j;
+}
+
+void printDrawnParts(const std::vector<ScreenPart>& parts, std::ostream& out) {
+  out << "drawn without views:\n";
+  for (const ScreenPart& part : parts) {
+    out << "  " << printable(part.name) << " " << rect(part.frame) << (part.action ? " touches" : "");
+    if (!part.text.empty()) out << " text \"" << printable(part.text) << "\"";
+    out << '\n';
+  }
+}
+
+nlohmann::json drawnPartsJson(const std::vector<ScreenPart>& parts) {
+  nlohmann::json list = nlohmann::json::array();
+  for (const ScreenPart& part : parts) {
+    nlohmann::json j = {{"name", part.name}, {"frame", rectJson(part.frame)}, {"touches", bool(part.action)}};
+    if (!part.text.empty()) j["text"] = part.text;
+    list.push_back(std::move(j));
+  }
+  return list;
 }
 
 const View* findView(const View& root, std::string_view className) {

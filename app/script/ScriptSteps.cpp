@@ -208,12 +208,19 @@ Status scroll(ScriptContext& c, const std::vector<std::string>& a) {
 Status dump(ScriptContext& c, const std::vector<std::string>& a) {
   if (!a.empty() && a[0] != "--json") return Failure{"usage: dump [--json]"};
   VL_TRY_ASSIGN(View* view, screen(c));
-  if (c.json)
-    c.document.update(viewTreeJson(*view));
-  else if (!a.empty())
-    c.actions.out() << viewTreeJson(*view).dump() << '\n';
-  else
+  const ScreenParts* drawn = Application::shared().screenParts();
+  const std::vector<ScreenPart> parts = drawn ? drawn->drawn() : std::vector<ScreenPart>{};
+  if (!a.empty() || c.json) {
+    nlohmann::json tree = viewTreeJson(*view);
+    tree["drawn"] = drawnPartsJson(parts);
+    if (c.json)
+      c.document.update(tree);
+    else
+      c.actions.out() << jsonText(tree) << '\n';
+  } else {
     printViewTree(*view, c.actions.out());
+    printDrawnParts(parts, c.actions.out());
+  }
   return {};
 }
 

@@ -32,9 +32,12 @@ DialogGeometry::DialogGeometry(const AlertView& dialog) {
   Canvas scratch({1, 1}, 1);
   Renderer renderer;
   PaintContext context(scratch.cairo(), 1, renderer);
-  for (auto& [index, frame] : painters::alertButtonFrames(dialog, context.text(), area))
-    buttons_.push_back({index, frame});
-  title_ = painters::alertTitleFrame(dialog, context.text(), area);
+  painters::AlertFrames frames = painters::alertFrames(dialog, context.text(), area);
+  for (auto& [index, frame] : frames.buttons) buttons_.push_back({index, frame});
+  box_ = frames.box;
+  title_ = frames.title;
+  message_ = frames.message;
+  fields_ = std::move(frames.fields);
 }
 
 std::optional<long> DialogGeometry::buttonAt(Point p) const {

@@ -32,8 +32,11 @@ class DialogGeometry {
   // The keyboard, while a field takes typing.
   const TextField* typingField() const { return typing_; }
   std::optional<Rect> keyboardFrame() const { return keyboard_; }
-  // Where its title is drawn, if it has one.
+  // Where the dialog's box is drawn, its title and message if it has them, and its fields.
+  Rect box() const { return box_; }
   std::optional<Rect> titleFrame() const { return title_; }
+  std::optional<Rect> messageFrame() const { return message_; }
+  const std::vector<Rect>& fieldFrames() const { return fields_; }
   // What the dialog is centred in: the screen, or the part of it above the keyboard and its bar.
   Rect dialogArea() const { return area_; }
 
@@ -43,8 +46,9 @@ class DialogGeometry {
   Rect accessoryFrame_;
   const TextField* typing_ = nullptr;
   std::optional<Rect> keyboard_;
-  Rect area_;
-  std::optional<Rect> title_;
+  Rect area_, box_;
+  std::optional<Rect> title_, message_;
+  std::vector<Rect> fields_;
 };
 
 }  // namespace vl

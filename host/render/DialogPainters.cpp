@@ -246,7 +246,8 @@ void keyboard(KeyboardType type, PaintContext& context, const Rect& box) {
 void alert(const AlertView& dialog, PaintContext& context, const Rect& area) {
   TextPainter& text = context.text();
   AlertLayout l = layOut(dialog, text, area.height());
-  Rect box = alertBox(l, area);
+  const AlertFrames frames = alertFrames(dialog, text, area);
+  const Rect& box = frames.box;
   context.fillRect(box, appearance::kAlertBackground, kAlertRadius);
   const double inner = kAlertWidth - 2 * kAlertPad;
   cairo_save(context.cairo());
@@ -263,17 +264,16 @@ void alert(const AlertView& dialog, PaintContext& context, const Rect& area) {
                    Colour::black());
   }
   cairo_restore(context.cairo());
-  for (std::size_t i = 0; i < l.fields; ++i) {
-    Rect field(box.x() + 15, box.y() + l.fieldsTop + i * kFieldHeight, kAlertWidth - 30, kFieldHeight);
+  for (std::size_t i = 0; i < frames.fields.size(); ++i) {
+    const Rect& field = frames.fields[i];
     context.fillRect(field, Colour::white(1));
     context.strokeRect(field, appearance::kFieldBorder, context.hairline());
     fieldText(*dialog.textFieldAtIndex(i), {field.x() + 5, field.y(), field.width() - 10, field.height()}, context);
   }
   double hair = context.hairline();
   const auto& titles = dialog.buttonTitles();
-  const auto frames = alertButtonFrames(dialog, text, area);
-  for (std::size_t slot = 0; slot < frames.size(); ++slot) {
-    const auto& [index, button] = frames[slot];
+  for (std::size_t slot = 0; slot < frames.buttons.size(); ++slot) {
+    const auto& [index, button] = frames.buttons[slot];
     context.fillRect({button.x(), button.y(), button.width(), hair}, appearance::kSeparator);
     if (l.sideBySide && slot == 1) context.fillRect({button.x(), button.y(), hair, button.height()}, appearance::kSeparator);
     text.setFont({Font::kSystemFamily, 17, index == dialog.cancelButtonIndex()});
@@ -282,24 +282,25 @@ void alert(const AlertView& dialog, PaintContext& context, const Rect& area) {
   }
 }
 
-std::optional<Rect> alertTitleFrame(const AlertView& dialog, TextPainter& text, const Rect& area) {
+AlertFrames alertFrames(const AlertView& dialog, TextPainter& text, const Rect& area) {
   AlertLayout l = layOut(dialog, text, area.height());
-  if (l.title.empty()) return std::nullopt;
-  Rect box = alertBox(l, area);
-  return Rect(box.x() + kAlertPad, box.y() + l.titleTop, kAlertWidth - 2 * kAlertPad, l.titleBottom - l.titleTop);
-}
-
-std::vector<std::pair<long, Rect>> alertButtonFrames(const AlertView& dialog, TextPainter& text, const Rect& area) {
-  AlertLayout l = layOut(dialog, text, area.height());
-  Rect box = alertBox(l, area);
-  std::vector<std::pair<long, Rect>> frames;
+  AlertFrames f;
+  f.box = alertBox(l, area);
+  const Rect& box = f.box;
+  const double inner = kAlertWidth - 2 * kAlertPad;
+  if (!l.title.empty()) f.title = Rect(box.x() + kAlertPad, box.y() + l.titleTop, inner, l.titleBottom - l.titleTop);
+  // The message as far as it is shown: a squeezed dialog cuts it off at the text's bottom.
+  if (!l.message.empty())
+    f.message = Rect(box.x() + kAlertPad, box.y() + l.messageTop, inner, std::max(0.0, l.textBottom - l.messageTop));
+  for (std::size_t i = 0; i < l.fields; ++i)
+    f.fields.emplace_back(box.x() + 15, box.y() + l.fieldsTop + i * kFieldHeight, kAlertWidth - 30, kFieldHeight);
   for (std::size_t slot = 0; slot < l.order.size(); ++slot)
-    frames.emplace_back(l.order[slot],
-                        l.sideBySide ? Rect(box.x() + slot * kAlertWidth / 2, box.y() + l.buttonsTop, kAlertWidth / 2,
-                                            kButtonHeight)
-                                     : Rect(box.x(), box.y() + l.buttonsTop + slot * kButtonHeight, kAlertWidth,
-                                            kButtonHeight));
-  return frames;
+    f.buttons.emplace_back(l.order[slot],
+                           l.sideBySide ? Rect(box.x() + slot * kAlertWidth / 2, box.y() + l.buttonsTop,
+                                               kAlertWidth / 2, kButtonHeight)
+                                        : Rect(box.x(), box.y() + l.buttonsTop + slot * kButtonHeight, kAlertWidth,
+                                               kButtonHeight));
+  return f;
 }
 
 }  // namespace vl::painters

@@ -42,15 +42,27 @@ void dismiss(ViewController& shown, const std::string& note) {
 
 }  // namespace
 
-void DrawnParts::dialogParts(AlertView& dialog, TextPainter& text, std::vector<ScreenPart>& parts) {
+void DrawnParts::dialogParts(AlertView& dialog, TextPainter& text, std::vector<ScreenPart>& parts,
+                             std::vector<ScreenPart>* shown) {
   DialogGeometry geometry(dialog);
+  if (shown) {
+    // Back to front, as the screen draws them: the keyboard, the bar above it, the dialog.
+    if (auto keys = geometry.keyboardFrame()) shown->push_back({"Keyboard", *keys, {}});
+    if (geometry.accessory()) shown->push_back({"Keyboard bar", geometry.accessoryFrame(), {}});
+    shown->push_back({"Dialog", geometry.box(), {}});
+    if (auto title = geometry.titleFrame()) shown->push_back({"Title", *title, {}, dialog.title()});
+    if (auto message = geometry.messageFrame()) shown->push_back({"Message", *message, {}, dialog.message()});
+    for (std::size_t i = 0; i < geometry.fieldFrames().size(); ++i)
+      shown->push_back({"Field " + std::to_string(i + 1), geometry.fieldFrames()[i], {},
+                        dialog.textFieldAtIndex(i)->text()});
+  }
   for (const auto& b : geometry.buttons()) {
     std::string title = dialog.buttonTitles()[static_cast<std::size_t>(b.index)];
     long index = b.index;
     parts.push_back({ScreenPart::button(title), b.frame, [&dialog, index, title] {
                        TouchLog::shared().note("Pressed \"" + title + "\"");
                        dialog.clickButton(index);
-                     }});
+                     }, title});
   }
   TextField* field = nullptr;
   for (std::size_t i = 0; dialog.textFieldAtIndex(i); ++i)
@@ -65,7 +77,7 @@ void DrawnParts::dialogParts(AlertView& dialog, TextPainter& text, std::vector<S
       parts.push_back({ScreenPart::button(item.title()), f, [&item] {
                          TouchLog::shared().note("Pressed \"" + item.title() + "\"");
                          item.tap();
-                       }});
+                       }, item.title()});
     }
   }
   if (auto keys = geometry.keyboardFrame(); keys && field) {
@@ -94,7 +106,16 @@ void DrawnParts::dialogParts(AlertView& dialog, TextPainter& text, std::vector<S
 
 namespace {
 
-void presentedParts(ViewController& shown, TextPainter& text, double width, std::vector<ScreenPart>& parts) {
+void presentedParts(ViewController& shown, TextPainter& text, double width, std::vector<ScreenPart>& parts,
+                    std::vector<ScreenPart>* drawn) {
+  if (drawn) {
+    if (dynamic_cast<MailComposeViewController*>(&shown))
+      drawn->push_back({"Mail composer", Screen::bounds(), {}});
+    else if (dynamic_cast<ComposeViewController*>(&shown))
+      drawn->push_back({"Post composer", painters::postComposerLayout(Screen::bounds()).card, {}});
+    else
+      drawn->push_back({std::string(shown.className()), Screen::bounds(), {}});
+  }
   if (auto* mail = dynamic_cast<MailComposeViewController*>(&shown)) {
     painters::SimpleBarLayout bar = painters::simpleBarLayout("Cancel", "Send", text, width);
     auto finish = [mail](MailComposeResult result, const char* note) {
@@ -119,8 +140,14 @@ void presentedParts(ViewController& shown, TextPainter& text, double width, std:
 }  // namespace
 
 void DrawnParts::navigationParts(NavigationController& navigation, TextPainter& text, double width,
-                                 std::vector<ScreenPart>& parts) {
+                                 std::vector<ScreenPart>& parts, std::vector<ScreenPart>* shown) {
   painters::NavigationBarLayout bar = painters::navigationBarLayout(navigation, text, width);
+  if (shown) {
+    const double status = appearance::statusBarHeight();
+    if (status > 0) shown->push_back({"Status bar", {0, 0, width, status}, {}});
+    ViewController* top = navigation.topViewController();
+    shown->push_back({"Page title", {0, status, width, appearance::navigationBarHeight()}, {}, top ? top->title() : ""});
+  }
   if (bar.back) {
     // The way back answers from the screen's edge.
     Rect reach(0, bar.back->y(), bar.back->maxX() + kBarReach, bar.back->height());
@@ -128,9 +155,12 @@ void DrawnParts::navigationParts(NavigationController& navigation, TextPainter& 
                        navigation.popViewController(true);
                        ViewController* top = navigation.topViewController();
                        TouchLog::shared().note("Went back to " + (top ? top->title() : std::string("nothing")));
-                     }});
+                     }, bar.backTitle});
   }
   if (bar.right) {
+    ViewController* shownPage = navigation.topViewController();
+    const BarButtonItem* right = shownPage ? shownPage->navigationItem().rightBarButtonItem() : nullptr;
+    const std::string rightTitle = right ? right->title() : "";
     Rect reach(bar.right->x() - kBarReach, bar.right->y(), width - bar.right->x() + kBarReach, bar.right->height());
     parts.push_back({ScreenPart::kRightBarButton, reach, [&navigation] {
                        ViewController* top = navigation.topViewController();
@@ -138,7 +168,7 @@ void DrawnParts::navigationParts(NavigationController& navigation, TextPainter& 
                          TouchLog::shared().note("Pressed the right bar button");
                          item->tap();
                        }
-                     }});
+                     }, rightTitle});
   }
 }
 
@@ -156,32 +186,54 @@ namespace {
 }();
 }  // namespace
 
-ScreenParts::Cover DrawnParts::cover() const {
-  Cover cover;
+std::vector<DrawnParts::Layer> DrawnParts::layers(bool everything) {
+  std::vector<Layer> layers;
   Application& app = Application::shared();
   const double width = Screen::bounds().width();
   Canvas scratch({1, 1}, 1);
   Renderer renderer;
   PaintContext context(scratch.cairo(), 1, renderer);
-  if (AlertView* dialog = app.frontmostAlert()) {
-    cover.modal = true;
-    dialogParts(*dialog, context.text(), cover.parts);
-    return cover;
-  }
+  AlertView* dialog = app.frontmostAlert();
   Window* window = app.keyWindow();
-  if (!window) return cover;
-  if (ViewController* shown = frontmostPresented(*window)) {
-    cover.modal = true;
-    presentedParts(*shown, context.text(), width, cover.parts);
-    return cover;
-  }
-  if (auto* navigation = dynamic_cast<NavigationController*>(window->rootViewController())) {
-    navigationParts(*navigation, context.text(), width, cover.parts);
+  ViewController* presented = window ? frontmostPresented(*window) : nullptr;
+  auto* navigation = window ? dynamic_cast<NavigationController*>(window->rootViewController()) : nullptr;
+  if (navigation && (everything || (!dialog && !presented))) {
+    Layer& bars = layers.emplace_back();
+    navigationParts(*navigation, context.text(), width, bars.cover.parts, everything ? &bars.shown : nullptr);
     // The rest of the bars takes touches too, and does nothing with them.
-    cover.parts.push_back(
+    bars.cover.parts.push_back(
         {"Navigation bar", {0, 0, width, appearance::statusBarHeight() + appearance::navigationBarHeight()}, [] {}});
   }
-  return cover;
+  if (presented && (everything || !dialog)) {
+    Layer& screen = layers.emplace_back();
+    screen.cover.modal = true;
+    presentedParts(*presented, context.text(), width, screen.cover.parts, everything ? &screen.shown : nullptr);
+  }
+  if (dialog) {
+    Layer& over = layers.emplace_back();
+    over.cover.modal = true;
+    dialogParts(*dialog, context.text(), over.cover.parts, everything ? &over.shown : nullptr);
+  }
+  return layers;
+}
+
+ScreenParts::Cover DrawnParts::cover() const {
+  std::vector<Layer> front = layers(false);
+  return front.empty() ? Cover{} : std::move(front.back().cover);
+}
+
+std::vector<ScreenPart> DrawnParts::drawn() const {
+  std::vector<Layer> all = layers(true);
+  std::vector<ScreenPart> drawn;
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    for (ScreenPart& part : all[i].shown) drawn.push_back(std::move(part));
+    // Touches reach only the frontmost layer's parts.
+    for (ScreenPart& part : all[i].cover.parts) {
+      if (i + 1 < all.size()) part.action = nullptr;
+      drawn.push_back(std::move(part));
+    }
+  }
+  return drawn;
 }
 
 }  // namespace vl

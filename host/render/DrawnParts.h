@@ -22,13 +22,25 @@ class DrawnParts final : public ScreenParts {
  public:
   static const DrawnParts& shared();
   Cover cover() const override;
+  std::vector<ScreenPart> drawn() const override;
 
  private:
+  // One layer of the screen: what touches reach in it (`parts`), and, for
+  // reports, what is drawn around them (`shown`, no actions).
+  struct Layer {
+    Cover cover;
+    std::vector<ScreenPart> shown;
+  };
+  // Back to front: the bars, the frontmost presented screen, the frontmost
+  // dialog; only the frontmost layer without `everything`, and no `shown`.
+  static std::vector<Layer> layers(bool everything);
   // The parts whose actions are private to what draws them (a dialog's
   // `clickButton`, a bar item's `tap`): members here, as their friend.
-  static void dialogParts(AlertView& dialog, TextPainter& text, std::vector<ScreenPart>& parts);
+  // `shown` (when given) takes what is drawn around them.
+  static void dialogParts(AlertView& dialog, TextPainter& text, std::vector<ScreenPart>& parts,
+                          std::vector<ScreenPart>* shown);
   static void navigationParts(NavigationController& navigation, TextPainter& text, double width,
-                              std::vector<ScreenPart>& parts);
+                              std::vector<ScreenPart>& parts, std::vector<ScreenPart>* shown);
 };
 
 }  // namespace vl

@@ -96,9 +96,15 @@ double barButtonItem(const BarButtonItem& item, double x, bool alignRight, const
 // takes typing, its caret, in `box`.
 void fieldText(const TextField& field, const Rect& box, PaintContext& context);
 
-// Where `alert` draws the dialog's title in `area`, if it has one.
-std::optional<Rect> alertTitleFrame(const AlertView& dialog, TextPainter& text, const Rect& area);
-// Where `alert` draws the dialog's buttons in `area`: (button index, frame), top or left first.
-std::vector<std::pair<long, Rect>> alertButtonFrames(const AlertView& dialog, TextPainter& text, const Rect& area);
+// Where `alert` draws the dialog's parts in `area`: its box, its title and
+// message if it has them, its fields, and its buttons as (button index,
+// frame), top or left first.
+struct AlertFrames {
+  Rect box;
+  std::optional<Rect> title, message;
+  std::vector<Rect> fields;
+  std::vector<std::pair<long, Rect>> buttons;
+};
+AlertFrames alertFrames(const AlertView& dialog, TextPainter& text, const Rect& area);
 
 }  // namespace vl::painters

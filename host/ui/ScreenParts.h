@@ -22,7 +22,8 @@ struct ScreenPart {
 
   std::string name;  // what a report calls it: "Back", "Button \"OK\"", "Key 5"
   Rect frame;        // in screen points
-  std::function<void()> action;  // what a touch that ends on it does
+  std::function<void()> action;  // what a touch that ends on it does; none where a touch does not reach it
+  std::string text;              // the words drawn in it, if any: a title, a message, a field's text
 };
 
 class ScreenParts {
@@ -36,6 +37,11 @@ class ScreenParts {
   virtual ~ScreenParts() = default;
   // What lies over the pages now.
   virtual Cover cover() const = 0;
+  // Everything drawn without views, back to front, for reports: the bars, a
+  // presented screen, a dialog with its title, message and fields, the
+  // keyboard; each with its parts, whose actions only the frontmost keep
+  // (what `cover` gives), as touches reach only those.
+  virtual std::vector<ScreenPart> drawn() const = 0;
 };
 
 }  // namespace vl

@@ -340,7 +340,7 @@ class Command {
       err_ << "warning: no row names " << printableList(change.kept) << ": "
            << (change.dryRun ? "would load " : "loaded ") << (one ? "it" : "them") << " as " << (one ? "it is" : "they are") << " (another program may own "
            << (one ? "it" : "them") << ")\n";
-    printLoaded(change, printable(domain));
+    printLoaded(change, domain);
     return flushed(change);
   }
 
@@ -478,17 +478,16 @@ class Command {
     if (!change.unreadable.empty())
       out_ << "Would keep " << printable(change.path) << " aside: it cannot be read (" << printable(change.unreadable)
            << ")\n";
+    using Did = ActionReport::Did;
     std::map<std::string, std::string> lines;
     for (const auto& [key, value] : change.stored)
-      lines[key] = (change.dryRun ? "Would store " : "Stored ") + printable(key) + " = " +
-                   printable(value.describe()) + " in " + domain;
+      lines[key] = ActionReport::line(Did::Stored, key, &value, domain, change.dryRun);
     for (const std::string& key : change.removed)
-      lines[key] = (change.dryRun ? "Would remove " : "Removed ") + printable(key) + " from " + domain;
-    for (const auto& [key, value] : change.unchanged)
-      lines[key] = "Unchanged " + printable(key) + " = " + printable(value.describe()) + " in " + domain;
-    if (lines.empty()) out_ << "Nothing to change in " << domain << '\n';
+      lines[key] = ActionReport::line(Did::Removed, key, nullptr, domain, change.dryRun);
+    for (const auto& [key, value] : change.unchanged) lines[key] = ActionReport::line(Did::Unchanged, key, &value, domain);
+    if (lines.empty()) out_ << "Nothing to change in " << printable(domain) << '\n';
     for (const auto& [key, line] : lines) out_ << line << '\n';
-    for (const std::string& name : change.posted) out_ << (change.dryRun ? "Would post " : "Posted ") << name << '\n';
+    for (const std::string& name : change.posted) out_ << ActionReport::postedLine(name, change.dryRun) << '\n';
   }
 
   static std::string printableList(const std::vector<std::string>& keys) {

@@ -31,6 +31,21 @@ void ActionReport::gather() {
   for (std::string& name : NotifyCenter::darwin().postedSince(postedFrom_)) posted_.push_back(std::move(name));
 }
 
+std::string ActionReport::line(Did did, const std::string& key, const Value* value, const std::string& domain,
+                               bool planned) {
+  const std::string shownValue = value ? " = " + printable(value->describe()) : std::string();
+  switch (did) {
+    case Did::Stored: return (planned ? "Would store " : "Stored ") + printable(key) + shownValue + " in " + printable(domain);
+    case Did::Removed: return (planned ? "Would remove " : "Removed ") + printable(key) + " from " + printable(domain);
+    case Did::Unchanged: break;
+  }
+  return "Unchanged " + printable(key) + shownValue + " in " + printable(domain);
+}
+
+std::string ActionReport::postedLine(const std::string& name, bool planned) {
+  return (planned ? "Would post " : "Posted ") + printable(name);
+}
+
 void ActionReport::clear() {
   moved_.clear();
   written_.clear();
@@ -47,17 +62,10 @@ void ActionReport::print(std::ostream& out) {
   gather();
   for (const auto& [row, in] : moved_)
     out << (in ? "+ " : "- ") << printable(row) << (in ? " slides in\n" : " slides out\n");
-  for (const auto& [at, value] : written_) {
-    const auto& [domain, key] = at;
-    if (value)
-      out << "Stored " << printable(key) << " = " << printable(value->describe()) << " in " << printable(domain) << '\n';
-    else
-      out << "Removed " << printable(key) << " from " << printable(domain) << '\n';
-  }
-  for (const auto& [at, value] : unchanged_)
-    out << "Unchanged " << printable(at.second) << " = " << printable(value.describe()) << " in "
-        << printable(at.first) << '\n';
-  for (const std::string& name : posted_) out << "Posted " << printable(name) << '\n';
+  for (const auto& [at, value] : written_)
+    out << line(value ? Did::Stored : Did::Removed, at.second, value ? &*value : nullptr, at.first) << '\n';
+  for (const auto& [at, value] : unchanged_) out << line(Did::Unchanged, at.second, &value, at.first) << '\n';
+  for (const std::string& name : posted_) out << postedLine(name) << '\n';
   clear();
 }
 

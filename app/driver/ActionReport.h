@@ -31,6 +31,14 @@ class ActionReport {
   // nothing is stored and the row reads its default): nothing is written.
   void unchanged(const std::string& domain, const std::string& key, const Value& stored);
 
+  // The one wording of a key's line; `planned` says what a dry run would do
+  // ("Would store ...", "Would remove ..."). Keys, values and domains come
+  // from files, so they are escaped.
+  enum class Did { Stored, Removed, Unchanged };
+  static std::string line(Did did, const std::string& key, const Value* value, const std::string& domain,
+                          bool planned = false);
+  static std::string postedLine(const std::string& name, bool planned = false);
+
   // Whether anything was done or said since the last report.
   bool empty();
   // The lines of what was done since the last report, which starts the next.

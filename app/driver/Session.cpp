@@ -32,7 +32,7 @@ Result<BundleLoader::Loaded> installAndLoadPane(const std::string& root) {
     return Failure{"no entry list for the pane in " + FileSystem::real(BundleLoader::kEntriesFolder) +
                    " (velumine-prefs init --reset installs it again)"};
   return BundleLoader::load(*mine, [&](int fd, const std::string& path) {
-    return DeviceRoot::isInstalledModule(fd, prepared.moduleHash, path);
+    return DeviceRoot::isInstalledModule(fd, prepared, path);
   });
 }
 

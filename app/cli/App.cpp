@@ -172,7 +172,7 @@ class Command {
   Status show() {
     VL_TRY(open());
     VL_TRY_ASSIGN(PSListController* page, catalog_->openPage(w_.page));
-    warnOfUnreadableSettings(*page);
+    warnOfUnreadableSettings(catalog_->rows(*page));
     session_->settle(0);
     actions_->printPage(*page, w_.json);
     return {};
@@ -388,16 +388,16 @@ class Command {
   Result<PageRow> rowToRead() {
     VL_TRY(open());
     VL_TRY_ASSIGN(PageRow found, pageRow());
-    warnOfUnreadableSettings(*found.page);
+    warnOfUnreadableSettings({found.row});
     return found;
   }
 
   // The pane reads a settings file it cannot read as empty, as on the device;
   // a command that shows values says so, so defaults are not taken for stored ones.
-  // The page's own files only: no other page is built for it.
-  void warnOfUnreadableSettings(PSListController& page) {
+  // The files of the rows it shows only: no other page is built for it.
+  void warnOfUnreadableSettings(const std::vector<RowFacts>& shown) {
     std::set<std::string> domains;
-    for (const RowFacts& row : catalog_->rows(page))
+    for (const RowFacts& row : shown)
       if (row.holdsSetting()) domains.insert(row.domain);
     for (const std::string& domain : domains)
       if (auto read = StoredSettings::read(domain); !read.ok())

@@ -97,5 +97,12 @@ void BM_ProgramSnapshotColourPage(benchmark::State& state) {
 }
 BENCHMARK(BM_ProgramSnapshotColourPage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5)->Repetitions(1);
 
+void BM_ProgramSnapshotOffsetsPage(benchmark::State& state) {
+  std::string out = deviceRoot() + "/offsets.png";
+  measureProcess(state, "+ drawing and writing a 1242 x 2208 page (offsets, 6 Plus)",
+                 {"--device", "iphone6plus", "snapshot", "OffsetPrefs", "-o", out}, 64);
+}
+BENCHMARK(BM_ProgramSnapshotOffsetsPage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5)->Repetitions(1);
+
 }  // namespace
 }  // namespace vl::bench

@@ -154,12 +154,12 @@ void BM_ProgramVsGsettings(benchmark::State& state) {
         return args;
       };
       const std::vector<Pair> pairs = {
-          {"4. get a value vs gsettings get" + with, ours({"get", "VeluminePrefs", "LSEnabled"}),
+          {"8. get a value vs gsettings get" + with, ours({"get", "VeluminePrefs", "LSEnabled"}),
            {"gsettings", "get", kSchema, "ls-enabled"}, {}, {}, get},
-          {"4. set a value vs gsettings set" + with, ours({"set", "VeluminePrefs", "LSEnabled", "off"}),
+          {"8. set a value vs gsettings set" + with, ours({"set", "VeluminePrefs", "LSEnabled", "off"}),
            {"gsettings", "set", kSchema, "ls-enabled", "false"}, ours({"set", "VeluminePrefs", "LSEnabled", "on"}),
            {"gsettings", "set", kSchema, "ls-enabled", "true"}, set},
-          {"4. show the first page vs gsettings list-recursively" + with, ours({"show"}),
+          {"8. show the first page vs gsettings list-recursively" + with, ours({"show"}),
            {"gsettings", "list-recursively", kSchema}, {}, {}, show},
       };
       for (const Pair& p : pairs)

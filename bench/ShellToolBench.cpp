@@ -2,7 +2,7 @@
 // in a shell: whole processes of `get`, `set` and `show` of the first page
 // beside `gsettings get`, `gsettings set` and `gsettings list-recursively` of
 // a schema holding the first page's four settings, on GLib's memory backend
-// (no desktop needed). The two run in turns, pair by pair, so both meet the
+// (no desktop needed) and with the device root in memory. The two run in turns, pair by pair, so both meet the
 // same moments of the machine; each row gives the medians and the median of
 // the pairs' ratios.
 
@@ -35,10 +35,11 @@ constexpr int kPairs = 21;
 constexpr int kWarmups = 2;
 constexpr const char* kSchema = "com.mirthwick.velumine";
 
-// A folder of its own, removed at the end.
+// A folder of its own, removed at the end; in memory when asked and /dev/shm is there.
 struct Scratch {
-  Scratch() {
-    std::string pattern = (fs::temp_directory_path() / "vl-bench-shell-XXXXXX").string();
+  explicit Scratch(bool inMemory = false) {
+    const fs::path base = inMemory && fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
+    std::string pattern = (base / "vl-bench-shell-XXXXXX").string();
     path = mkdtemp(pattern.data());
   }
   ~Scratch() { fs::remove_all(path); }
@@ -139,14 +140,19 @@ void BM_ProgramVsGsettings(benchmark::State& state) {
   }
   setenv("GSETTINGS_SCHEMA_DIR", scratch.path.c_str(), 1);
   setenv("GSETTINGS_BACKEND", "memory", 1);
+  // The device roots in memory, as GLib's memory backend keeps its settings:
+  // neither then waits for a disk. A set on a root on disk, whose two flushes
+  // (the file's and its folder's) reach the disk, is reported beside them.
+  Scratch memory(true);
   for (auto _ : state) {
-    for (int themes : {0, 10'000}) {
-      const std::string root = preparedRoot(scratch.path, themes);
+    for (int themes : {0, 10'000, -1}) {
+      const bool onDisk = themes < 0;
+      const std::string root = preparedRoot(onDisk ? scratch.path : memory.path, std::max(themes, 0));
       if (root.empty()) {
         state.SkipWithError("the program failed");
         return;
       }
-      const std::string with = themes ? ", 10,000 themes" : "";
+      const std::string with = themes > 0 ? ", 10,000 themes" : onDisk ? ", device root on disk" : "";
       const double get = themes ? 0 : 2, set = themes ? 0 : 2, show = themes ? 0 : 3;
       const std::vector<std::string> vp = {VL_APP_PATH, "--root", root};
       auto ours = [&](std::vector<std::string> args) {
@@ -163,7 +169,7 @@ void BM_ProgramVsGsettings(benchmark::State& state) {
            {"gsettings", "list-recursively", kSchema}, {}, {}, show},
       };
       for (const Pair& p : pairs)
-        if (!comparePair(p)) {
+        if ((!onDisk || p.title.find(" set ") != std::string::npos) && !comparePair(p)) {
           state.SkipWithError(("could not run " + p.title).c_str());
           return;
         }

@@ -99,27 +99,29 @@ int main(int argc, char** argv) {
 
   std::printf("\n%-58s %12s %12s %8s %10s  %s\n", "goal", "figure", "baseline", "ratio", "goal", "met");
   int missed = 0;
+  // A row the goals agree only to report says so instead of yes or no.
+  auto verdict = [&](bool met, bool reported) {
+    missed += !met && !reported;
+    return reported ? "reported" : met ? "yes" : "NO";
+  };
   for (const Goal& g : goals()) {
     auto f = collector.nanos.find(g.figure), b = collector.nanos.find(g.baseline);
     if (f == collector.nanos.end() || b == collector.nanos.end()) continue;  // filtered out
     double ratio = f->second / b->second;
-    bool met = ratio <= g.limit;
-    missed += !met;
     std::printf("%-58s %12s %12s %8.3f %10s  %s\n", g.title.c_str(), human(f->second).c_str(),
-                human(b->second).c_str(), ratio, g.goalText.c_str(), met ? "yes" : "NO");
+                human(b->second).c_str(), ratio, g.goalText.c_str(), verdict(ratio <= g.limit, g.reported));
   }
   for (const Limit& l : limits()) {
     auto f = collector.nanos.find(l.figure);
     if (f == collector.nanos.end()) continue;
-    bool met = f->second <= l.nanos;
-    missed += !met;
     std::printf("%-58s %12s %12s %8s %10s  %s\n", l.title.c_str(), human(f->second).c_str(), "", "",
-                l.goalText.c_str(), met ? "yes" : "NO");
+                l.goalText.c_str(), verdict(f->second <= l.nanos, false));
   }
   for (const Measure& m : measures()) {
-    missed += !m.met;
-    std::printf("%-58s %12s %12s %8s %10s  %s\n", m.title.c_str(), m.value.c_str(), "", "", m.goalText.c_str(),
-                m.met ? "yes" : "NO");
+    char ratio[16] = "";
+    if (m.ratio > 0) std::snprintf(ratio, sizeof ratio, "%.3f", m.ratio);
+    std::printf("%-58s %12s %12s %8s %10s  %s\n", m.title.c_str(), m.value.c_str(), m.baseline.c_str(), ratio,
+                m.goalText.c_str(), verdict(m.met, m.reported));
   }
   // A missed goal is reported, not failed: figures on a shared machine vary.
   if (missed > 0) std::printf("\n%d goal%s not met\n", missed, missed == 1 ? "" : "s");

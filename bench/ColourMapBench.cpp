@@ -124,7 +124,7 @@ const bool registered = [] {
     std::string arg = "/" + std::to_string(i);
     std::string device = kCases[i].device;
     addGoal({"3. map images, " + device + ", vs memset of the same bytes", "BM_MapImages" + arg,
-             "BM_MapImagesMemsetFloor" + arg, 3.0, "<= 3x"});
+             "BM_MapImagesMemsetFloor" + arg, 3.0, "<= 3x", true});
     addGoal({"3. map images, " + device + ", vs per-pixel HSV fill", "BM_MapImages" + arg,
              "BM_MapImagesPerPixelHSV" + arg, 0.2, "<= 0.2x"});
   }

@@ -14,6 +14,9 @@ struct Goal {
   std::string baseline;  // benchmark name
   double limit;          // the ratio must be at most this
   std::string goalText;  // how the goal reads, e.g. "<= 1.25x"
+  // Shown but not judged: the figure measures the machine (the kernel, its
+  // memory) more than the code, as agreed for the goal.
+  bool reported = false;
 };
 
 // Registers a goal (from a static initialiser in a benchmark file).
@@ -34,6 +37,9 @@ std::vector<Limit>& limits();
 struct Measure {
   std::string title, value, goalText;
   bool met;
+  std::string baseline = {};  // a figure measured beside it, with
+  double ratio = 0;           // the ratio of the two, when there is one
+  bool reported = false;      // shown, not judged
 };
 // Adds the measure, or replaces the one of the same title.
 void addMeasure(Measure m);

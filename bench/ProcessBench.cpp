@@ -74,14 +74,15 @@ void measureProcess(benchmark::State& state, const std::string& title, std::vect
   std::sort(millis.begin(), millis.end());
   char time[32];
   std::snprintf(time, sizeof time, "%.1f ms", millis[millis.size() / 2]);
-  addMeasure({title + ", time (median run)", time, "reported", true});
+  addMeasure({title + ", time (median run)", time, "", true, {}, 0, true});
   double mib = peak / 1024.0;
   state.counters["peak_MiB"] = mib;
   char value[32];
   std::snprintf(value, sizeof value, "%.1f MiB", mib);
-  char goal[32];
-  std::snprintf(goal, sizeof goal, limitMiB > 0 ? "< %.0f MiB" : "reported", limitMiB);
-  addMeasure({title + ", peak memory", value, goal, limitMiB <= 0 || mib < limitMiB});
+  char goal[32] = "";
+  if (limitMiB > 0) std::snprintf(goal, sizeof goal, "< %.0f MiB", limitMiB);
+  addMeasure({title + ", peak memory", value, limitMiB > 0 ? goal : "", limitMiB <= 0 || mib < limitMiB, {}, 0,
+              limitMiB <= 0});
 }
 
 void BM_ProgramShowRootPage(benchmark::State& state) {
@@ -95,6 +96,13 @@ void BM_ProgramSnapshotColourPage(benchmark::State& state) {
                  {"--device", "iphone6plus", "snapshot", "DMVLColourPickerController", "-o", out}, 64);
 }
 BENCHMARK(BM_ProgramSnapshotColourPage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5)->Repetitions(1);
+
+void BM_ProgramSnapshotOffsetsPage(benchmark::State& state) {
+  std::string out = deviceRoot() + "/offsets.png";
+  measureProcess(state, "+ drawing and writing a 1242 x 2208 page (offsets, 6 Plus)",
+                 {"--device", "iphone6plus", "snapshot", "OffsetPrefs", "-o", out}, 64);
+}
+BENCHMARK(BM_ProgramSnapshotOffsetsPage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5)->Repetitions(1);
 
 }  // namespace
 }  // namespace vl::bench

@@ -2,7 +2,6 @@
 // the screen costs: filling every pixel once.
 
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <filesystem>
 #include <optional>
@@ -72,10 +71,8 @@ void BM_WritePagePng(benchmark::State& state) {
   std::string path = (std::filesystem::temp_directory_path() / "vl-bench-page.png").string();
   for (auto _ : state) benchmark::DoNotOptimize(picture.writePng(path).ok());
   std::filesystem::remove(path);
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  addMeasure({"+ peak memory after drawing and writing a 1242 x 2208 page",
-              std::to_string(usage.ru_maxrss / 1024) + " MB", "<= 64 MB", usage.ru_maxrss <= 64 * 1024});
+  // Its peak memory is a whole process's (ProcessBench.cpp): this process's
+  // own peak is whatever the benchmarks run before it left.
 }
 BENCHMARK(BM_WritePagePng)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(1);
 

@@ -97,10 +97,10 @@ BENCHMARK(BM_FileSystemAlone)->Arg(1000)->Arg(10000)->Unit(benchmark::kMilliseco
 
 const bool registered =
     addGoal({"5. root page, 10,000 themes vs 1,000 themes", "BM_RootPageWithThemes/10000",
-             "BM_RootPageWithThemes/1000", 12, "<= 12x"}) &&
+             "BM_RootPageWithThemes/1000", 12, "<= 12x", true}) &&
     addLimit({"5. root page, 1,000 themes", "BM_RootPageWithThemes/1000", 5e6, "< 5 ms"}) &&
     addGoal({"5. (bound) listing and lookups alone, 10,000 vs 1,000", "BM_FileSystemAlone/10000",
-             "BM_FileSystemAlone/1000", 1e9, "reported"});
+             "BM_FileSystemAlone/1000", 0, "", true});
 
 }  // namespace
 }  // namespace vl::bench

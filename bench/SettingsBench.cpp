@@ -176,11 +176,11 @@ const bool registered =
     addGoal({"1. read a value vs libplist parse in memory", "BM_ReadVsParseInMemory:figure",
              "BM_ReadVsParseInMemory:baseline", 1.25, "<= 1.25x"}) &&
     addGoal({"1. (bound) the read's system calls alone vs libplist parse", "BM_ReadFileAlone",
-             "BM_ReadVsParseInMemory:baseline", 1e9, "reported"}) &&
+             "BM_ReadVsParseInMemory:baseline", 0, "", true}) &&
     addGoal({"2a. write a value (no flush) vs direct libplist write", "BM_WriteVsDirectNoFlush:figure",
              "BM_WriteVsDirectNoFlush:baseline", 1.3, "<= 1.3x"}) &&
     addGoal({"2b. write a value (with flush) beside the flush alone", "BM_SetPreferenceValueWithFlush",
-             "BM_FlushAlone", 1e9, "reported"});
+             "BM_FlushAlone", 0, "", true});
 
 }  // namespace
 }  // namespace vl::bench

@@ -132,6 +132,27 @@ void BM_ShowBySize(benchmark::State& state) {
 }
 BENCHMARK(BM_ShowBySize)->Arg(1000)->Arg(10000)->Arg(100000)->UseManualTime()->Repetitions(3)->ReportAggregatesOnly(true);
 
+// What bounds a write of the whole file: its bytes read and written to a
+// file of their own, renamed over it (no flush), with nothing else.
+void BM_CopyBySize(benchmark::State& state) {
+  SizedFixture& f = fixtureOf(static_cast<int>(state.range(0)));
+  static std::string buf;
+  const std::string temp = f.path + ".copy.tmp", copy = f.path + ".copy";
+  for (auto _ : state) {
+    int in = open(f.path.c_str(), O_RDONLY);
+    struct stat st {};
+    fstat(in, &st);
+    buf.resize(static_cast<std::size_t>(st.st_size));
+    benchmark::DoNotOptimize(read(in, buf.data(), buf.size()));
+    close(in);
+    int out = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    benchmark::DoNotOptimize(write(out, buf.data(), buf.size()));
+    close(out);
+    rename(temp.c_str(), copy.c_str());
+  }
+}
+BENCHMARK(BM_CopyBySize)->Arg(10000)->Arg(100000)->Repetitions(3)->ReportAggregatesOnly(true);
+
 bool registerGoals() {
   for (const char* what : {"Set", "Show"}) {
     const std::string name = std::string("BM_") + what + "BySize/";
@@ -144,6 +165,8 @@ bool registerGoals() {
     addGoal({"7. " + verb + ", 100,000 keys vs 10,000 keys", name + "100000:figure", name + "10000:figure", 12.0,
              "<= 12x"});
   }
+  addGoal({"7. (bound) the file's bytes read and written alone, 100,000 vs 10,000", "BM_CopyBySize/100000",
+           "BM_CopyBySize/10000", 0, "", true});
   return true;
 }
 const bool registered = registerGoals();

@@ -16,7 +16,7 @@ VLBannerCell::VLBannerCell(int, std::string reuseIdentifier, PSSpecifier* specif
   strip->setClipsToBounds(true);
 
   auto picture = std::make_unique<ImageView>(stripFrame);
-  picture->setImage(Image::fromFile(FileSystem::real(picturePath())));
+  picture->setImageFile(FileSystem::real(picturePath()));
   if (isPad) strip->layer().setCornerRadius(kTabletCornerRadius);
   picture->setAutoresizingMask(FlexibleWidth);
   picture->setContentMode(ContentMode::ScaleAspectFill);

@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Builds and runs every benchmark, then prints the table of goals: each figure,
-# its baseline from the same run, the ratio, the goal and whether it is met.
+# its baseline from the same run, the ratio, the goal and whether it is met
+# (or "reported", for figures shown but not judged). Among them, whole
+# processes of get, set and show beside GLib's gsettings (libglib2.0-bin, on
+# its memory backend), in turns, pair by pair.
 # Repetitions of all benchmarks are interleaved, so a figure and its baseline
 # meet the same moments of a shared machine. Extra arguments go to Google
 # Benchmark (e.g. --benchmark_filter=Map).

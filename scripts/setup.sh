@@ -6,7 +6,8 @@ cd "$(dirname "$0")/.."
 
 packages=(build-essential cmake ninja-build pkg-config libplist-dev libcli11-dev nlohmann-json3-dev
           libgtest-dev libgmock-dev libbenchmark-dev libcairo2-dev fonts-liberation fonts-dejavu-core clang
-          libclang-rt-14-dev locales libcpp-httplib-dev chromium libxml2-utils python3 dpkg-dev)
+          libclang-rt-14-dev locales libcpp-httplib-dev chromium libxml2-utils python3 dpkg-dev
+          libglib2.0-bin)
 # Node.js and npm drive the browser tests; Debian's packages only where none is on the machine
 # (a newer Node.js installed another way conflicts with Debian's npm).
 command -v node >/dev/null 2>&1 || packages+=(nodejs)

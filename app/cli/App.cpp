@@ -181,8 +181,8 @@ class Command {
 
   Status show() {
     VL_TRY(open());
-    warnOfUnreadableSettings();
     VL_TRY_ASSIGN(PSListController* page, catalog_->openPage(w_.page));
+    warnOfUnreadableSettings(catalog_->rows(*page));
     session_->settle(0);
     actions_->printPage(*page, w_.json);
     return {};
@@ -399,16 +399,18 @@ class Command {
   // A session opened to read a row's value: the row, after any warning that its file cannot be read.
   Result<PageRow> rowToRead() {
     VL_TRY(open());
-    warnOfUnreadableSettings();
-    return pageRow();
+    VL_TRY_ASSIGN(PageRow found, pageRow());
+    warnOfUnreadableSettings({found.row});
+    return found;
   }
 
   // The pane reads a settings file it cannot read as empty, as on the device;
   // a command that shows values says so, so defaults are not taken for stored ones.
-  // Before a page is opened: listing the rows opens pages of its own.
-  void warnOfUnreadableSettings() {
+  // The files of the rows it shows only: no other page is built for it.
+  void warnOfUnreadableSettings(const std::vector<RowFacts>& shown) {
     std::set<std::string> domains;
-    for (const RowFacts& row : catalog_->settingRows()) domains.insert(row.domain);
+    for (const RowFacts& row : shown)
+      if (row.holdsSetting()) domains.insert(row.domain);
     for (const std::string& domain : domains)
       if (auto read = StoredSettings::read(domain); !read.ok())
         err_ << "warning: " << printable(read.reason()) << "; rows show their defaults\n";

@@ -10,7 +10,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <optional>
+#include <sstream>
 #include <vector>
 
 #include "host/foundation/AtomicFile.h"
@@ -120,20 +122,90 @@ Status writeWhole(const Folder& folder, const std::string& name, std::string_vie
   return {};
 }
 
-// The build installed last, as the record in the root names it.
-std::optional<std::uint64_t> recordedBuild(const Folder& root) {
-  auto opened = root.openFile(DeviceRoot::kRecordName);
-  if (!opened.ok()) return std::nullopt;
-  const int fd = *opened;
-  char buf[64] = {};
-  ssize_t n = ::read(fd, buf, sizeof buf - 1);
-  ::close(fd);
-  if (n <= 0 || std::strncmp(buf, "build ", 6) != 0) return std::nullopt;
-  char* end = nullptr;
-  std::uint64_t build = std::strtoull(buf + 6, &end, 16);
-  if (end != buf + 22) return std::nullopt;
-  return build;
+using Identity = DeviceRoot::FileIdentity;
+
+Identity identityOf(const struct stat& st) {
+  auto ns = [](const struct timespec& t) { return std::int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec; };
+  return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+          static_cast<std::int64_t>(st.st_size), ns(st.st_mtim), ns(st.st_ctim)};
 }
+
+// A file's hash as last computed, and what the file was then.
+struct Known {
+  std::uint64_t hash = 0;
+  Identity identity;
+};
+
+// The record in the root: the build installed last ("build HASH", the first
+// line, as every version reads it), then the hash of each of the build's files
+// and of the installed module with what each file was when it was hashed, so
+// a start hashes only a file that changed since.
+struct Record {
+  std::optional<std::uint64_t> build;
+  std::map<std::string, Known> from;  // by the build's path
+  std::optional<Known> module;        // the installed module
+  std::string text;                   // as read
+
+  static constexpr std::size_t kLimit = 1 << 16;
+
+  static Record read(const Folder& root) {
+    Record r;
+    auto opened = root.openFile(DeviceRoot::kRecordName);
+    if (!opened.ok()) return r;
+    const int fd = *opened;
+    r.text.resize(kLimit);
+    std::size_t length = 0;
+    for (ssize_t n; length < kLimit && (n = ::read(fd, r.text.data() + length, kLimit - length)) != 0;) {
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) break;
+      length += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    r.text.resize(length);
+    std::istringstream lines(r.text);
+    std::string line;
+    while (std::getline(lines, line)) r.parse(line);
+    return r;
+  }
+
+  std::string write() const {
+    std::ostringstream out;
+    if (build) out << "build " << hex(*build) << '\n';
+    for (const auto& [path, known] : from) out << "from " << line(known) << ' ' << path << '\n';
+    if (module) out << "installed " << line(*module) << '\n';
+    return out.str();
+  }
+
+ private:
+  static std::string line(const Known& k) {
+    const Identity& i = k.identity;
+    return hex(k.hash) + ' ' + std::to_string(i.dev) + ' ' + std::to_string(i.ino) + ' ' + std::to_string(i.size) +
+           ' ' + std::to_string(i.mtime) + ' ' + std::to_string(i.ctime);
+  }
+
+  // A line not understood is dropped: the record only spares reading files.
+  void parse(const std::string& text) {
+    std::istringstream in(text);
+    std::string word, hash;
+    in >> word >> hash;
+    if (hash.size() != 16 || hash.find_first_not_of("0123456789abcdef") != std::string::npos) return;
+    const std::uint64_t value = std::strtoull(hash.c_str(), nullptr, 16);
+    if (word == "build" && !build) {
+      build = value;
+      return;
+    }
+    Known k{value, {}};
+    Identity& i = k.identity;
+    if (!(in >> i.dev >> i.ino >> i.size >> i.mtime >> i.ctime)) return;
+    if (word == "installed") {
+      module = k;
+    } else if (word == "from") {
+      std::string path;
+      std::getline(in >> std::ws, path);
+      if (!path.empty()) from[path] = k;
+    }
+  }
+};
 
 cairo_status_t appendPng(void* closure, const unsigned char* data, unsigned int length) {
   static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
@@ -207,6 +279,7 @@ struct Item {
   mode_t mode;
   std::uint64_t hash = 0;
   off_t size = 0;
+  Identity identity;  // of the build's file when hashed
   bool install = false;
   std::optional<AtomicFile> staged;  // written whole beside its place, not yet renamed
 };
@@ -308,17 +381,31 @@ class Preparation {
       if (name.front() != '.')
         items_.push_back({&buildBundle_, &bundle_, name, static_cast<mode_t>(name == kModuleName ? 0755 : 0644)});
     items_.push_back({&buildEntry_, &entries_, "VeluminePrefs.plist", 0644});
+    record_ = Record::read(root_);
     Hasher build;
     for (Item& item : items_) {
+      const std::string path = item.from->pathOf(item.name);
       VL_TRY_ASSIGN(const int fd, item.from->openFile(item.name));
-      auto hash = hashFile(fd, item.from->pathOf(item.name));
       struct stat st {};
-      const bool statted = ::fstat(fd, &st) == 0;
-      ::close(fd);
-      VL_TRY(hash);
-      if (!statted) return Failure{"cannot read " + item.from->pathOf(item.name) + ": " + reason(errno)};
-      item.hash = *hash;
+      if (::fstat(fd, &st) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return Failure{"cannot read " + path + ": " + reason(error)};
+      }
+      item.identity = identityOf(st);
       item.size = st.st_size;
+      auto known = record_.from.find(path);
+      if (known != record_.from.end() && known->second.identity == item.identity) {
+        item.hash = known->second.hash;
+      } else {
+        auto hash = hashFile(fd, path);
+        if (!hash.ok()) {
+          ::close(fd);
+          return hash.failure();
+        }
+        item.hash = *hash;
+      }
+      ::close(fd);
       build.add(reinterpret_cast<const unsigned char*>(item.name.c_str()), item.name.size() + 1);
       build.add(reinterpret_cast<const unsigned char*>(&item.hash), sizeof item.hash);
       if (item.name == kModuleName && item.from == &buildBundle_) out_.moduleHash = item.hash;
@@ -331,7 +418,7 @@ class Preparation {
   // reset; otherwise only what is missing. The module is this build's code,
   // never the user's: one that differs is replaced.
   Status chooseInstalls() {
-    recorded_ = recordedBuild(root_);
+    recorded_ = record_.build;
     const bool whole = request_.reset || recorded_ != buildHash_;
     for (Item& item : items_) {
       const bool module = item.name == kModuleName && item.to == &bundle_;
@@ -345,18 +432,40 @@ class Preparation {
                        ", not a regular file; remove it and run velumine-prefs init"};
       if (whole || (module && st.st_size != item.size)) {
         item.install = true;
+      } else if (module) {
+        // Hashed here, under the lock, only when it changed since it was last
+        // found whole; the loader then knows it by what it is.
+        VL_TRY_ASSIGN(const bool same, installedModuleIsBuilt(item, st));
+        if (!same && request_.listEdits) item.install = true;
       } else if (request_.listEdits) {
         VL_TRY_ASSIGN(const int fd, item.to->openFile(item.name));
         auto hash = hashFile(fd, item.to->pathOf(item.name));
         ::close(fd);
         VL_TRY(hash);
-        if (*hash != item.hash && module) item.install = true;
-        if (*hash != item.hash && !module)
+        if (*hash != item.hash)
           out_.kept.push_back("kept your changes to " + devicePath(root_, *item.to, item.name) +
                               " (init --reset installs it again)");
       }
     }
     return {};
+  }
+
+  // Whether the installed module holds the build's; one that does is told to the loader.
+  Result<bool> installedModuleIsBuilt(const Item& item, const struct stat& st) {
+    const Identity now = identityOf(st);
+    if (record_.module && record_.module->identity == now && record_.module->hash == item.hash) {
+      out_.module = now;
+      return true;
+    }
+    VL_TRY_ASSIGN(const int fd, item.to->openFile(item.name));
+    struct stat opened {};
+    const bool statted = ::fstat(fd, &opened) == 0;
+    auto hash = hashFile(fd, item.to->pathOf(item.name));
+    ::close(fd);
+    VL_TRY(hash);
+    if (!statted || *hash != item.hash) return false;
+    out_.module = identityOf(opened);
+    return true;
   }
 
   // Every file is staged before any is renamed, so a failure (a full disk,
@@ -377,14 +486,26 @@ class Preparation {
         if (!notFlushed) notFlushed = cannotWrite(placed.failure());
       }
       out_.changes.push_back("installed " + devicePath(root_, *item.to, item.name));
+      struct stat st {};
+      if (item.name == kModuleName && item.to == &bundle_ && item.to->stat(item.name, st))
+        out_.module = identityOf(st);
     }
     if (notFlushed) return *notFlushed;
     return {};
   }
 
   Status record() {
+    Record next;
+    next.build = buildHash_;
+    for (const Item& item : items_) next.from[item.from->pathOf(item.name)] = {item.hash, item.identity};
+    if (out_.module) next.module = Known{out_.moduleHash, *out_.module};
+    const std::string text = next.write();
+    if (text == record_.text) return {};
+    Status written = writeWhole(root_, DeviceRoot::kRecordName, text);
+    // With the same build recorded, only what spares the next start reading
+    // files changed: a root that cannot keep it costs that start the reading.
     if (recorded_ == buildHash_) return {};
-    return writeWhole(root_, DeviceRoot::kRecordName, "build " + hex(buildHash_) + "\n");
+    return written;
   }
 
   // A new root gets the demo themes; a themes folder its user removed stays
@@ -411,6 +532,7 @@ class Preparation {
   FileLock lock_;
   std::vector<Item> items_;
   std::uint64_t buildHash_ = 0;
+  Record record_;
   std::optional<std::uint64_t> recorded_;
 };
 
@@ -441,9 +563,11 @@ Status DeviceRoot::acceptableRoot(const std::string& root) {
   return {};
 }
 
-Status DeviceRoot::isInstalledModule(int fd, std::uint64_t hash, const std::string& path) {
+Status DeviceRoot::isInstalledModule(int fd, const Report& prepared, const std::string& path) {
+  struct stat st {};
+  if (prepared.module && ::fstat(fd, &st) == 0 && identityOf(st) == *prepared.module) return {};
   VL_TRY_ASSIGN(const std::uint64_t found, hashFile(fd, path));
-  if (found == hash) return {};
+  if (found == prepared.moduleHash) return {};
   return Failure{path + " is not the module this build installed: run velumine-prefs init to install it again"};
 }
 

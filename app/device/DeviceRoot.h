@@ -9,6 +9,7 @@
 // on one root install once and never see a file half-written.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,11 +35,20 @@ class DeviceRoot {
     // changed (init does; other commands only look for missing files).
     bool listEdits = false;
   };
+  // What tells a file's bytes unchanged without reading them: a file written
+  // again gets new modification and change times, a file put in its place
+  // another inode; the change time cannot be set back by hand.
+  struct FileIdentity {
+    std::uint64_t dev = 0, ino = 0;
+    std::int64_t size = 0, mtime = 0, ctime = 0;  // times in nanoseconds
+    bool operator==(const FileIdentity&) const = default;
+  };
   // What preparing did, for `init` to say.
   struct Report {
     std::vector<std::string> changes;  // "created ...", "installed ...", one a change
     std::vector<std::string> kept;     // device paths of installed files the user changed
     std::uint64_t moduleHash = 0;      // the content the installed module must have
+    std::optional<FileIdentity> module;  // the installed module, when found to hold it
   };
 
   // Fails, naming the path and the reason, when the root cannot be used:
@@ -50,8 +60,9 @@ class DeviceRoot {
 
   // Whether `root` may be a device root: neither empty nor the machine's own root.
   static Status acceptableRoot(const std::string& root);
-  // Whether the open file `fd` holds the module `prepare` reported.
-  static Status isInstalledModule(int fd, std::uint64_t hash, const std::string& path);
+  // Whether the open file `fd` holds the module `prepare` reported: the file
+  // it found whole, unchanged since, or one with the same bytes.
+  static Status isInstalledModule(int fd, const Report& prepared, const std::string& path);
 
   static constexpr const char* kThemesFolder = "/Library/Application Support/Velumine/Themes";
   // In the root: the lock preparation holds, and the record of what was installed.

@@ -257,17 +257,16 @@ Value RowCatalog::value(PSListController& page, const RowFacts& row) {
 }
 
 std::vector<RowFacts> RowCatalog::settingRows() {
+  // One walk: each page is built once, its rows taken as it is shown.
   std::vector<RowFacts> all;
-  std::vector<std::string> names = pageNames();
-  for (const std::string& name : names) {
-    PSListController* page = session_.openPage(name);
-    if (!page) continue;
-    for (RowFacts& r : rows(*page)) {
-      // The next page opened closes this one: its rows are not to be reached any more.
+  session_.walkPages([&](PSListController& page) {
+    for (RowFacts& r : rows(page)) {
+      // The walk closes the page: its rows are not to be reached any more.
       r.row = nullptr;
       if (r.holdsSetting()) all.push_back(std::move(r));
     }
-  }
+    return false;
+  });
   return all;
 }
 

@@ -32,7 +32,7 @@ Result<BundleLoader::Loaded> installAndLoadPane(const std::string& root) {
     return Failure{"no entry list for the pane in " + FileSystem::real(BundleLoader::kEntriesFolder) +
                    " (velumine-prefs init --reset installs it again)"};
   return BundleLoader::load(*mine, [&](int fd, const std::string& path) {
-    return DeviceRoot::isInstalledModule(fd, prepared.moduleHash, path);
+    return DeviceRoot::isInstalledModule(fd, prepared, path);
   });
 }
 
@@ -135,7 +135,33 @@ PSListController* Session::walkPages(const std::function<bool(PSListController&)
 }
 
 PSListController* Session::openPage(const std::string& name) {
-  return walkPages([&](PSListController& page) { return matches(page, name); });
+  PSListController& root = openRoot();
+  if (matches(root, name)) return &root;
+  // The walk's order and its one visit a page class, but pages off the way
+  // are only made to tell their names and links, never shown; the pages on
+  // the way are then shown as a user taps through them.
+  std::set<std::string> seen{std::string(root.className())};
+  std::vector<std::unique_ptr<PSListController>> way;
+  std::function<bool(PSListController&, int)> find = [&](PSListController& page, int depth) {
+    std::vector<PSSpecifier*> links;
+    for (auto& row : page.specifiers())
+      if (row->cellType() == PSCellType::Link && !row->detailControllerClass().empty()) links.push_back(row.get());
+    for (PSSpecifier* row : links) {
+      if (!seen.insert(row->detailControllerClass()).second) continue;
+      std::unique_ptr<PSListController> next = page.makeDetailForSpecifier(*row);
+      if (!next) continue;
+      PSListController& made = *next;
+      way.push_back(std::move(next));
+      if (matches(made, name)) return true;
+      if (depth + 1 < kMaxLinkDepth && find(made, depth + 1)) return true;
+      way.pop_back();
+    }
+    return false;
+  };
+  if (!find(root, 0)) return nullptr;
+  PSListController* page = &root;
+  for (std::unique_ptr<PSListController>& next : way) page = page->pushDetail(std::move(next));
+  return page;
 }
 
 std::vector<std::string> Session::pageNames() {

@@ -160,17 +160,27 @@ void PSListController::setValueForSpecifier(const Value& value, PSSpecifier& row
 }
 
 PSListController* PSListController::openDetailForSpecifier(PSSpecifier& row) {
-  NavigationController* navigation = navigationController();
+  if (!navigationController()) return nullptr;
+  return pushDetail(makeDetailForSpecifier(row));
+}
+
+std::unique_ptr<PSListController> PSListController::makeDetailForSpecifier(PSSpecifier& row) {
   std::string cls = row.detailControllerClass();
   if (row.cellType() == PSCellType::LinkList && cls.empty()) cls = "PSListItemsController";
-  if (!navigation || cls.empty()) return nullptr;
+  if (cls.empty()) return nullptr;
   auto next = ClassRegistry::shared().makePage(cls);
   if (!next) return nullptr;
   next->setSpecifier(row.clone());
   next->setParentController(this);
   if (!row.name().empty()) next->setTitle(row.name());
-  PSListController* raw = next.get();
-  navigation->pushViewController(std::move(next), true);
+  return next;
+}
+
+PSListController* PSListController::pushDetail(std::unique_ptr<PSListController> detail) {
+  NavigationController* navigation = navigationController();
+  if (!navigation || !detail) return nullptr;
+  PSListController* raw = detail.get();
+  navigation->pushViewController(std::move(detail), true);
   return raw;
 }
 

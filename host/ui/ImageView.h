@@ -1,6 +1,8 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <utility>
 
 #include "host/ui/Image.h"
 #include "host/ui/View.h"
@@ -14,13 +16,26 @@ class ImageView : public View {
  public:
   explicit ImageView(Rect frame = {}) : View(frame) {}
   std::string_view className() const override { return "ImageView"; }
-  const std::shared_ptr<const Image>& image() const { return image_; }
-  void setImage(std::shared_ptr<const Image> image) { image_ = std::move(image); }
+  const std::shared_ptr<const Image>& image() const {
+    if (!file_.empty()) image_ = Image::fromFile(std::exchange(file_, {}));
+    return image_;
+  }
+  void setImage(std::shared_ptr<const Image> image) {
+    image_ = std::move(image);
+    file_.clear();
+  }
+  // The PNG file at that real path, read when the image is first asked for
+  // (to be drawn): a page built and never drawn does not decode it.
+  void setImageFile(std::string path) {
+    image_.reset();
+    file_ = std::move(path);
+  }
   ContentMode contentMode() const { return mode_; }
   void setContentMode(ContentMode m) { mode_ = m; }
 
  private:
-  std::shared_ptr<const Image> image_;
+  mutable std::shared_ptr<const Image> image_;
+  mutable std::string file_;
   ContentMode mode_ = ContentMode::ScaleToFill;
 };
 

@@ -137,6 +137,39 @@ TEST_F(DeviceRootApp, InitSaysWhatItChanged) {
                            "\n  installed /Library/PreferenceBundles/VeluminePrefs.bundle/VeluminePrefs\n");
 }
 
+// The record knows the installed module by what it is (inode, size, times)
+// and hashes it only when that changed: a module changed in place, its size
+// kept, is still told apart and refused, and init puts it back. A record as
+// earlier versions wrote it (the build alone) is read and completed.
+TEST_F(DeviceRootApp, AModuleChangedInPlaceIsToldApartFromTheOneRecorded) {
+  const std::string module = "Library/PreferenceBundles/VeluminePrefs.bundle/VeluminePrefs";
+  const std::string record = ".velumine-prefs.installed";
+  ASSERT_EQ(vp({"init"}).status, 0);
+  const std::string full = read(record);
+  write(record, full.substr(0, full.find('\n') + 1));
+  test::ProgramResult first = vp({"get", "VeluminePrefs", "LSEnabled"});
+  ASSERT_EQ(first.status, 0) << first.err;
+  EXPECT_THAT(read(record), HasSubstr("\ninstalled "));
+
+  std::string bytes = read(module);
+  const std::size_t at = bytes.size() / 2;
+  bytes[at] = static_cast<char>(bytes[at] ^ 0x5a);
+  {
+    std::fstream f(file(module), std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(static_cast<std::streamoff>(at));
+    f.put(bytes[at]);
+  }
+  test::ProgramResult changed = vp({"get", "VeluminePrefs", "LSEnabled"});
+  EXPECT_EQ(changed.status, 1);
+  EXPECT_THAT(changed.err, HasSubstr("is not the module this build installed"));
+  test::ProgramResult init = vp({"init"});
+  ASSERT_EQ(init.status, 0) << init.err;
+  EXPECT_THAT(init.out, HasSubstr("installed /" + module));
+  test::ProgramResult again = vp({"get", "VeluminePrefs", "LSEnabled"});
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(again.out, "on\n");
+}
+
 // A new build replaces what the last one installed, the user's edits with it.
 TEST_F(DeviceRootApp, ANewBuildIsInstalledOverEdits) {
   test::CopiedBuild build;

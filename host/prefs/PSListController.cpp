@@ -159,7 +159,7 @@ void PSListController::setValueForSpecifier(const Value& value, PSSpecifier& row
   target.setPreferenceValue(value, row);
 }
 
-PSListController* PSListController::openDetailForSpecifier(PSSpecifier& row) {
+PSListController* PSListController::openDetailForSpecifier(PSSpecifier& row, bool animated) {
   NavigationController* navigation = navigationController();
   std::string cls = row.detailControllerClass();
   if (row.cellType() == PSCellType::LinkList && cls.empty()) cls = "PSListItemsController";
@@ -170,7 +170,7 @@ PSListController* PSListController::openDetailForSpecifier(PSSpecifier& row) {
   next->setParentController(this);
   if (!row.name().empty()) next->setTitle(row.name());
   PSListController* raw = next.get();
-  navigation->pushViewController(std::move(next), true);
+  navigation->pushViewController(std::move(next), animated);
   return raw;
 }
 

@@ -47,6 +47,8 @@ constexpr std::int64_t kFollowEveryMicros = 33'000;
 constexpr std::int64_t kIdleLookMicros = 1'000'000;
 // The pane's files in the device root are looked at this often, for a pane author's edits.
 constexpr std::int64_t kRootLookMicros = 500'000;
+// How an entry list is named where it could share a resource list's name ("VeluminePrefs.plist").
+constexpr std::string_view kEntryList = "the entry list ";
 
 SimulatorReply refused(int status, std::string message) { return {status, std::move(message)}; }
 
@@ -457,6 +459,8 @@ Status Simulator::carryOn(std::string_view bytes) {
 void Simulator::lookAtRoot() {
   if (!rootWatch_) return;
   RootWatch::Changes seen = rootWatch_->look();
+  // Changes held back for a broken list are tried again only with news: a fixed list is news.
+  const bool news = seen.any() || heldForTouch_;
   const auto add = [](std::vector<std::string>& to, std::vector<std::string>& from) {
     for (std::string& name : from)
       if (std::find(to.begin(), to.end(), name) == to.end()) to.push_back(std::move(name));
@@ -465,9 +469,10 @@ void Simulator::lookAtRoot() {
   add(unreloaded_.pictures, seen.pictures);
   add(unreloaded_.entries, seen.entries);
   unreloaded_.themes = unreloaded_.themes || seen.themes;
+  if (!news || !unreloaded_.any()) return;
   // A page opened again under a dialog or a finger would leave them acting on a page that has gone.
-  if (!unreloaded_.any() || fingerDown_ || Application::shared().frontmostAlert() || topPresented()) return;
-  reloadChanged(std::exchange(unreloaded_, {}));
+  heldForTouch_ = fingerDown_ || Application::shared().frontmostAlert() || topPresented();
+  if (!heldForTouch_) reloadChanged(std::exchange(unreloaded_, {}));
 }
 
 void Simulator::reloadChanged(RootWatch::Changes changes) {
@@ -483,14 +488,12 @@ void Simulator::reloadChanged(RootWatch::Changes changes) {
   std::optional<std::size_t> from;
   const auto reloadFrom = [&](std::size_t depth) { from = std::min(from.value_or(depth), depth); };
   std::vector<std::string> reloaded;
-  std::optional<std::size_t> keep;  // the lowest page showing a list that does not read: it stays
 
   for (const std::string& name : changes.lists) {
     const std::optional<std::size_t> depth = depthOf(plistStem(name));
     Result<Dictionary> list = PlistFile::read(session_->bundle().bundlePath + "/" + name);
     if (!list.ok()) {
       reloadErrors_[name] = list.reason();
-      if (depth) keep = std::min(keep.value_or(*depth), *depth);
       continue;
     }
     // A page opened while its list did not read shows no list: from the first page, then.
@@ -501,19 +504,19 @@ void Simulator::reloadChanged(RootWatch::Changes changes) {
     }
   }
   for (const std::string& name : changes.entries) {
-    // Only the pane's own entry list matters here; others name other bundles.
-    const std::string own = session_->bundle().entry.file;
-    if (own.substr(own.rfind('/') + 1) != name && !reloadErrors_.count(name)) continue;
+    // Only the pane's own entry list matters here; others name other bundles. It may share a resource list's name.
+    const std::string own = session_->bundle().entry.file, said = std::string(kEntryList) + name;
+    if (own.substr(own.rfind('/') + 1) != name && !reloadErrors_.count(said)) continue;
     Result<Dictionary> entry = PlistFile::read(FileSystem::real(BundleLoader::kEntriesFolder) + "/" + name);
     Status reread = entry.ok() ? session_->reloadEntry() : Status(entry.failure());
     if (!reread.ok()) {
-      reloadErrors_[name] = reread.reason();
-      keep = 0;
+      // The first page opens with the entry as it was.
+      reloadErrors_[said] = reread.reason();
       continue;
     }
-    reloadErrors_.erase(name);
+    reloadErrors_.erase(said);
     reloadFrom(0);
-    reloaded.push_back(name);
+    reloaded.push_back(said);
   }
   // Pictures and themes are read as pages are made; the first page shows most of them.
   for (const std::string& name : changes.pictures) {
@@ -524,10 +527,17 @@ void Simulator::reloadChanged(RootWatch::Changes changes) {
     reloadFrom(0);
     reloaded.push_back("the themes");
   }
-  // Reopening below a page whose list does not read would lose it: that waits until the list reads again.
+  // The lowest page showing a list that does not read (now or since an earlier look) stays as it is:
+  // reopening below it would lose it, so that waits until the list reads again.
+  std::optional<std::size_t> keep;
+  for (const auto& [name, why] : reloadErrors_)
+    if (!name.starts_with(kEntryList))
+      if (const std::optional<std::size_t> depth = depthOf(plistStem(name)))
+        keep = std::min(keep.value_or(*depth), *depth);
   if (from && keep && *from <= *keep) {
     unreloaded_ = std::move(changes);
     std::erase_if(unreloaded_.lists, [&](const std::string& n) { return reloadErrors_.count(n) > 0; });
+    std::erase_if(unreloaded_.entries, [&](const std::string& n) { return reloadErrors_.count(std::string(kEntryList) + n) > 0; });
     changed();
     return;
   }

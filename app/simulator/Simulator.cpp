@@ -261,7 +261,7 @@ SimulatorReply Simulator::typeText(const std::string& text) {
     return refused(409, "the field refused \"" + text + "\"");
   }
   // Keys typed one after another make one line, as a word typed does.
-  if (!typed_.empty() && !activity_.empty()) activity_.pop_front();
+  if (!typed_.empty() && !activity_.empty() && activity_.front().starts_with("Typed " + typed_ + ": ")) activity_.pop_front();
   typed_ += text;
   noteActivity("Typed " + typed_ + ": \"" + field->text() + "\"");
   return {};
@@ -459,8 +459,8 @@ Status Simulator::carryOn(std::string_view bytes) {
 void Simulator::lookAtRoot() {
   if (!rootWatch_) return;
   RootWatch::Changes seen = rootWatch_->look();
-  // Changes held back for a broken list are tried again only with news: a fixed list is news.
-  const bool news = seen.any() || heldForTouch_;
+  // Changes held back are tried again: the touch may be over, the page a broken list keeps may have been left.
+  const bool news = seen.any() || heldForTouch_ || heldForList_;
   const auto add = [](std::vector<std::string>& to, std::vector<std::string>& from) {
     for (std::string& name : from)
       if (std::find(to.begin(), to.end(), name) == to.end()) to.push_back(std::move(name));
@@ -476,6 +476,8 @@ void Simulator::lookAtRoot() {
 }
 
 void Simulator::reloadChanged(RootWatch::Changes changes) {
+  const std::map<std::string, std::string> errorsBefore = reloadErrors_;
+  heldForList_ = false;
   NavigationController& navigation = session_->navigation();
   const auto& stack = navigation.viewControllers();
   // Where on the stack a page shows the list, lowest first.
@@ -538,11 +540,10 @@ void Simulator::reloadChanged(RootWatch::Changes changes) {
     unreloaded_ = std::move(changes);
     std::erase_if(unreloaded_.lists, [&](const std::string& n) { return reloadErrors_.count(n) > 0; });
     std::erase_if(unreloaded_.entries, [&](const std::string& n) { return reloadErrors_.count(std::string(kEntryList) + n) > 0; });
-    changed();
-    return;
+    heldForList_ = true;
   }
-  if (!from) {
-    changed();
+  if (!from || heldForList_) {
+    if (reloadErrors_ != errorsBefore) changed();  // the banner says so
     return;
   }
   const std::string topBefore = session_->top() ? session_->top()->title() : std::string();

@@ -126,7 +126,7 @@ class Simulator final : public SimulatorBackend {
   std::int64_t rootLookedAt_ = 0;
   // Changes seen but not yet reloaded: a dialog or a finger is on the page, or a list they need does not read.
   RootWatch::Changes unreloaded_;
-  bool heldForTouch_ = false;
+  bool heldForTouch_ = false, heldForList_ = false;
   // Files that do not read as the pane needs them, by name -> why; shown in the banner until they do.
   std::map<std::string, std::string> reloadErrors_;
 };

@@ -244,7 +244,8 @@ test("on the tablet held sideways in a 1400 x 950 window every panel shows besid
     await openedPage("LockOtherPrefs");
     assert.deepEqual(await panelBoxes(), before);
   } finally {
-    await page.click("#rotate");
+    // Held upright again, whatever step this stopped at: the tests after it start so.
+    if ((await settled()).orientation === "landscape") await page.click("#rotate");
     await until((st) => st.orientation === "portrait", "the tablet turns back");
     await page.setViewportSize({ width: 1500, height: 1150 });
   }

@@ -206,19 +206,29 @@ async function panelBoxes() {
   })));
 }
 
+// Turns the device by its Rotate button, once the page knows how it is held (the button turns it the other way).
+async function turnTo(orientation) {
+  const now = (await settled()).orientation;
+  if (now === orientation) return;
+  await page.locator(`#rotate[aria-label="Rotate to ${orientation}"]`).waitFor();
+  await page.click("#rotate");
+  await until((st) => st.orientation === orientation, "the device turns to " + orientation);
+  await settled();  // and the page shows it so
+}
+
 test("on the tablet held sideways in a 1400 x 950 window every panel shows beside the screen, and stays put", async () => {
   await home();
   await page.setViewportSize({ width: 1400, height: 950 });
   try {
-    if ((await state()).orientation !== "landscape") await page.click("#rotate");
-    await until((st) => st.orientation === "landscape", "the tablet turns");
-    // More than nine lines in "What happened", and a page with long rows.
-    for (let i = 0; i < 10; i++) {
-      await page.click("#rotate");
-      await settled();
+    // More than nine lines in "What happened".
+    for (let i = 0; i < 5; i++) {
+      await turnTo("landscape");
+      await turnTo("portrait");
     }
-    await until((st) => st.activity.length >= 10 && st.orientation === "landscape", "ten lines of history");
-    await page.waitForFunction(() => document.querySelectorAll("#activity li").length >= 10);
+    await turnTo("landscape");
+    await until((st) => st.activity.length >= 10, "ten lines of history");
+    await page.waitForFunction(() => document.querySelectorAll("#activity li").length >= 10 &&
+                                     document.querySelector("#screen").getBoundingClientRect().width > 1000);
     const before = await panelBoxes();
     const screen = before.screen;
     for (const [name, box] of Object.entries(before)) {
@@ -240,13 +250,13 @@ test("on the tablet held sideways in a 1400 x 950 window every panel shows besid
     });
     assert.ok(room.marker <= room.padding, JSON.stringify(room));
     // Wider content (the lock screen page's long labels) moves no column.
+    await settled();
     await tapRow("lockOther");
     await openedPage("LockOtherPrefs");
     assert.deepEqual(await panelBoxes(), before);
   } finally {
     // Held upright again, whatever step this stopped at: the tests after it start so.
-    if ((await settled()).orientation === "landscape") await page.click("#rotate");
-    await until((st) => st.orientation === "portrait", "the tablet turns back");
+    await turnTo("portrait");
     await page.setViewportSize({ width: 1500, height: 1150 });
   }
 });

@@ -276,12 +276,14 @@ test("a resource list edited while serving shows its new row without a restart, 
     assert.equal(s.page, "OffsetPrefs", "the navigation stays on the page");
     assert.ok(s.activity.includes("Reloaded OffsetPrefs.plist"), s.activity.join("; "));
     // One that no longer parses: its error in the banner, and the last good page stays.
+    const screen = await page.locator("#screen").boundingBox();
     writeFileSync(list, original.replace("<array>", "<array>" + added).slice(0, 400));
     await page.waitForFunction(() => /cannot reload OffsetPrefs\.plist/.test(document.querySelector("#banner").textContent) &&
                                      !document.querySelector("#banner").hidden, null, { timeout: 5000 });
     s = await settled();
     assert.ok(s.rows.some((r) => r.id === "addedWhileServing") && s.rows.some((r) => r.id === "LSCustomOffsets"),
               "the last good page stays");
+    assert.deepEqual(await page.locator("#screen").boundingBox(), screen, "the banner moves no part of the screen");
   } finally {
     writeFileSync(list, original);
   }

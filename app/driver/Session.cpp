@@ -18,20 +18,22 @@ namespace vl::app {
 
 namespace {
 
+// The pane's own entry list, among those the settings app finds.
+Result<BundleLoader::Entry> paneEntry() {
+  for (BundleLoader::Entry& e : BundleLoader::entries())
+    if (e.bundle == "VeluminePrefs") return std::move(e);
+  return Failure{"no entry list for the pane in " + FileSystem::real(BundleLoader::kEntriesFolder) +
+                 " (velumine-prefs init --reset installs it again)"};
+}
+
 // Installs the pane's bundle in the device root and loads it, as the settings
 // app finds it: through the pane's entry list.
 // The module loaded is the file checked against what preparing installed.
 Result<BundleLoader::Loaded> installAndLoadPane(const std::string& root) {
   DeviceRoot::Report prepared;
   VL_TRY(asFailure(DeviceRoot::prepare(root, {}, &prepared)));
-  std::vector<BundleLoader::Entry> entries = BundleLoader::entries();
-  const BundleLoader::Entry* mine = nullptr;
-  for (const auto& e : entries)
-    if (e.bundle == "VeluminePrefs") mine = &e;
-  if (!mine)
-    return Failure{"no entry list for the pane in " + FileSystem::real(BundleLoader::kEntriesFolder) +
-                   " (velumine-prefs init --reset installs it again)"};
-  return BundleLoader::load(*mine, [&](int fd, const std::string& path) {
+  VL_TRY_ASSIGN(const BundleLoader::Entry mine, paneEntry());
+  return BundleLoader::load(mine, [&](int fd, const std::string& path) {
     return DeviceRoot::isInstalledModule(fd, prepared, path);
   });
 }
@@ -92,6 +94,16 @@ PSListController& Session::openRoot() {
   raw->setTitle(bundle_->entry.label);
   navigation_->pushViewController(std::move(page), false);
   return *raw;
+}
+
+Status Session::reloadEntry() {
+  VL_TRY_ASSIGN(const BundleLoader::Entry entry, paneEntry());
+  // The module loaded at open stays: one another entry names is not loaded while serving.
+  VL_TRY_ASSIGN(BundleLoader::Loaded loaded, BundleLoader::load(entry, [](int, const std::string& path) -> Status {
+                  return Failure{path + " is not the module loaded: start again to load it"};
+                }));
+  bundle_ = std::move(loaded);
+  return {};
 }
 
 std::string Session::listNameOf(PSListController& page) {

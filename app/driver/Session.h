@@ -43,6 +43,10 @@ class Session {
 
   // Opens the pane's first page (emptying the stack first).
   PSListController& openRoot();
+  // Reads the pane's entry list again, as the next open would: its label and
+  // first page. The module stays the one loaded; a failure (no entry for the
+  // pane, a page class it lacks) leaves the entry as it was.
+  Status reloadEntry();
   // Opens the page whose class or resource list is `name`, by following link
   // rows from the first page. None when no page of that name is reachable.
   PSListController* openPage(const std::string& name);

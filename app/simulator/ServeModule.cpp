@@ -5,6 +5,8 @@
 #include "app/simulator/SimulatorServer.h"
 
 #include <httplib.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -32,6 +34,9 @@ namespace vl::app {
 namespace {
 
 constexpr const char* kTokenVariable = "VL_SIMULATOR_TOKEN";
+// Names the descriptor of what the session carries over to the program started on another device.
+constexpr const char* kCarriedVariable = "VL_SIMULATOR_CARRIED";
+constexpr std::size_t kMaxCarried = 256 * 1024 * 1024;
 constexpr std::size_t kMaxBody = 4096;
 // Connections served at once, each on a thread of its own: a few slow or idle
 // clients hold a few threads, never the one a real request needs.
@@ -255,10 +260,53 @@ void serveUntilStopped(httplib::Server& server, SimulatorGate& gate, Simulator& 
   std::signal(SIGTERM, SIG_DFL);
 }
 
+// Hands `bytes` to the program about to start: in a file held in memory only,
+// whose descriptor it inherits, since an environment variable holds little.
+Status handOn(const std::string& bytes) {
+  const int fd = memfd_create("velumine-simulator-carried", 0);
+  if (fd < 0) return Failure{std::string("memfd_create: ") + std::strerror(errno)};
+  for (std::size_t done = 0; done < bytes.size();) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      const int why = errno;
+      ::close(fd);
+      return Failure{std::string("write: ") + std::strerror(why)};
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  ::lseek(fd, 0, SEEK_SET);
+  setenv(kCarriedVariable, std::to_string(fd).c_str(), 1);
+  return {};
+}
+
+// What the program before this one handed on, if it did.
+Result<std::optional<std::string>> takeCarried() {
+  const char* named = std::getenv(kCarriedVariable);
+  if (!named) return std::optional<std::string>();
+  const std::string text = named;
+  unsetenv(kCarriedVariable);
+  char* end = nullptr;
+  const long fd = std::strtol(text.c_str(), &end, 10);
+  struct stat st {};
+  if (text.empty() || *end || fd < 3 || fd > 1'000'000 || ::fstat(static_cast<int>(fd), &st) != 0 || !S_ISREG(st.st_mode))
+    return Failure{kCarriedVariable + std::string(" names no file this program was handed: ") + text};
+  std::string bytes;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(static_cast<int>(fd), buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0 || bytes.size() + static_cast<std::size_t>(n) > kMaxCarried) break;
+    bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(static_cast<int>(fd));
+  return std::optional<std::string>(std::move(bytes));
+}
+
 // Starts this program again on `device`, on the same port and with the same
 // token; returns only if that failed.
 Status restart(const SimulatorServer::Options& options, int port, const std::string& device,
-               const std::string& token) {
+               const std::string& token, const std::string& carried, std::ostream& out) {
   std::vector<std::string> args{"velumine-prefs"};
   args.insert(args.end(), options.relaunchArgs.begin(), options.relaunchArgs.end());
   // The device restarts held as the user last turned it.
@@ -270,6 +318,8 @@ Status restart(const SimulatorServer::Options& options, int port, const std::str
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   setenv(kTokenVariable, token.c_str(), 1);
+  if (Status handed = handOn(carried); !handed.ok())
+    out << "The history and the marks of changed settings start again: " << handed.reason() << std::endl;
   execv("/proc/self/exe", argv.data());
   return Failure{std::string("could not restart the simulator: ") + std::strerror(errno)};
 }
@@ -277,6 +327,11 @@ Status restart(const SimulatorServer::Options& options, int port, const std::str
 Status serve(const SimulatorServer::Options& options, std::ostream& out) {
   Simulator simulator(options.session, options.device);
   VL_TRY(asFailure(simulator.start()));
+  // A device switch started this program: the page's history goes on.
+  Result<std::optional<std::string>> carried = takeCarried();
+  Status carriedOn = carried.ok() ? (*carried ? simulator.carryOn(**carried) : Status()) : Status(carried.failure());
+  if (!carriedOn.ok())
+    out << "The history of the previous device is not shown: " << carriedOn.reason() << std::endl;
   httplib::Server server;
   VL_TRY_ASSIGN(const int port, bindPort(server, options));
   SimulatorGate gate(gateOptions(options, port), simulator,
@@ -294,7 +349,7 @@ Status serve(const SimulatorServer::Options& options, std::ostream& out) {
   }
   const std::string device = *simulator.requestedDevice();
   out << "Restarting the simulator on the " << device << std::endl;
-  return restart(options, port, device, gate.token());
+  return restart(options, port, device, gate.token(), simulator.carried(), out);
 }
 
 }  // namespace

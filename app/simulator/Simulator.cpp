@@ -6,15 +6,19 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <sstream>
 
 #include "app/driver/ExitCodes.h"
 #include "app/driver/RowReport.h"
 #include "app/driver/SettingsChanges.h"
 #include "app/driver/SettingsFiles.h"
 #include "app/driver/StoredSettings.h"
+#include "app/device/DeviceRoot.h"
 #include "app/simulator/FrameDiff.h"
+#include "app/simulator/PageReload.h"
 #include "host/foundation/Clock.h"
 #include "host/foundation/FileSystem.h"
+#include "host/foundation/PlistCodec.h"
 #include "host/foundation/PlistFile.h"
 #include "host/foundation/PlistName.h"
 #include "host/foundation/RunLoop.h"
@@ -41,6 +45,10 @@ constexpr std::size_t kMaxNotes = 200, kMaxActivity = 50;
 constexpr std::int64_t kFollowEveryMicros = 33'000;
 // Otherwise now and then: the settings file may change with no notification (an editor, a copy).
 constexpr std::int64_t kIdleLookMicros = 1'000'000;
+// The pane's files in the device root are looked at this often, for a pane author's edits.
+constexpr std::int64_t kRootLookMicros = 500'000;
+// How an entry list is named where it could share a resource list's name ("VeluminePrefs.plist").
+constexpr std::string_view kEntryList = "the entry list ";
 
 SimulatorReply refused(int status, std::string message) { return {status, std::move(message)}; }
 
@@ -70,6 +78,9 @@ Simulator::~Simulator() {
 Status Simulator::start() {
   VL_TRY_ASSIGN(session_, asFailure(Session::open(options_)));
   session_->openRoot();
+  rootWatch_.emplace(session_->bundle().bundlePath, FileSystem::real(BundleLoader::kEntriesFolder),
+                     FileSystem::real(DeviceRoot::kThemesFolder));
+  rootLookedAt_ = RunLoop::main().now();
   baseline_ = readSettingsFiles();
   lastPosted_ = baseline_;
   observer_ = NotifyCenter::darwin().addObserver("", [this](const std::string& name) { note(name); });
@@ -94,6 +105,10 @@ void Simulator::changed() {
 void Simulator::tick() {
   collectSaveFailures();  // delayed work saves too
   const std::int64_t now = RunLoop::main().now();
+  if (now - rootLookedAt_ >= kRootLookMicros) {
+    rootLookedAt_ = now;
+    lookAtRoot();
+  }
   const bool busy = RunLoop::main().pendingCount() > 0 || now < busyUntil_ || describeSoon_;
   if (now - publishedAt_ >= (busy ? kFollowEveryMicros : kIdleLookMicros)) publish();
 }
@@ -161,6 +176,7 @@ SimulatorReply Simulator::apply(const SimulatorEvent& event) {
     saveError_.clear();
     setAside_.clear();
   }
+  if (event.kind != SimulatorEvent::Kind::Text) typed_.clear();
   switch (event.kind) {
     case SimulatorEvent::Kind::Down: down(event.point); break;
     case SimulatorEvent::Kind::Move: finger_.touchMove(event.point); break;
@@ -169,7 +185,11 @@ SimulatorReply Simulator::apply(const SimulatorEvent& event) {
     case SimulatorEvent::Kind::Scroll: finger_.scrollOnScreen(event.point, event.dy); break;
     case SimulatorEvent::Kind::Text: reply = typeText(event.text); break;
     case SimulatorEvent::Kind::Key: reply = key(event.text); break;
-    case SimulatorEvent::Kind::Back: reply = back(); break;
+    case SimulatorEvent::Kind::Back:
+      // The page's Back button, Escape and Alt+Left all go back: which one is said.
+      noteActivity(event.text.empty() ? "Pressed Back" : "Pressed " + event.text);
+      reply = back();
+      break;
     case SimulatorEvent::Kind::Button: reply = pressDialogButton(event.index); break;
     case SimulatorEvent::Kind::Device:
       if (std::find(std::begin(kDevices), std::end(kDevices), event.text) == std::end(kDevices))
@@ -203,7 +223,11 @@ void Simulator::down(Point p) {
 void Simulator::turn(Orientation orientation) {
   // A finger cannot stay down through a turn: what it touched moves under it.
   cancelTouch();
-  activity_.push_front(session_->setOrientation(orientation));
+  noteActivity(session_->setOrientation(orientation));
+}
+
+void Simulator::noteActivity(std::string note) {
+  activity_.push_front(std::move(note));
   while (activity_.size() > kMaxActivity) activity_.pop_back();
 }
 
@@ -231,7 +255,15 @@ SimulatorReply Simulator::typeText(const std::string& text) {
   AlertView* dialog = Application::shared().frontmostAlert();
   TextField* field = dialog ? dialog->textFieldAtIndex(0) : nullptr;
   if (!field) return refused(409, "no dialog with a text field is shown");
-  if (!field->typeText(text)) return refused(409, "the field refused \"" + text + "\"");
+  if (!field->typeText(text)) {
+    typed_.clear();
+    noteActivity("Typed " + text + ": refused");
+    return refused(409, "the field refused \"" + text + "\"");
+  }
+  // Keys typed one after another make one line, as a word typed does.
+  if (!typed_.empty() && !activity_.empty() && activity_.front().starts_with("Typed " + typed_ + ": ")) activity_.pop_front();
+  typed_ += text;
+  noteActivity("Typed " + typed_ + ": \"" + field->text() + "\"");
   return {};
 }
 
@@ -239,9 +271,11 @@ SimulatorReply Simulator::key(const std::string& name) {
   AlertView* dialog = Application::shared().frontmostAlert();
   if (!dialog) return refused(409, "no dialog is shown");
   if (name == "Backspace") {
-    if (TextField* field = dialog->textFieldAtIndex(0)) field->deleteBackward();
+    TextField* field = dialog->textFieldAtIndex(0);
+    noteActivity(field && field->deleteBackward() ? "Deleted: \"" + field->text() + "\"" : "Deleted nothing");
     return {};
   }
+  noteActivity("Pressed " + name);
   long count = static_cast<long>(dialog->buttonTitles().size());
   if (name == "Escape") return dialog->cancelButtonIndex() >= 0 ? pressDialogButton(dialog->cancelButtonIndex()) : SimulatorReply{};
   // Enter: the first button that is not the cancel button.
@@ -356,10 +390,169 @@ nlohmann::json Simulator::describeState() {
     }
   }
   j["saveError"] = saveError_;
+  // Pane files a reload could not take: the pages stay as they were.
+  j["reloadErrors"] = json::array();
+  for (const auto& [name, why] : reloadErrors_) j["reloadErrors"].push_back("cannot reload " + name + ": " + why);
   // A file a write kept aside, said in the banner as the command line says it.
   j["setAside"] = setAside_;
   j["activity"] = activity_;
   return j;
+}
+
+std::string Simulator::carried() const {
+  Array activity(activity_.begin(), activity_.end());
+  Array notes;
+  for (const Note& n : notes_) {
+    Array changes(n.changes.begin(), n.changes.end());
+    notes.emplace_back(Dictionary{{"name", n.name}, {"time", Value(static_cast<long long>(n.wallMicros))},
+                                  {"changes", std::move(changes)}});
+  }
+  Dictionary baseline(baseline_.begin(), baseline_.end());
+  Dictionary carry{{"activity", std::move(activity)}, {"notes", std::move(notes)}, {"baseline", std::move(baseline)}};
+  if (auto bytes = PlistCodec::encode(carry)) return *bytes;
+  // Settings no property list can hold (they were read, so this is rare): the marks start again.
+  carry.erase("baseline");
+  return PlistCodec::encode(carry).value_or(std::string());
+}
+
+Status Simulator::carryOn(std::string_view bytes) {
+  VL_TRY_ASSIGN(const Value carried, PlistCodec::decode(bytes));
+  const Dictionary* carry = carried.asDictionary();
+  if (!carry) return Failure{"what the simulator carried over is not a dictionary"};
+  const auto field = [&](const char* key) -> const Value* {
+    auto it = carry->find(key);
+    return it == carry->end() ? nullptr : &it->second;
+  };
+  if (const Value* v = field("baseline"); v && v->asDictionary()) {
+    baseline_.clear();
+    for (const auto& [domain, entries] : *v->asDictionary())
+      if (const Dictionary* d = entries.asDictionary()) baseline_[domain] = *d;
+  }
+  if (const Value* v = field("notes"); v && v->asArray()) {
+    notes_.clear();
+    for (const Value& item : *v->asArray()) {
+      const Dictionary* d = item.asDictionary();
+      if (!d || !d->count("name") || !d->at("name").asString()) continue;
+      Note n{*d->at("name").asString(), d->count("time") ? d->at("time").integerValue() : 0, {}};
+      if (auto c = d->find("changes"); c != d->end() && c->second.asArray())
+        for (const Value& line : *c->second.asArray())
+          if (const std::string* text = line.asString()) n.changes.push_back(*text);
+      notes_.push_back(std::move(n));
+      if (notes_.size() >= kMaxNotes) break;
+    }
+    notesDirty_ = true;
+  }
+  std::deque<std::string> activity;
+  if (const Value* v = field("activity"); v && v->asArray())
+    for (const Value& line : *v->asArray())
+      if (const std::string* text = line.asString(); text && activity.size() < kMaxActivity) activity.push_back(*text);
+  activity_ = std::move(activity);
+  const Rect screen = Screen::bounds();
+  std::ostringstream note;
+  note << "Changed the device to the " << deviceName_ << " (" << orientationName(Device::orientation()) << ", "
+       << screen.width() << " x " << screen.height() << ")";
+  noteActivity(note.str());
+  changed();
+  return {};
+}
+
+void Simulator::lookAtRoot() {
+  if (!rootWatch_) return;
+  RootWatch::Changes seen = rootWatch_->look();
+  // Changes held back are tried again: the touch may be over, the page a broken list keeps may have been left.
+  const bool news = seen.any() || heldForTouch_ || heldForList_;
+  const auto add = [](std::vector<std::string>& to, std::vector<std::string>& from) {
+    for (std::string& name : from)
+      if (std::find(to.begin(), to.end(), name) == to.end()) to.push_back(std::move(name));
+  };
+  add(unreloaded_.lists, seen.lists);
+  add(unreloaded_.pictures, seen.pictures);
+  add(unreloaded_.entries, seen.entries);
+  unreloaded_.themes = unreloaded_.themes || seen.themes;
+  if (!news || !unreloaded_.any()) return;
+  // A page opened again under a dialog or a finger would leave them acting on a page that has gone.
+  heldForTouch_ = fingerDown_ || Application::shared().frontmostAlert() || topPresented();
+  if (!heldForTouch_) reloadChanged(std::exchange(unreloaded_, {}));
+}
+
+void Simulator::reloadChanged(RootWatch::Changes changes) {
+  const std::map<std::string, std::string> errorsBefore = reloadErrors_;
+  heldForList_ = false;
+  NavigationController& navigation = session_->navigation();
+  const auto& stack = navigation.viewControllers();
+  // Where on the stack a page shows the list, lowest first.
+  const auto depthOf = [&](std::string_view list) -> std::optional<std::size_t> {
+    for (std::size_t i = 0; i < stack.size(); ++i)
+      if (auto* page = dynamic_cast<PSListController*>(stack[i].get()); page && Session::listNameOf(*page) == list)
+        return i;
+    return std::nullopt;
+  };
+  std::optional<std::size_t> from;
+  const auto reloadFrom = [&](std::size_t depth) { from = std::min(from.value_or(depth), depth); };
+  std::vector<std::string> reloaded;
+
+  for (const std::string& name : changes.lists) {
+    const std::optional<std::size_t> depth = depthOf(plistStem(name));
+    Result<Dictionary> list = PlistFile::read(session_->bundle().bundlePath + "/" + name);
+    if (!list.ok()) {
+      reloadErrors_[name] = list.reason();
+      continue;
+    }
+    // A page opened while its list did not read shows no list: from the first page, then.
+    const bool wasUnreadable = reloadErrors_.erase(name) > 0;
+    if (depth || wasUnreadable) {
+      reloadFrom(depth.value_or(0));
+      reloaded.push_back(name);
+    }
+  }
+  for (const std::string& name : changes.entries) {
+    // Only the pane's own entry list matters here; others name other bundles. It may share a resource list's name.
+    const std::string own = session_->bundle().entry.file, said = std::string(kEntryList) + name;
+    if (own.substr(own.rfind('/') + 1) != name && !reloadErrors_.count(said)) continue;
+    Result<Dictionary> entry = PlistFile::read(FileSystem::real(BundleLoader::kEntriesFolder) + "/" + name);
+    Status reread = entry.ok() ? session_->reloadEntry() : Status(entry.failure());
+    if (!reread.ok()) {
+      // The first page opens with the entry as it was.
+      reloadErrors_[said] = reread.reason();
+      continue;
+    }
+    reloadErrors_.erase(said);
+    reloadFrom(0);
+    reloaded.push_back(said);
+  }
+  // Pictures and themes are read as pages are made; the first page shows most of them.
+  for (const std::string& name : changes.pictures) {
+    reloadFrom(0);
+    reloaded.push_back(name);
+  }
+  if (changes.themes) {
+    reloadFrom(0);
+    reloaded.push_back("the themes");
+  }
+  // The lowest page showing a list that does not read (now or since an earlier look) stays as it is:
+  // reopening below it would lose it, so that waits until the list reads again.
+  std::optional<std::size_t> keep;
+  for (const auto& [name, why] : reloadErrors_)
+    if (!name.starts_with(kEntryList))
+      if (const std::optional<std::size_t> depth = depthOf(plistStem(name)))
+        keep = std::min(keep.value_or(*depth), *depth);
+  if (from && keep && *from <= *keep) {
+    unreloaded_ = std::move(changes);
+    std::erase_if(unreloaded_.lists, [&](const std::string& n) { return reloadErrors_.count(n) > 0; });
+    std::erase_if(unreloaded_.entries, [&](const std::string& n) { return reloadErrors_.count(std::string(kEntryList) + n) > 0; });
+    heldForList_ = true;
+  }
+  if (!from || heldForList_) {
+    if (reloadErrors_ != errorsBefore) changed();  // the banner says so
+    return;
+  }
+  const std::string topBefore = session_->top() ? session_->top()->title() : std::string();
+  const std::size_t before = stack.size();
+  const std::size_t now = reopenPages(navigation, *from, [this]() -> PSListController& { return session_->openRoot(); });
+  for (const std::string& name : reloaded) noteActivity("Reloaded " + name);
+  if (now < before)
+    noteActivity("No row leads to " + topBefore + " any more: back on " + (session_->top() ? session_->top()->title() : ""));
+  changed();
 }
 
 }  // namespace vl::app

@@ -15,6 +15,7 @@
 
 #include "app/driver/Session.h"
 #include "app/driver/SettingsFiles.h"
+#include "app/simulator/RootWatch.h"
 #include "app/simulator/SimulatorBackend.h"
 #include "host/foundation/NotifyCenter.h"
 #include "host/foundation/Value.h"
@@ -48,6 +49,16 @@ class Simulator final : public SimulatorBackend {
   void publish(bool describe = true);
   // The device profile a user switched to: the session must restart on it.
   const std::optional<std::string>& requestedDevice() const { return requestedDevice_; }
+  // What a restart on another device carries over, as a property list:
+  // "What happened", the notification log and the settings as first read
+  // (against which the settings panel marks what changed).
+  std::string carried() const;
+  // Takes what the program before this one carried (after `start`), and
+  // notes where the device changed. A failure says why it could not.
+  Status carryOn(std::string_view bytes);
+  // Looks at the pane's files in the device root and opens the pages they
+  // changed again (`tick` does, now and then).
+  void lookAtRoot();
 
  private:
   using Settings = SettingsFiles;
@@ -69,7 +80,11 @@ class Simulator final : public SimulatorBackend {
   nlohmann::json describeState();
   nlohmann::json notesJson() const;
   void noteWhatHappened(std::size_t urlsBefore, const void* presentedBefore);
+  void noteActivity(std::string note);
   void changed();
+  // Opens again the pages the changed files show; a resource list or entry
+  // list that no longer reads keeps the pages as they are and is said in the banner.
+  void reloadChanged(RootWatch::Changes changes);
 
   Session::Options options_;
   std::string deviceName_;
@@ -105,6 +120,15 @@ class Simulator final : public SimulatorBackend {
   std::string saveError_;
   std::string setAside_;
   std::optional<std::string> requestedDevice_;
+  // What was typed since the last other input: one line of "What happened".
+  std::string typed_;
+  std::optional<RootWatch> rootWatch_;
+  std::int64_t rootLookedAt_ = 0;
+  // Changes seen but not yet reloaded: a dialog or a finger is on the page, or a list they need does not read.
+  RootWatch::Changes unreloaded_;
+  bool heldForTouch_ = false, heldForList_ = false;
+  // Files that do not read as the pane needs them, by name -> why; shown in the banner until they do.
+  std::map<std::string, std::string> reloadErrors_;
 };
 
 }  // namespace vl::app

@@ -19,7 +19,7 @@ struct SimulatorEvent {
   Point point;       // Down, Move, Up, Scroll: in points of the window
   double dy = 0;     // Scroll: points the content moves up (the wheel's)
   std::string text;  // Text: what was typed; Key: Enter, Backspace or Escape; Device: its name;
-                   // Orientation: portrait or landscape
+                   // Orientation: portrait or landscape; Back: what went back ("Escape"), if said
   long index = -1;   // Button: the frontmost dialog's button
 };
 

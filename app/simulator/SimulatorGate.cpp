@@ -448,6 +448,14 @@ Result<SimulatorEvent> SimulatorGate::parseEvent(const std::string& body) {
     return e;
   }
   if (t == "back") {
+    // What went back, as the page names it: its Back button or a key.
+    if (j.contains("via")) {
+      auto via = text("via");
+      if (!via || (*via != "the Back button" && *via != "Escape" && *via != "Alt+Left")) {
+        return Failure{"a back event's \"via\" is \"the Back button\", \"Escape\" or \"Alt+Left\""};
+      }
+      e.text = *via;
+    }
     e.kind = SimulatorEvent::Kind::Back;
     return e;
   }

@@ -2,7 +2,8 @@
 // `velumine-prefs serve`: the simulator's HTTP server on a worker thread,
 // while the main thread runs the session's run loop on the wall clock. A
 // device switch restarts the program on the new profile, on the same port
-// and with the same session token, since the pane reads its device once.
+// and with the same session token, since the pane reads its device once; the
+// page's history goes with it.
 
 #include <ostream>
 #include <string>

@@ -159,9 +159,9 @@ void PSListController::setValueForSpecifier(const Value& value, PSSpecifier& row
   target.setPreferenceValue(value, row);
 }
 
-PSListController* PSListController::openDetailForSpecifier(PSSpecifier& row) {
+PSListController* PSListController::openDetailForSpecifier(PSSpecifier& row, bool animated) {
   if (!navigationController()) return nullptr;
-  return pushDetail(makeDetailForSpecifier(row));
+  return pushDetail(makeDetailForSpecifier(row), animated);
 }
 
 std::unique_ptr<PSListController> PSListController::makeDetailForSpecifier(PSSpecifier& row) {
@@ -176,11 +176,11 @@ std::unique_ptr<PSListController> PSListController::makeDetailForSpecifier(PSSpe
   return next;
 }
 
-PSListController* PSListController::pushDetail(std::unique_ptr<PSListController> detail) {
+PSListController* PSListController::pushDetail(std::unique_ptr<PSListController> detail, bool animated) {
   NavigationController* navigation = navigationController();
   if (!navigation || !detail) return nullptr;
   PSListController* raw = detail.get();
-  navigation->pushViewController(std::move(detail), true);
+  navigation->pushViewController(std::move(detail), animated);
   return raw;
 }
 

@@ -84,12 +84,12 @@ class PSListController : public ViewController {
   bool performActionForSpecifier(PSSpecifier& row);
   // Pushes the page a link or list row leads to on this page's navigation stack;
   // the new page keeps a copy of the row. None when the row leads nowhere.
-  PSListController* openDetailForSpecifier(PSSpecifier& row);
+  PSListController* openDetailForSpecifier(PSSpecifier& row, bool animated = true);
   // The page the row leads to, made as `openDetailForSpecifier` makes it but
   // not shown; none when the row leads nowhere.
   std::unique_ptr<PSListController> makeDetailForSpecifier(PSSpecifier& row);
   // Shows a page `makeDetailForSpecifier` made on this page's navigation stack.
-  PSListController* pushDetail(std::unique_ptr<PSListController> detail);
+  PSListController* pushDetail(std::unique_ptr<PSListController> detail, bool animated = true);
   // A finger lifted on a row's cell: a link or list row pushes its page, a
   // button row sends its action. What it did is noted in the TouchLog.
   virtual void didSelectRow(PSSpecifier& row);

@@ -63,7 +63,8 @@ TEST_F(SimulatorGateTest, MalformedEventsAreRefusedBeforeTheSession) {
                           R"({"type":"text","text":""})", R"({"type":"button","index":-1})",
                           R"({"type":"button","index":1.5})", R"({"type":"device"})",
                           R"({"type":"orientation"})", R"({"type":"orientation","name":"upside-down"})",
-                          R"({"type":"scroll","x":1,"y":2})", R"({"type":"scroll","x":1,"y":2,"dy":"9"})"};
+                          R"({"type":"scroll","x":1,"y":2})", R"({"type":"scroll","x":1,"y":2,"dy":"9"})",
+                          R"({"type":"back","via":"Tab"})", R"({"type":"back","via":1})"};
   for (const char* body : bodies) {
     SCOPED_TRACE(body);
     HttpResponse r = gate.handle(request("POST", "/api/event", body));
@@ -81,6 +82,11 @@ TEST_F(SimulatorGateTest, MalformedEventsAreRefusedBeforeTheSession) {
   EXPECT_EQ(gate.handle(request("POST", "/api/event", R"({"type":"cancel"})")).status, 200);
   ASSERT_EQ(backend.events.size(), 3u);
   EXPECT_EQ(backend.events[2].kind, SimulatorEvent::Kind::Cancel);
+  // What went back is said, so the session can say it too.
+  EXPECT_EQ(gate.handle(request("POST", "/api/event", R"({"type":"back","via":"Escape"})")).status, 200);
+  ASSERT_EQ(backend.events.size(), 4u);
+  EXPECT_EQ(backend.events[3].kind, SimulatorEvent::Kind::Back);
+  EXPECT_EQ(backend.events[3].text, "Escape");
 }
 
 TEST_F(SimulatorGateTest, EveryCallNeedsTheTokenAndOurOwnOrigin) {

@@ -96,16 +96,35 @@ class SimulatorServer : public ::testing::Test {
     EXPECT_FALSE(r.timedOut) << "the server stops on SIGTERM";
   }
   std::string host() const { return "127.0.0.1:" + std::to_string(port_); }
-  // A finger down and up at (x, y), as the page sends them.
+  // An event, as the page sends it.
+  void post(const nlohmann::json& event) const {
+    Connection user(port_);
+    const std::string body = event.dump();
+    ASSERT_TRUE(user.send("POST /api/event HTTP/1.1\r\nHost: " + host() + "\r\nX-Session-Token: " + token_ +
+                          "\r\nX-Tab: 0\r\nContent-Length: " + std::to_string(body.size()) +
+                          "\r\nConnection: close\r\n\r\n" + body));
+    EXPECT_EQ(user.answer().rfind("HTTP/1.1 200", 0), 0u) << body;
+  }
+  // A finger down and up at (x, y).
   void tap(double x, double y) const {
-    for (const char* type : {"down", "up"}) {
-      Connection user(port_);
-      const std::string body = nlohmann::json{{"type", type}, {"x", x}, {"y", y}}.dump();
-      ASSERT_TRUE(user.send("POST /api/event HTTP/1.1\r\nHost: " + host() + "\r\nX-Session-Token: " + token_ +
-                            "\r\nX-Tab: 0\r\nContent-Length: " + std::to_string(body.size()) +
-                            "\r\nConnection: close\r\n\r\n" + body));
-      EXPECT_EQ(user.answer().rfind("HTTP/1.1 200", 0), 0u) << type;
-    }
+    for (const char* type : {"down", "up"}) post({{"type", type}, {"x", x}, {"y", y}});
+  }
+  nlohmann::json state() const {
+    Connection client(port_);
+    EXPECT_TRUE(client.send(stateRequest()));
+    const std::string answer = client.answer();
+    const std::size_t body = answer.find("\r\n\r\n");
+    return nlohmann::json::parse(body == std::string::npos ? "" : answer.substr(body + 4), nullptr, false);
+  }
+  // Where on the screen a finger flips the row's switch, near its right end.
+  std::pair<double, double> switchOf(const nlohmann::json& s, const std::string& id) const {
+    for (const nlohmann::json& r : s["rows"])
+      if (r["id"] == id) {
+        const nlohmann::json& f = r["frame"];
+        return {f[0].get<double>() + 280, f[1].get<double>() + f[3].get<double>() / 2};
+      }
+    ADD_FAILURE() << "no row " << id;
+    return {};
   }
   std::string stateRequest() const {
     return "GET /api/state HTTP/1.1\r\nHost: " + host() + "\r\nX-Session-Token: " + token_ +
@@ -266,23 +285,11 @@ TEST_F(SimulatorServer, TheNotificationLogIsStreamedOnlyWhenAPostChangedItAndThe
 TEST_F(SimulatorServer, AFileSetAsideByATapIsShownInTheBanner) {
   const std::string settings = scratch_.path() + "/device/User/Library/Preferences/com.mirthwick.velumine.plist";
   scratch_.write("device/User/Library/Preferences/com.mirthwick.velumine.plist", "not a property list");
-  auto state = [&] {
-    Connection client(port_);
-    EXPECT_TRUE(client.send(stateRequest()));
-    const std::string answer = client.answer();
-    const std::size_t body = answer.find("\r\n\r\n");
-    return nlohmann::json::parse(body == std::string::npos ? "" : answer.substr(body + 4), nullptr, false);
-  };
   nlohmann::json before = state();
   ASSERT_TRUE(before.is_object());
   EXPECT_EQ(before["setAside"], "");
   EXPECT_EQ(before["unreadableSettings"].size(), 1u) << before["unreadableSettings"];
-  const auto row = std::find_if(before["rows"].begin(), before["rows"].end(),
-                                [](const nlohmann::json& r) { return r["id"] == "LSEnabled"; });
-  ASSERT_NE(row, before["rows"].end());
-  const nlohmann::json frame = (*row)["frame"];
-  // On the row's switch, near its right end.
-  const double x = frame[0].get<double>() + 280, y = frame[1].get<double>() + frame[3].get<double>() / 2;
+  const auto [x, y] = switchOf(before, "LSEnabled");
   tap(x, y);
   const nlohmann::json after = state();
   const std::string said = after["setAside"].get<std::string>();
@@ -290,6 +297,37 @@ TEST_F(SimulatorServer, AFileSetAsideByATapIsShownInTheBanner) {
   EXPECT_NE(said.find("kept it aside as " + settings + ".unreadable-"), std::string::npos) << said;
   EXPECT_EQ(after["saveError"], "");
   EXPECT_TRUE(after["unreadableSettings"].empty()) << after["unreadableSettings"];
+}
+
+TEST_F(SimulatorServer, ADeviceSwitchKeepsTheHistoryAndTheMarksAndSaysWhereTheDeviceChanged) {
+  Connection stream(port_);
+  ASSERT_TRUE(stream.send("GET /api/events HTTP/1.1\r\nHost: " + host() + "\r\nX-Session-Token: " + token_ + "\r\n\r\n"));
+  const auto [x, y] = switchOf(state(), "LSEnabled");
+  tap(x, y);
+  // The switch's post reaches the session on its own time: the log to carry over holds it first.
+  std::string got;
+  stream.readUntil([](const std::string& g) { return g.find("\"notifications\":[{") != std::string::npos; }, got);
+  post({{"type", "orientation"}, {"name", "landscape"}});
+  const nlohmann::json before = state();
+  ASSERT_FALSE(before["notifications"].empty());
+  ASSERT_GE(before["activity"].size(), 2u);
+  EXPECT_EQ(before["activity"][0], "Turned to landscape (568 x 320)");
+  const auto marked = [](const nlohmann::json& s) {
+    for (const nlohmann::json& e : s["settings"])
+      if (e["key"] == "LSEnabled") return e["changed"].get<bool>();
+    return false;
+  };
+  ASSERT_TRUE(marked(before));
+
+  post({{"type", "device"}, {"name", "ipad"}});
+  ASSERT_TRUE(server_->waitForOutput("Simulator of the ipad")) << server_->outputSoFar();
+  const nlohmann::json after = state();
+  ASSERT_TRUE(after.is_object());
+  ASSERT_EQ(after["activity"].size(), before["activity"].size() + 1);
+  EXPECT_EQ(after["activity"][0], "Changed the device to the ipad (landscape, 1024 x 768)");
+  for (std::size_t i = 0; i < before["activity"].size(); ++i) EXPECT_EQ(after["activity"][i + 1], before["activity"][i]);
+  EXPECT_TRUE(marked(after)) << "the setting changed on the phone stays marked";
+  EXPECT_EQ(after["notifications"], before["notifications"]);
 }
 
 TEST_F(SimulatorServer, TheServersOwnRefusalsSayWhy) {

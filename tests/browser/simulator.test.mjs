@@ -2,7 +2,7 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { mkdtempSync, mkdirSync, rmSync } from "node:fs";
+import { mkdtempSync, mkdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { launchChromium, launchSimulator } from "./launch.mjs";
@@ -180,6 +180,116 @@ test("typing a value into a slider's dialog stores it", async () => {
   const after = await state();
   assert.equal(Number(after.rows.find((r) => r.id === slider.id).value), 12);
   assert.ok(after.settings.some((e) => e.changed && Number(e.value) === 12));
+  // Every key is in "What happened": the keys typed one after another make one line.
+  const told = after.activity.join("; ");
+  for (const line of ["Pressed Enter", 'Typed 12: "12"', "Deleted nothing"])
+    assert.ok(after.activity.includes(line), line + " in " + told);
+});
+
+test("the page's Back button and Escape are said in \"What happened\"", async () => {
+  await home();
+  for (const [how, went] of [["the button", "Pressed Back"], ["Escape", "Pressed Escape"]]) {
+    await tapRow("offsets");
+    await openedPage("OffsetPrefs");
+    if (how === "Escape") await page.keyboard.press("Escape");
+    else await page.click("#back");
+    const s = await until((st) => !st.canGoBack, "back on the first page by " + how);
+    assert.deepEqual(s.activity.slice(0, 2), ["Went back to Velumine", went], s.activity.join("; "));
+  }
+});
+
+// Boxes of what must show in the window, by what they are.
+async function panelBoxes() {
+  return page.evaluate(() => Object.fromEntries([...document.querySelectorAll(".panels .panel, #screen")].map((e) => {
+    const r = e.getBoundingClientRect();
+    return [e.querySelector("h2")?.textContent || e.id, { x: r.x, y: r.y, right: r.right, bottom: r.bottom, width: r.width }];
+  })));
+}
+
+// Turns the device by its Rotate button, once the page knows how it is held (the button turns it the other way).
+async function turnTo(orientation) {
+  const now = (await settled()).orientation;
+  if (now === orientation) return;
+  await page.locator(`#rotate[aria-label="Rotate to ${orientation}"]`).waitFor();
+  await page.click("#rotate");
+  await until((st) => st.orientation === orientation, "the device turns to " + orientation);
+  await settled();  // and the page shows it so
+}
+
+test("on the tablet held sideways in a 1400 x 950 window every panel shows beside the screen, and stays put", async () => {
+  await home();
+  await page.setViewportSize({ width: 1400, height: 950 });
+  try {
+    // More than nine lines in "What happened".
+    for (let i = 0; i < 5; i++) {
+      await turnTo("landscape");
+      await turnTo("portrait");
+    }
+    await turnTo("landscape");
+    await until((st) => st.activity.length >= 10, "ten lines of history");
+    await page.waitForFunction(() => document.querySelectorAll("#activity li").length >= 10 &&
+                                     document.querySelector("#screen").getBoundingClientRect().width > 1000);
+    const before = await panelBoxes();
+    const screen = before.screen;
+    for (const [name, box] of Object.entries(before)) {
+      assert.ok(box.y >= 0 && box.bottom <= 950 && box.x >= 0 && box.right <= 1400,
+                name + " is inside the window: " + JSON.stringify(box));
+      if (name !== "screen") assert.ok(box.x >= screen.right, name + " is beside the screen");
+    }
+    assert.deepEqual(await page.evaluate(() => [document.documentElement.scrollWidth <= innerWidth,
+                                                document.documentElement.scrollHeight <= innerHeight]),
+                     [true, true], "the browser has nothing to scroll");
+    // Each number keeps its digits: the list leaves room for the widest marker it shows.
+    const room = await page.evaluate(() => {
+      const list = document.querySelector("#activity");
+      const style = getComputedStyle(list.querySelector("li"));
+      const measure = document.createElement("canvas").getContext("2d");
+      measure.font = style.font;
+      return { padding: parseFloat(getComputedStyle(list).paddingLeft),
+               marker: measure.measureText(list.children.length + ". ").width };
+    });
+    assert.ok(room.marker <= room.padding, JSON.stringify(room));
+    // Wider content (the lock screen page's long labels) moves no column.
+    await settled();
+    await tapRow("lockOther");
+    await openedPage("LockOtherPrefs");
+    assert.deepEqual(await panelBoxes(), before);
+  } finally {
+    // Held upright again, whatever step this stopped at: the tests after it start so.
+    await turnTo("portrait");
+    await page.setViewportSize({ width: 1500, height: 1150 });
+  }
+});
+
+test("a resource list edited while serving shows its new row without a restart, and a broken one shows its error", async () => {
+  await home();
+  await tapRow("offsets");
+  await openedPage("OffsetPrefs");
+  const list = path.join(root, "Library/PreferenceBundles/VeluminePrefs.bundle/OffsetPrefs.plist");
+  const original = readFileSync(list, "utf8");
+  const added = "<dict><key>cell</key><string>PSStaticTextCell</string><key>id</key><string>addedWhileServing</string>" +
+                "<key>label</key><string>Added while serving</string></dict>";
+  try {
+    writeFileSync(list, original.replace("<array>", "<array>" + added));
+    await page.locator('tr[data-row="addedWhileServing"]').waitFor({ timeout: 5000 });
+    let s = await settled();
+    assert.equal(s.page, "OffsetPrefs", "the navigation stays on the page");
+    assert.ok(s.activity.includes("Reloaded OffsetPrefs.plist"), s.activity.join("; "));
+    // One that no longer parses: its error in the banner, and the last good page stays.
+    const screen = await page.locator("#screen").boundingBox();
+    writeFileSync(list, original.replace("<array>", "<array>" + added).slice(0, 400));
+    await page.waitForFunction(() => /cannot reload OffsetPrefs\.plist/.test(document.querySelector("#banner").textContent) &&
+                                     !document.querySelector("#banner").hidden, null, { timeout: 5000 });
+    s = await settled();
+    assert.ok(s.rows.some((r) => r.id === "addedWhileServing") && s.rows.some((r) => r.id === "LSCustomOffsets"),
+              "the last good page stays");
+    assert.deepEqual(await page.locator("#screen").boundingBox(), screen, "the banner moves no part of the screen");
+  } finally {
+    writeFileSync(list, original);
+  }
+  await until((st) => !st.rows.some((r) => r.id === "addedWhileServing") && st.reloadErrors.length === 0,
+              "the list as it was comes back");
+  await page.waitForFunction(() => document.querySelector("#banner").hidden);
 });
 
 test("keys typed right after the tap that opens a dialog go into it", async () => {
@@ -291,9 +401,17 @@ test("in a window too short for the tablet the screen is shown whole and smaller
 
 test("on the phone the wheel scrolls to the support rows, and a click opens the mail composer", async () => {
   // Switching the device restarts the session, and the page reloads.
+  const before = await settled();
+  const marked = await page.locator("#settings tr.changed").count();
+  assert.ok(before.activity.length > 0 && marked > 0, "history and marks to keep");
   await Promise.all([page.waitForEvent("load"), page.selectOption("#device", "iphone")]);
   await page.waitForFunction(() => document.querySelector("#device").value === "iphone");
   let s = await settled();
+  // The history goes on under a mark, and what changed stays marked.
+  assert.match(s.activity[0], /^Changed the device to the iphone \(portrait, 320 x 568\)$/);
+  assert.deepEqual(s.activity.slice(1, before.activity.length + 1), before.activity.slice(0, 49));
+  await page.locator("#activity li.device-changed").waitFor();
+  assert.equal(await page.locator("#settings tr.changed").count(), marked);
   const support = () => s.rows.find((r) => r.id === "emailSupport");
   assert.ok(support().frame[1] > s.screen.height, "the support rows start below the screen");
   const middle = await at(160, 300);

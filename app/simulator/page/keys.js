@@ -31,7 +31,7 @@ function type(k) {
   // With no dialog, Escape and Alt+Left go back a page, as the back button does.
   const goesBack = (k.key === "Escape" && !k.alt) || (k.key === "ArrowLeft" && k.alt);
   if (!s.dialog && goesBack && s.canGoBack && !s.presented) {
-    send({ type: "back" });
+    send({ type: "back", via: k.key === "Escape" ? "Escape" : "Alt+Left" });
     return true;
   }
   if (!s.dialog || k.alt) return false;

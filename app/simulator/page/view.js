@@ -19,7 +19,12 @@ export function render() {
   renderSettings(s);
   const activity = $("activity");
   activity.replaceChildren();
-  for (const a of s.activity) activity.append(make("li", a));
+  for (const a of s.activity) {
+    const li = make("li", a);
+    // Where the device changed, the history goes on under a mark.
+    if (a.startsWith("Changed the device to ")) li.className = "device-changed";
+    activity.append(li);
+  }
   renderDialog(s.dialog);
 }
 
@@ -99,7 +104,9 @@ export function showStatus() {
   const watching = String(s.drivingTab) !== config.tab;
   // A failed save, or a settings file kept aside, is shown at once, in the command line's words.
   const failure = s.saveError ? "error: " + s.saveError : "";
-  const banner = failure || (s.setAside ? "warning: " + s.setAside : "");
+  // A pane file edited while serving that no longer reads: the page stays as it was until it does.
+  const reload = (s.reloadErrors || []).map((why) => "error: " + why).join("\n");
+  const banner = [failure || (s.setAside ? "warning: " + s.setAside : ""), reload].filter(Boolean).join("\n");
   $("banner").hidden = !banner;
   $("banner").textContent = banner;
   $("status").textContent = failure ? failure

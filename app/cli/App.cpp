@@ -13,6 +13,7 @@
 #include "app/device/DeviceRoot.h"
 #include "app/driver/ColourEntry.h"
 #include "app/driver/ExitCodes.h"
+#include "app/driver/JsonText.h"
 #include "app/driver/RowCatalog.h"
 #include "app/driver/RowReport.h"
 #include "app/driver/Session.h"
@@ -229,7 +230,7 @@ class Command {
       return badRequest("row \"" + w_.row + "\" (" + row.cell + ") holds no value");
     Value value = RowCatalog::value(*found.page, row);
     if (w_.json)
-      out_ << nlohmann::json{{"page", row.page}, {"row", row.id}, {"value", toJson(value)}}.dump() << '\n';
+      out_ << jsonText(nlohmann::json{{"page", row.page}, {"row", row.id}, {"value", toJson(value)}}) << '\n';
     else
       out_ << valueText(row, value) << '\n';
     return {};
@@ -246,7 +247,7 @@ class Command {
           if (!e.fromPage.empty()) j["from"] = {{"page", e.fromPage}, {"row", e.fromRow}};
           a.push_back(std::move(j));
         }
-        out_ << a.dump(2) << '\n';
+        out_ << jsonText(a, 2) << '\n';
       } else {
         RowCatalog::printPages(pages, out_);
       }
@@ -257,7 +258,7 @@ class Command {
     if (w_.json) {
       nlohmann::json a = nlohmann::json::array();
       for (const RowFacts& r : rows) a.push_back(r.toJson());
-      out_ << a.dump(2) << '\n';
+      out_ << jsonText(a, 2) << '\n';
     } else {
       RowCatalog::printRows(rows, out_);
     }
@@ -271,7 +272,7 @@ class Command {
     if (w_.json) {
       nlohmann::json j = row.toJson();
       if (!value.isNone()) j["value"] = toJson(value);
-      out_ << j.dump(2) << '\n';
+      out_ << jsonText(j, 2) << '\n';
     } else {
       RowCatalog::printRow(row, value, out_);
     }
@@ -302,7 +303,7 @@ class Command {
     VL_TRY_ASSIGN(const std::string domain, StoredSettings::domainOf(catalog_->settingRows(), w_.domain));
     VL_TRY_ASSIGN(const Dictionary entries, StoredSettings::read(domain));
     if (w_.json) {
-      out_ << toJson(Value(entries)).dump(2) << '\n';
+      out_ << jsonText(toJson(Value(entries)), 2) << '\n';
       return {};
     }
     std::optional<std::string> xml = PlistCodec::encodeXml(Value(entries));

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <sstream>
 
+#include "app/driver/JsonText.h"
 #include "app/driver/RowReport.h"
 #include "host/foundation/Joined.h"
 #include "host/foundation/ParseNumber.h"
@@ -195,7 +196,7 @@ void UserActions::printPage(PSListController& page, bool json, bool compact) {
       j["dialog"] = {{"title", alert->title()}, {"message", alert->message()}, {"buttons", alert->buttonTitles()}};
       if (TextField* f = alert->textFieldAtIndex(0)) j["dialog"]["field"] = f->text();
     }
-    out_ << j.dump(compact ? -1 : 2) << '\n';
+    out_ << jsonText(j, compact ? -1 : 2) << '\n';
   } else {
     report.print(out_);
     printDialog();

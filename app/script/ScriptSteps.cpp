@@ -4,6 +4,7 @@
 #include <optional>
 #include <sstream>
 
+#include "app/driver/JsonText.h"
 #include "app/driver/RowReport.h"
 #include "app/driver/ValueEntry.h"
 #include "app/driver/ViewDump.h"
@@ -206,7 +207,7 @@ Status dump(ScriptContext& c, const std::vector<std::string>& a) {
   if (!a.empty() && a[0] != "--json") return Failure{"usage: dump [--json]"};
   VL_TRY_ASSIGN(View* view, screen(c));
   if (!a.empty() || c.json)
-    c.out << viewTreeJson(*view).dump() << '\n';
+    c.out << jsonText(viewTreeJson(*view)) << '\n';
   else
     printViewTree(*view, c.out);
   return {};

@@ -7,6 +7,7 @@
 #include <future>
 #include <random>
 
+#include "app/driver/JsonText.h"
 #include "app/simulator/FastPng.h"
 #include "app/simulator/FrameDiff.h"
 #include "app/simulator/SimulatorPage.h"
@@ -57,7 +58,7 @@ std::string partPng(const SimulatorFrame& frame, const PixelRect& r) {
 }
 
 HttpResponse error(int status, const std::string& message) {
-  return {status, "application/json", nlohmann::json{{"error", message}}.dump() + "\n", {}};
+  return {status, "application/json", jsonText(nlohmann::json{{"error", message}}) + "\n", {}};
 }
 
 // The page's files come only from here, are run only as what they are, and show in no other site's frame.
@@ -220,7 +221,7 @@ bool SimulatorEventStream::next(std::string& out) {
                           {"encodeMillis", millisSince(start)}};
     sentFrame_ = frame->version;
   }
-  std::string text = message.dump();
+  std::string text = jsonText(message);
   // The state, already JSON, only when it changed since this stream last sent it.
   if (published.state && published.state != sentState_) {
     text.pop_back();
@@ -491,7 +492,7 @@ HttpResponse SimulatorGate::event(const HttpRequest& request) {
   });
   if (!reply) return error(503, "the session is not answering");
   if (reply->first.status != 200) return error(reply->first.status, reply->first.message);
-  return {200, "application/json", nlohmann::json{{"ok", true}, {"version", reply->second}}.dump() + "\n", {}};
+  return {200, "application/json", jsonText(nlohmann::json{{"ok", true}, {"version", reply->second}}) + "\n", {}};
 }
 
 std::vector<PixelRect> SimulatorGate::partsSinceLocked(std::uint64_t shown, const SimulatorFrame& frame) const {
@@ -543,7 +544,7 @@ HttpResponse SimulatorGate::move(Point point) {
     return error(503, "the session is not answering");
   const auto [reply, version] = moveReply_;
   if (reply.status != 200) return error(reply.status, reply.message);
-  return {200, "application/json", nlohmann::json{{"ok", true}, {"version", version}}.dump() + "\n", {}, {}};
+  return {200, "application/json", jsonText(nlohmann::json{{"ok", true}, {"version", version}}) + "\n", {}, {}};
 }
 
 }  // namespace vl::app

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "app/driver/ExitCodes.h"
+#include "app/driver/JsonText.h"
 #include "app/simulator/Simulator.h"
 #include "host/ui/Device.h"
 #include "app/simulator/SimulatorGate.h"
@@ -132,7 +133,7 @@ void configure(httplib::Server& server, const std::shared_ptr<socket_t>& listenS
     const std::string why = res.status == 413   ? "request body over " + std::to_string(kMaxBody) + " bytes"
                             : res.status == 400 ? "malformed request"
                                                 : "request refused";
-    res.set_content(nlohmann::json{{"error", why}}.dump() + "\n", "application/json");
+    res.set_content(jsonText(nlohmann::json{{"error", why}}) + "\n", "application/json");
   });
 }
 

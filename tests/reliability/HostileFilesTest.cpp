@@ -73,6 +73,8 @@ class HostileFiles : public ::testing::Test {
 TEST_F(HostileFiles, NeverCrashExhaustMemoryOrBreakJson) {
   const Crafted files[] = {
       {"one string shared 100,000 times", sharedStringList(), "128 MiB"},
+      {"Latin-1 text under a key no row uses", xml("<key>Note</key><string>caf\xE9</string>\n"), nullptr},
+      {"overlong and surrogate bytes in a key", xml("<key>Y\xC0\x9B</key><string>Z\xED\xA0\x80</string>\n"), nullptr},
   };
   const std::vector<std::vector<std::string>> commands = {
       {"show"},

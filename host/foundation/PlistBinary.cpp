@@ -297,8 +297,12 @@ class Reader {
     if (Problem p = object(index, o); !p.ok()) return p;
     uint64_t refs = refCount(o);
     uint64_t expanded = 1;
-    // UTF-8 takes at most two bytes for a Latin-1 byte, three for a UTF-16 unit.
-    uint64_t expandedBytes = o.kind == 0x4 ? o.length : o.kind == 0x5 ? 2 * o.length : o.kind == 0x6 ? 3 * o.length : 0;
+    // In UTF-8 a Latin-1 byte past ASCII takes two bytes, a UTF-16 unit at most three.
+    uint64_t expandedBytes = o.kind == 0x4 || o.kind == 0x5 ? o.length : o.kind == 0x6 ? 3 * o.length : 0;
+    if (o.kind == 0x5)
+      expandedBytes += static_cast<uint64_t>(std::count_if(b_.begin() + static_cast<std::ptrdiff_t>(o.body),
+                                                           b_.begin() + static_cast<std::ptrdiff_t>(o.end),
+                                                           [](char c) { return static_cast<uint8_t>(c) >= 0x80; }));
     int height = 0;
     if (o.kind == 0xA || o.kind == 0xD) {
       if (depth >= PlistCodec::kMaxDepth) return limit("nesting too deep");

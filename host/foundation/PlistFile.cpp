@@ -177,6 +177,24 @@ Result<std::string> keepUnreadableCopy(const Locked& at, const Bytes& read) {
   return copy;
 }
 
+// The reader takes no file past its size: what XML makes larger is written
+// in binary when that fits, else not at all, with the limit named. `whole`
+// gives the dictionary the bytes hold, made only when it is needed.
+Result<std::string> withinReach(const std::string& path, std::string bytes, const std::function<Value()>& whole) {
+  if (bytes.size() <= PlistCodec::kMaxBytes) return bytes;
+  if (PlistCodec::formOf(bytes) == PlistCodec::Form::Xml) {
+    bytes.clear();
+    bytes.shrink_to_fit();
+    Value value = whole();
+    if (PlistCodec::binaryHolds(value)) {
+      std::string binary = PlistCodec::encodeBinary(value);
+      if (binary.size() <= PlistCodec::kMaxBytes) return binary;
+    }
+  }
+  return failure(path, "write", "the file would be " + std::string(PlistFile::kPastLimits) + " of " +
+                                    std::to_string(PlistCodec::kMaxBytes >> 20) + " MiB");
+}
+
 // The file's own bits are kept; a link is replaced by a file of its own.
 Status replaceFile(const Locked& locked, const std::string& path, const std::string& bytes) {
   Status written = AtomicFile::write(locked.folder, locked.name, bytes, {.locked = true});
@@ -227,7 +245,8 @@ Status PlistFile::write(const std::string& path, const Dictionary& dictionary) {
   VL_TRY_ASSIGN(const Locked locked, lockFor(path));
   std::optional<std::string> bytes = PlistCodec::encode(Value(dictionary));
   if (!bytes) return failure(path, "encode", "value nested too deep, or held by neither form");
-  return replaceFile(locked, path, *bytes);
+  VL_TRY_ASSIGN(std::string fitted, withinReach(path, std::move(*bytes), [&] { return Value(dictionary); }));
+  return replaceFile(locked, path, fitted);
 }
 
 Status PlistFile::update(const std::string& path, const std::function<void(Dictionary&)>& change,
@@ -291,7 +310,21 @@ Status PlistFile::edit(const std::string& path, const PlistCodec::Changes* given
 
   if (current.status == Bytes::Read && refusal == PlistCodec::Refusal::None) {
     PlistCodec::Edited edited = PlistCodec::edit(current.bytes, changes);
-    if (edited.bytes) return replaceFile(locked, path, *edited.bytes);
+    if (edited.bytes) {
+      auto whole = [&] {
+        Value v = PlistCodec::decode(current.bytes).value();  // read above
+        Dictionary* d = v.asDictionary();
+        for (const auto& [key, value] : changes) {
+          if (value && !value->isNone())
+            d->insert_or_assign(key, *value);
+          else
+            d->erase(key);
+        }
+        return v;
+      };
+      VL_TRY_ASSIGN(std::string fitted, withinReach(path, std::move(*edited.bytes), whole));
+      return replaceFile(locked, path, fitted);
+    }
     if (edited.refusal == PlistCodec::Refusal::None) return failure(path, "encode", edited.reason);
     if (edited.refusal == PlistCodec::Refusal::Limit && !replacePastLimits)
       return failure(path, "read", limitPassed(edited.reason));
@@ -310,7 +343,8 @@ Status PlistFile::edit(const std::string& path, const PlistCodec::Changes* given
   if (fresh.empty() && current.status == Bytes::Absent) return {};  // nothing to store, nothing to make
   std::optional<std::string> bytes = PlistCodec::encode(Value(fresh));
   if (!bytes) return failure(path, "encode", "value nested too deep, or held by neither form");
-  return replaceFile(locked, path, *bytes);
+  VL_TRY_ASSIGN(std::string fitted, withinReach(path, std::move(*bytes), [&] { return Value(fresh); }));
+  return replaceFile(locked, path, fitted);
 }
 
 }  // namespace vl

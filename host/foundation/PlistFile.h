@@ -6,6 +6,9 @@
 // permission bits are kept without set-user-id, set-group-id or sticky bits
 // (0644 for a new file; a link is replaced by a file no wider than 0644 or
 // its target). On any failure the old file stays whole and the temporary file is removed.
+// Nothing is written that the reader would refuse for its size: XML past it
+// is written in binary instead, and a list too large for either form is not
+// written, the failure naming the limit.
 //
 // Every write holds an exclusive lock on "<file>.lock" from the read to the
 // rename, so two processes changing different keys lose neither change; a

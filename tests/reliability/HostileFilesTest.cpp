@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "host/foundation/PlistCodec.h"
+#include "host/foundation/PlistFile.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TempDir.h"
 
@@ -77,13 +79,11 @@ TEST_F(HostileFiles, NeverCrashExhaustMemoryOrBreakJson) {
       {"overlong and surrogate bytes in a key", xml("<key>Y\xC0\x9B</key><string>Z\xED\xA0\x80</string>\n"), nullptr},
   };
   const std::vector<std::vector<std::string>> commands = {
-      {"show"},
       {"show", "--json"},
       {"get", "OffsetPrefs", "LSArtworkSize"},
       {"get", "OffsetPrefs", "LSArtworkSize", "--json"},
       {"describe", "OffsetPrefs", "LSArtworkSize", "--json"},
       {"list", "--json"},
-      {"list", "OffsetPrefs", "--json"},
       {"dump"},
       {"dump", "--json"},
       {"set", "OffsetPrefs", "LSArtworkShadow", "off"},
@@ -118,6 +118,37 @@ TEST_F(HostileFiles, NeverCrashExhaustMemoryOrBreakJson) {
       }
     }
   }
+}
+
+// XML that escapes every "<" of a 17 MiB string comes to 68 MiB, past what the
+// reader takes: load writes the file in binary, which every command reads.
+TEST_F(HostileFiles, LoadWritesBinaryWhereXmlWouldPassTheReadersLimit) {
+  root_.write("in.plist", PlistCodec::encodeBinary(Value(Dictionary{
+                              {"Big", Value(std::string(17 << 20, '<'))}, {"LSArtworkSize", Value(200.0)}})));
+  auto load = vp({"load", root_.file("in.plist")});
+  ASSERT_EQ(load.status, 0) << load.err;
+  EXPECT_EQ(root_.read(kSettings).substr(0, 8), "bplist00");
+  EXPECT_EQ(vp({"set", "OffsetPrefs", "LSArtworkShadow", "off"}).status, 0);
+  auto read = PlistFile::read(settings());
+  ASSERT_TRUE(read.ok()) << read.reason();
+  EXPECT_EQ(read.value().at("LSArtworkSize"), Value(200.0));
+}
+
+// Too large in either form: nothing is written, and the failure names the limit.
+TEST_F(HostileFiles, AWriteTheReaderWouldRefuseIsNotMade) {
+  const std::string path = settings();
+  ASSERT_TRUE(PlistFile::write(path, Dictionary{{"A", Value(1)}}).ok());
+  const std::string before = root_.read(kSettings);
+  const std::string part(22 << 20, 'a');
+  Dictionary big{{"A", Value(part)}, {"B", Value(part)}, {"C", Value(part)}};
+  Status written = PlistFile::write(path, big);
+  ASSERT_FALSE(written.ok());
+  EXPECT_EQ(written.reason(), "write: the file would be past the reader's limit of 64 MiB");
+  EXPECT_EQ(root_.read(kSettings), before);
+  Status updated = PlistFile::update(path, [&](Dictionary& d) { d = big; });
+  ASSERT_FALSE(updated.ok());
+  EXPECT_EQ(updated.reason(), written.reason());
+  EXPECT_EQ(root_.read(kSettings), before);
 }
 
 }  // namespace

@@ -164,6 +164,25 @@ TEST_F(SimulatorServer, SlowAndIdleClientsDoNotKeepTheUserWaiting) {
   drip.join();
 }
 
+// However steadily a request's bytes trickle in, it must arrive whole within
+// the server's deadline (a few seconds), or its connection is closed: more slow
+// clients than the server has threads cannot keep them all.
+TEST_F(SimulatorServer, ARequestThatNeverEndsLosesItsConnectionAtTheDeadline) {
+  Connection slow(port_);
+  ASSERT_TRUE(slow.send("GET / HTTP/1.1\r\nHost: "));
+  const auto start = std::chrono::steady_clock::now();
+  bool open = true;
+  while (open && std::chrono::steady_clock::now() - start < std::chrono::seconds(12)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    open = slow.send("x");
+  }
+  std::string got;
+  slow.readUntil([](const std::string&) { return false; }, got);
+  const auto lasted = std::chrono::steady_clock::now() - start;
+  EXPECT_GT(lasted, std::chrono::seconds(4));
+  EXPECT_LT(lasted, std::chrono::seconds(12));
+}
+
 TEST_F(SimulatorServer, TheEventStreamSendsAChangeAsItHappensAndEndsWhenTheServerStops) {
   Connection stream(port_);
   ASSERT_TRUE(stream.send("GET /api/events HTTP/1.1\r\nHost: " + host() + "\r\nX-Session-Token: " + token_ + "\r\n\r\n"));

@@ -232,7 +232,7 @@ class Command {
     if (w_.json)
       out_ << jsonText(nlohmann::json{{"page", row.page}, {"row", row.id}, {"value", toJson(value)}}) << '\n';
     else
-      out_ << valueText(row, value) << '\n';
+      out_ << printable(valueText(row, value)) << '\n';
     return {};
   }
 
@@ -294,7 +294,7 @@ class Command {
     std::string shown = valueText(row, RowCatalog::value(*found.page, row));
     out_ << w_.row << (change.changed.empty() ? " already reads its default" : " reads its default again")
          << (shown.empty() ? "" : ": " + shown) << '\n';
-    for (const std::string& name : change.posted) out_ << "Posted " << name << '\n';
+    for (const std::string& name : change.posted) out_ << "Posted " << printable(name) << '\n';
     return flushed(change);
   }
 
@@ -328,8 +328,8 @@ class Command {
     if (change.changed.empty())
       out_ << "nothing changed\n";
     else
-      out_ << "changed " << joined(change.changed) << '\n';
-    for (const std::string& name : change.posted) out_ << "Posted " << name << '\n';
+      out_ << "changed " << printableList(change.changed) << '\n';
+    for (const std::string& name : change.posted) out_ << "Posted " << printable(name) << '\n';
     return flushed(change);
   }
 
@@ -443,7 +443,7 @@ class Command {
       out_ << "Kept " << printableList(change.kept) << ": no row names "
            << (change.kept.size() == 1 ? "it" : "them") << " (reset --all --everything removes "
            << (change.kept.size() == 1 ? "it" : "them") << " too)\n";
-    for (const std::string& name : change.posted) out_ << "Posted " << name << '\n';
+    for (const std::string& name : change.posted) out_ << "Posted " << printable(name) << '\n';
     return flushed(change);
   }
 

@@ -145,8 +145,9 @@ void PageReport::print(std::ostream& out) const {
   };
   for (const RowReport& r : rows) {
     bool group = r.cell == "PSGroupCell";
-    out << (group ? "" : "  ") << std::left << std::setw(static_cast<int>(idWidth) + (group ? 2 : 0)) << r.id << "  "
-        << std::setw(static_cast<int>(labelWidth)) << r.label << "  " << std::setw(10) << cellName(r);
+    out << (group ? "" : "  ") << std::left << std::setw(static_cast<int>(idWidth) + (group ? 2 : 0)) << printable(r.id)
+        << "  " << std::setw(static_cast<int>(labelWidth)) << printable(r.label) << "  " << std::setw(10)
+        << printable(cellName(r));
     // Values come from the settings file: printed with control characters escaped.
     std::string v = printable(shownValue(r));
     if (!v.empty()) out << "  " << v;

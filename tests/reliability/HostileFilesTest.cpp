@@ -5,12 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "host/foundation/PlistCodec.h"
 #include "host/foundation/PlistFile.h"
+#include "host/foundation/Printable.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TempDir.h"
 
@@ -149,6 +152,80 @@ TEST_F(HostileFiles, AWriteTheReaderWouldRefuseIsNotMade) {
   ASSERT_FALSE(updated.ok());
   EXPECT_EQ(updated.reason(), written.reason());
   EXPECT_EQ(root_.read(kSettings), before);
+}
+
+TEST(PlainText, ControlsReorderingAndInvisibleCharactersAndBrokenUtf8AreEscaped) {
+  struct Case {
+    const char* text;
+    const char* printed;
+  } cases[] = {
+      {"plain caf\xC3\xA9 \xF0\x9F\x98\x80", nullptr},
+      {"\x1B[2J", "\\u001b[2J"},
+      {"\xE2\x80\xAEtluafeD", "\\u202etluafeD"},          // right-to-left override
+      {"De\xE2\x80\x8B" "fault", "De\\u200bfault"},           // zero-width space
+      {"x\xE2\x81\xA6y\xE2\x81\xA9", "x\\u2066y\\u2069"},  // isolates
+      {"\xEF\xBB\xBF", "\\ufeff"},
+      {"tag\xF3\xA0\x80\x81", "tag\\U000e0001"},
+      {"caf\xE9", "caf\\xe9"},                               // Latin-1
+      {"Y\xC0\x9B", "Y\\xc0\\x9b"},                        // overlong
+      {"Z\xED\xA0\x80", "Z\\xed\\xa0\\x80"},            // a surrogate
+      {"\xC2\x9B", "\\u009b"},                               // C1
+      {"\x9B", "\\x9b"},                                      // a lone byte some terminals take as C1
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(printable(c.text), c.printed ? c.printed : c.text);
+    EXPECT_EQ(isPlainText(c.text), c.printed == nullptr);
+  }
+}
+
+// Labels, keys and notification names from edited files, and theme folders
+// named to pass for another: nothing reaches the terminal raw, and no such
+// theme is offered.
+TEST_F(HostileFiles, TextFromFilesNeverReachesTheTerminalRaw) {
+  const std::string nasty = "\x1B]0;owned\x07\x1B[2J\xE2\x80\xAE\x9B";
+  const std::string list = root_.file("Library/PreferenceBundles/VeluminePrefs.bundle/OffsetPrefs.plist");
+  std::string bytes = root_.read("Library/PreferenceBundles/VeluminePrefs.bundle/OffsetPrefs.plist");
+  for (std::string label : {"Custom position", "com.mirthwick.velumine/ReloadPrefs"}) {
+    for (std::size_t at = 0; (at = bytes.find(label, at)) != std::string::npos; at += label.size())
+      bytes.replace(at, label.size(), label + nasty);
+  }
+  std::ofstream(list, std::ios::binary | std::ios::trunc) << bytes;
+  const std::string themes = root_.file("Library/Application Support/Velumine/Themes");
+  for (const char* name : {"Y\xC0\x9B", "Z\xED\xA0\x80", "\xE2\x80\xAEtluafeD", "Defa\xE2\x80\x8Bult", "De\xEF\xBB\xBF" "fault"})
+    std::filesystem::create_directories(themes + "/" + name + "/iPhone");
+  root_.write("in.plist", xml("<key>K" + nasty + "</key><string>v" + nasty + "</string>\n"));
+  const std::vector<std::vector<std::string>> commands = {
+      {"show", "OffsetPrefs"},
+      {"describe", "OffsetPrefs", "LSCustomOffsets"},
+      {"list", "OffsetPrefs"},
+      {"set", "OffsetPrefs", "LSCustomOffsets", "on"},
+      {"load", root_.file("in.plist")},
+      {"dump"},
+      {"reset", "--all"},
+      {"load", root_.file("in.plist")},
+      {"reset", "--all", "--everything"},
+      {"show"},
+      {"list", "VeluminePrefs"},
+  };
+  for (const auto& args : commands) {
+    SCOPED_TRACE(args[0] + (args.size() > 1 ? " " + args[1] : ""));
+    auto r = vp(args);
+    EXPECT_LE(r.status, 2) << r.err;
+    if (args.size() > 1 && args[1] == "OffsetPrefs" && args[0] != "list") {
+      EXPECT_NE(r.out.find(printable(nasty)), std::string::npos) << r.out;
+    }
+    for (const std::string* text : {&r.out, &r.err}) {
+      if (args[0] == "dump") continue;  // a property list, to be loaded back
+      EXPECT_EQ(text->find('\x1B'), std::string::npos) << *text;
+      EXPECT_EQ(text->find('\x07'), std::string::npos) << *text;
+      EXPECT_EQ(text->find("\xE2\x80\xAE"), std::string::npos) << *text;
+      EXPECT_EQ(text->find("\x9B"), std::string::npos) << *text;
+      EXPECT_EQ(text->find("\xE2\x80\x8B"), std::string::npos) << *text;
+      EXPECT_EQ(text->find("\xEF\xBB\xBF"), std::string::npos) << *text;
+      EXPECT_EQ(text->find("tluafeD"), std::string::npos) << *text;
+    }
+  }
 }
 
 }  // namespace

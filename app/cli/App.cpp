@@ -150,7 +150,9 @@ class Command {
   // A root named with --root must be one this program may fill; the line being
   // completed names its own.
   Status rootAcceptable() const {
-    if (cli_.get_option("--root")->count() == 0) return {};
+    if (cli_.get_option("--root")->count() == 0)
+      return g_.rootPath().empty() ? badRequest("no home folder is known for the default device root: name one with --root")
+                                   : Status{};
     if (Status acceptable = DeviceRoot::acceptableRoot(g_.root); !acceptable.ok())
       return badRequest("--root: " + acceptable.reason());
     return {};

@@ -154,6 +154,17 @@ TEST_F(HostileFiles, AWriteTheReaderWouldRefuseIsNotMade) {
   EXPECT_EQ(root_.read(kSettings), before);
 }
 
+// A relative XDG_DATA_HOME (or HOME) is ignored: the default root never lands
+// in the folder the program happens to run in.
+TEST(DefaultRoot, RelativeBaseFoldersAreIgnored) {
+  test::TempDir home;
+  const std::string relative = "vl-relative-" + std::to_string(getpid());
+  auto r = test::runProgram({"init"}, {}, {"XDG_DATA_HOME=" + relative, "HOME=" + home.path()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find(home.path() + "/.local/share/velumine-prefs/device"), std::string::npos) << r.out;
+  EXPECT_FALSE(std::filesystem::exists(relative));
+}
+
 TEST(PlainText, ControlsReorderingAndInvisibleCharactersAndBrokenUtf8AreEscaped) {
   struct Case {
     const char* text;

@@ -80,6 +80,11 @@ TEST_F(HostileFiles, NeverCrashExhaustMemoryOrBreakJson) {
       {"one string shared 100,000 times", sharedStringList(), "128 MiB"},
       {"Latin-1 text under a key no row uses", xml("<key>Note</key><string>caf\xE9</string>\n"), nullptr},
       {"overlong and surrogate bytes in a key", xml("<key>Y\xC0\x9B</key><string>Z\xED\xA0\x80</string>\n"), nullptr},
+      {"a NUL by reference", xml("<key>LSArtworkSize</key><string>a&#0;b</string>\n"), "broken character reference"},
+      {"a document type with brackets and '>' in quotes",
+       "<?xml version=\"1.0\"?>\n<!DOCTYPE plist PUBLIC \"-//x]//EN\" 'y>'>\n<plist><dict><key>Note</key><string>a</string>"
+       "</dict></plist>\n",
+       nullptr},
   };
   const std::vector<std::vector<std::string>> commands = {
       {"show", "--json"},
@@ -163,6 +168,26 @@ TEST(DefaultRoot, RelativeBaseFoldersAreIgnored) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find(home.path() + "/.local/share/velumine-prefs/device"), std::string::npos) << r.out;
   EXPECT_FALSE(std::filesystem::exists(relative));
+}
+
+TEST(XmlReferences, OnlyCharactersXmlHoldsAndQuotedDocumentTypes) {
+  struct Case {
+    std::string bytes;
+    bool reads;
+  } cases[] = {
+      {xml("<key>A</key><string>&#0;</string>"), false},
+      {xml("<key>A</key><string>&#x1;</string>"), false},
+      {xml("<key>A</key><string>&#xFFFE;</string>"), false},
+      {xml("<key>A</key><string>&#9;&#10;&#13;&#x10FFFF;</string>"), true},
+      {"<!DOCTYPE plist [<!-- it's ] here -->]><plist><dict/></plist>", true},
+      {"<!DOCTYPE plist SYSTEM \"a]>b\"><plist><dict/></plist>", true},
+      {"<!DOCTYPE plist SYSTEM \"a]>b><plist><dict/></plist>", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    Result<Value> read = PlistCodec::decode(c.bytes);
+    EXPECT_EQ(read.ok(), c.reads) << (read.ok() ? "" : read.reason());
+  }
 }
 
 TEST(PlainText, ControlsReorderingAndInvisibleCharactersAndBrokenUtf8AreEscaped) {

@@ -1,9 +1,11 @@
 #include "app/simulator/SimulatorGate.h"
 
 #include <arpa/inet.h>
+#include <ifaddrs.h>
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <future>
 #include <random>
 
@@ -107,6 +109,25 @@ bool isWildcard(const std::string& address) { return address == "0.0.0.0" || add
 bool isAddressLiteral(const std::string& name) {
   unsigned char buf[16];
   return inet_pton(AF_INET, name.c_str(), buf) == 1 || inet_pton(AF_INET6, name.c_str(), buf) == 1;
+}
+
+// Whether a literal is an address of one of this machine's interfaces.
+bool isInterfaceAddress(const std::string& name) {
+  unsigned char want[16];
+  const int family = inet_pton(AF_INET, name.c_str(), want) == 1    ? AF_INET
+                     : inet_pton(AF_INET6, name.c_str(), want) == 1 ? AF_INET6
+                                                                    : AF_UNSPEC;
+  ifaddrs* all = nullptr;
+  if (family == AF_UNSPEC || getifaddrs(&all) != 0) return false;
+  bool found = false;
+  for (const ifaddrs* a = all; a && !found; a = a->ifa_next) {
+    if (!a->ifa_addr || a->ifa_addr->sa_family != family) continue;
+    const void* bytes = family == AF_INET ? static_cast<const void*>(&reinterpret_cast<const sockaddr_in*>(a->ifa_addr)->sin_addr)
+                                          : static_cast<const void*>(&reinterpret_cast<const sockaddr_in6*>(a->ifa_addr)->sin6_addr);
+    found = std::memcmp(bytes, want, family == AF_INET ? 4 : 16) == 0;
+  }
+  freeifaddrs(all);
+  return found;
 }
 
 // "name:port" or "[v6]:port" into the name (without brackets) and the port text.
@@ -296,7 +317,8 @@ bool SimulatorGate::hostAllowed(const std::string& host) const {
   if (local && isLoopback(name)) return true;
   // Listening everywhere: any of this machine's addresses, written out. A
   // name would let a page on another site rebind it to this machine.
-  return isWildcard(options_.bindAddress) && isAddressLiteral(name);
+  if (!isWildcard(options_.bindAddress) || !isAddressLiteral(name)) return false;
+  return options_.ownsAddress ? options_.ownsAddress(name) : isInterfaceAddress(name);
 }
 
 HttpResponse SimulatorGate::handle(const HttpRequest& request) {

@@ -322,6 +322,14 @@ TEST_F(SimulatorServer, TheServersOwnRefusalsSayWhy) {
            std::string(5000, ' '),
        "HTTP/1.1 413"},
       {"a request line that is not HTTP", "NONSENSE\r\n\r\n", "HTTP/1.1 400"},
+      // Bytes that are not UTF-8, said back in the refusal: never an exception's 500.
+      {"a path that is not UTF-8", "GET /\xFF\xC0\x9B HTTP/1.1\r\nHost: " + host() + "\r\nConnection: close\r\n\r\n",
+       "HTTP/1.1 404"},
+      {"a host that is not UTF-8", "GET /api/state HTTP/1.1\r\nHost: \xFF" + host() + "\r\nConnection: close\r\n\r\n",
+       "HTTP/1.1 421"},
+      {"an origin that is not UTF-8",
+       "GET /api/state HTTP/1.1\r\nHost: " + host() + "\r\nOrigin: http://\xED\xA0\x80\r\nConnection: close\r\n\r\n",
+       "HTTP/1.1 403"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -330,6 +338,7 @@ TEST_F(SimulatorServer, TheServersOwnRefusalsSayWhy) {
     const std::string answer = client.answer();
     EXPECT_EQ(answer.rfind(c.status, 0), 0u) << answer;
     EXPECT_NE(answer.find("\"error\""), std::string::npos) << answer;
+    EXPECT_EQ(answer.find("EXCEPTION"), std::string::npos) << answer;
   }
 }
 

@@ -66,6 +66,8 @@ class PlistCodec {
     std::optional<Value> value;
   };
   static Entry decodeEntry(std::string_view bytes, std::string_view key);
+  // What `decodeEntry` makes of an entry read with the rest (`decode`).
+  static std::optional<Value> asEntry(std::optional<Value> value);
 
   // Changes to a dictionary at the top: a value to set, or no value to remove the key.
   using Changes = std::vector<std::pair<std::string, std::optional<Value>>>;

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -21,6 +22,8 @@ namespace vl {
 namespace {
 
 std::mutex observerMutex;
+// Whole-file writes this process made: what `readEntry` keeps is taken again after one.
+std::atomic<std::uint64_t> writesMade{0};
 PlistFile::Observer& observer() {
   static PlistFile::Observer o;
   return o;
@@ -197,6 +200,7 @@ Result<std::string> withinReach(const std::string& path, std::string bytes, cons
 
 // The file's own bits are kept; a link is replaced by a file of its own.
 Status replaceFile(const Locked& locked, const std::string& path, const std::string& bytes) {
+  ++writesMade;  // what readers of single entries kept of any file may be stale
   Status written = AtomicFile::write(locked.folder, locked.name, bytes, {.locked = true});
   if (written.ok()) return written;
   return reported(Failure{.reason = written.reason(), .path = path});
@@ -230,15 +234,50 @@ Result<Dictionary> PlistFile::read(const std::string& path) {
 bool PlistFile::isAbsent(const Failure& failure) { return failure.reason == std::strerror(ENOENT); }
 
 std::optional<Value> PlistFile::readEntry(const std::string& path, std::string_view key) {
-  // A page reads the whole file once a row: each thread keeps the storage of
-  // its last read (up to a size) instead of allocating it anew.
-  constexpr std::size_t kKept = 256 * 1024;
-  thread_local std::string buffer;
-  Bytes read = readBytes(path, std::move(buffer));
-  std::optional<Value> value;
-  if (read.status == Bytes::Read) value = PlistCodec::decodeEntry(read.bytes, key).value;
-  if (read.bytes.capacity() <= kKept) buffer = std::move(read.bytes);
-  return value;
+  // A page reads the file once a row, and a command may open every page: each
+  // thread keeps what it read of the last file for as long as that stays the
+  // same file (its inode, size and times) and no write of this process has
+  // been made since, so a large file is parsed once, not once a row.
+  struct Kept {
+    std::string path;
+    struct stat st {};
+    std::uint64_t writes = 0;
+    std::optional<Dictionary> entries;  // none: not a dictionary the reader takes
+  };
+  thread_local std::optional<Kept> kept;
+  InputFile in = InputFile::open(path);
+  if (in.status != InputFile::Opened) return std::nullopt;
+  FileOps& ops = FileOps::current();
+  struct stat st {};
+  const bool known = ops.fstat(in.fd, &st) == 0;
+  ops.close(in.fd);
+  auto same = [&](const Kept& k) {
+    return k.path == path && k.writes == writesMade.load() && k.st.st_dev == st.st_dev && k.st.st_ino == st.st_ino &&
+           k.st.st_size == st.st_size && k.st.st_mtim.tv_sec == st.st_mtim.tv_sec &&
+           k.st.st_mtim.tv_nsec == st.st_mtim.tv_nsec && k.st.st_ctim.tv_sec == st.st_ctim.tv_sec &&
+           k.st.st_ctim.tv_nsec == st.st_ctim.tv_nsec;
+  };
+  if (!known || !kept || !same(*kept)) {
+    kept.reset();
+    const std::uint64_t writes = writesMade.load();
+    Bytes read = readBytes(path);
+    if (read.status != Bytes::Read) return std::nullopt;
+    PlistCodec::Decoded d = PlistCodec::decodeChecked(read.bytes);
+    read.bytes = {};
+    std::optional<Dictionary> entries;
+    if (Dictionary* dict = d.value.asDictionary(); dict && d.refusal == PlistCodec::Refusal::None)
+      entries = std::move(*dict);
+    if (!known) {
+      if (!entries) return std::nullopt;
+      auto it = entries->find(key);
+      return it == entries->end() ? std::nullopt : PlistCodec::asEntry(it->second);
+    }
+    kept = Kept{path, st, writes, std::move(entries)};
+  }
+  if (!kept->entries) return std::nullopt;
+  auto it = kept->entries->find(key);
+  if (it == kept->entries->end()) return std::nullopt;
+  return PlistCodec::asEntry(it->second);
 }
 
 Status PlistFile::write(const std::string& path, const Dictionary& dictionary) {

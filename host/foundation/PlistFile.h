@@ -54,6 +54,9 @@ class PlistFile {
   static bool isAbsent(const Failure& failure);
   // One entry of the file: what a reader of a single setting needs, without
   // converting the rest. No value when the file or the entry is absent or unreadable.
+  // Each thread keeps what it read of the last file while that stays the same
+  // file (inode, size and times) and this process writes none: a page reading
+  // a large file a row at a time parses it once.
   static std::optional<Value> readEntry(const std::string& path, std::string_view key);
   // Replaces the file with `dictionary` (XML, or binary when XML cannot hold it).
   static Status write(const std::string& path, const Dictionary& dictionary);

@@ -373,7 +373,7 @@ HttpResponse SimulatorGate::handle(const HttpRequest& request) {
     std::lock_guard lock(mutex_);
     (*state)["drivingTab"] = newestTab_;
   }
-  return {200, "application/json", state->dump() + "\n", {{"Cache-Control", "no-store"}}};
+  return {200, "application/json", jsonText(*state) + "\n", {{"Cache-Control", "no-store"}}};
 }
 
 HttpResponse SimulatorGate::openThePrintedAddress() const {

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -181,6 +182,20 @@ TEST_F(SimulatorServer, ARequestThatNeverEndsLosesItsConnectionAtTheDeadline) {
   const auto lasted = std::chrono::steady_clock::now() - start;
   EXPECT_GT(lasted, std::chrono::seconds(4));
   EXPECT_LT(lasted, std::chrono::seconds(12));
+}
+
+// Text that is not UTF-8 in the settings file (Latin-1, an overlong form)
+// reaches the page replaced, never stopping the state's JSON.
+TEST_F(SimulatorServer, TheStateIsJsonWhateverBytesTheSettingsFileHolds) {
+  std::filesystem::create_directories(scratch_.path() + "/device/User/Library/Preferences");
+  scratch_.write("device/User/Library/Preferences/com.mirthwick.velumine.plist",
+                 "<plist><dict><key>LSTheme</key><string>Y\xC0\x9B</string><key>Note</key><string>caf\xE9</string>"
+                 "</dict></plist>");
+  Connection user(port_);
+  ASSERT_TRUE(user.send(stateRequest()));
+  const std::string answer = user.answer();
+  ASSERT_EQ(answer.rfind("HTTP/1.1 200", 0), 0u) << answer;
+  EXPECT_TRUE(nlohmann::json::accept(answer.substr(answer.find("\r\n\r\n") + 4))) << answer;
 }
 
 TEST_F(SimulatorServer, TheEventStreamSendsAChangeAsItHappensAndEndsWhenTheServerStops) {

@@ -182,14 +182,14 @@ Result<std::string> keepUnreadableCopy(const Locked& at, const Bytes& read) {
 
 // The reader takes no file past its size: what XML makes larger is written
 // in binary when that fits, else not at all, with the limit named. `whole`
-// gives the dictionary the bytes hold, made only when it is needed.
+// gives the dictionary the bytes hold (no value when it cannot), made only when needed.
 Result<std::string> withinReach(const std::string& path, std::string bytes, const std::function<Value()>& whole) {
   if (bytes.size() <= PlistCodec::kMaxBytes) return bytes;
   if (PlistCodec::formOf(bytes) == PlistCodec::Form::Xml) {
     bytes.clear();
     bytes.shrink_to_fit();
-    Value value = whole();
-    if (PlistCodec::binaryHolds(value)) {
+    const Value value = whole();
+    if (value.asDictionary() && PlistCodec::binaryHolds(value)) {
       std::string binary = PlistCodec::encodeBinary(value);
       if (binary.size() <= PlistCodec::kMaxBytes) return binary;
     }
@@ -351,15 +351,16 @@ Status PlistFile::edit(const std::string& path, const PlistCodec::Changes* given
     PlistCodec::Edited edited = PlistCodec::edit(current.bytes, changes);
     if (edited.bytes) {
       auto whole = [&] {
-        Value v = PlistCodec::decode(current.bytes).value();  // read above
-        Dictionary* d = v.asDictionary();
+        Result<Dictionary> read = parse(current.bytes);
+        if (!read.ok()) return Value();
+        Dictionary& d = read.value();
         for (const auto& [key, value] : changes) {
           if (value && !value->isNone())
-            d->insert_or_assign(key, *value);
+            d.insert_or_assign(key, *value);
           else
-            d->erase(key);
+            d.erase(key);
         }
-        return v;
+        return Value(std::move(d));
       };
       VL_TRY_ASSIGN(std::string fitted, withinReach(path, std::move(*edited.bytes), whole));
       return replaceFile(locked, path, fitted);

@@ -7,6 +7,7 @@
 #include "base/PaneConstants.h"
 #include "host/foundation/Folder.h"
 #include "host/foundation/FileSystem.h"
+#include "host/foundation/Printable.h"
 #include "host/ui/AlertView.h"
 #include "host/ui/Application.h"
 #include "host/ui/ComposeViewController.h"
@@ -21,21 +22,11 @@ namespace {
 
 // Theme names come from the disk and end up in paths, in the settings file and
 // on screen. A name is taken only when joining it keeps the path inside the
-// themes folder and it can be stored and shown as text: no "." or "..", no
-// slash, no control characters, valid UTF-8.
+// themes folder and it shows as what it is: no "." or "..", no slash, valid
+// UTF-8 without control, bidirectional or invisible characters.
 bool isUsableThemeName(const std::string& name) {
   if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) return false;
-  std::size_t i = 0;
-  while (i < name.size()) {
-    auto c = static_cast<unsigned char>(name[i]);
-    if (c < 0x20 || c == 0x7f) return false;
-    std::size_t length = c < 0x80 ? 1 : (c & 0xe0) == 0xc0 ? 2 : (c & 0xf0) == 0xe0 ? 3 : (c & 0xf8) == 0xf0 ? 4 : 0;
-    if (length == 0 || i + length > name.size()) return false;
-    for (std::size_t k = 1; k < length; ++k)
-      if ((static_cast<unsigned char>(name[i + k]) & 0xc0) != 0x80) return false;
-    i += length;
-  }
-  return true;
+  return isPlainText(name);
 }
 
 void presentFromKeyWindow(std::unique_ptr<ViewController> controller) {

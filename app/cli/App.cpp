@@ -15,6 +15,7 @@
 #include "app/driver/ColourEntry.h"
 #include "app/driver/ExitCodes.h"
 #include "app/driver/NearestName.h"
+#include "app/driver/JsonText.h"
 #include "app/driver/RowCatalog.h"
 #include "app/driver/RowReport.h"
 #include "app/driver/Session.h"
@@ -159,7 +160,9 @@ class Command {
   // A root named with --root must be one this program may fill; the line being
   // completed names its own.
   Status rootAcceptable() const {
-    if (cli_.get_option("--root")->count() == 0) return {};
+    if (cli_.get_option("--root")->count() == 0)
+      return g_.rootPath().empty() ? badRequest("no home folder is known for the default device root: name one with --root")
+                                   : Status{};
     if (Status acceptable = DeviceRoot::acceptableRoot(g_.root); !acceptable.ok())
       return badRequest("--root: " + acceptable.reason());
     return {};
@@ -241,7 +244,7 @@ class Command {
     if (w_.json)
       out_ << jsonText({{"page", row.page}, {"row", row.id}, {"value", rowValueJson(row.cell, value)}}) << '\n';
     else
-      out_ << valueText(row, value) << '\n';
+      out_ << printable(valueText(row, value)) << '\n';
     return {};
   }
 
@@ -256,7 +259,7 @@ class Command {
           if (!e.fromPage.empty()) j["from"] = {{"page", e.fromPage}, {"row", e.fromRow}};
           a.push_back(std::move(j));
         }
-        out_ << a.dump(2) << '\n';
+        out_ << jsonText(a, 2) << '\n';
       } else {
         RowCatalog::printPages(pages, out_);
       }
@@ -267,7 +270,7 @@ class Command {
     if (w_.json) {
       nlohmann::json a = nlohmann::json::array();
       for (const RowFacts& r : rows) a.push_back(r.toJson());
-      out_ << a.dump(2) << '\n';
+      out_ << jsonText(a, 2) << '\n';
     } else {
       RowCatalog::printRows(rows, out_);
     }
@@ -314,7 +317,7 @@ class Command {
     VL_TRY_ASSIGN(const std::string domain, StoredSettings::domainOf(catalog_->settingRows(), w_.domain));
     VL_TRY_ASSIGN(const Dictionary entries, StoredSettings::read(domain));
     if (w_.json) {
-      out_ << toJson(Value(entries)).dump(2) << '\n';
+      out_ << jsonText(toJson(Value(entries)), 2) << '\n';
       return {};
     }
     std::optional<std::string> xml = PlistCodec::encodeXml(Value(entries));
@@ -471,7 +474,7 @@ class Command {
       out_ << "Kept " << printableList(change.kept) << ": no row names "
            << (change.kept.size() == 1 ? "it" : "them") << " (reset --all --everything removes "
            << (change.kept.size() == 1 ? "it" : "them") << " too)\n";
-    for (const std::string& name : change.posted) out_ << "Posted " << name << '\n';
+    for (const std::string& name : change.posted) out_ << "Posted " << printable(name) << '\n';
     return flushed(change);
   }
 

@@ -2,6 +2,7 @@
 
 #include <cairo.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -539,9 +540,18 @@ class Preparation {
 }  // namespace
 
 std::string DeviceRoot::defaultPath() {
-  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::string(xdg) + "/velumine-prefs/device";
+  // Relative values are ignored, as the base-directory convention says: the
+  // root never lands in whatever folder the program runs from. With no home
+  // known at all there is no default (the caller asks for --root).
+  auto absolute = [](const char* path) { return path && path[0] == '/'; };
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); absolute(xdg)) return std::string(xdg) + "/velumine-prefs/device";
   const char* home = std::getenv("HOME");
-  return std::string(home && *home ? home : ".") + "/.local/share/velumine-prefs/device";
+  if (!absolute(home)) {
+    const passwd* user = getpwuid(getuid());
+    home = user ? user->pw_dir : nullptr;
+  }
+  if (!absolute(home)) return {};
+  return std::string(home) + "/.local/share/velumine-prefs/device";
 }
 
 std::string DeviceRoot::shareFolder() {

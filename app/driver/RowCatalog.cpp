@@ -277,12 +277,12 @@ void RowCatalog::printPages(const std::vector<PageEntry>& pages, std::ostream& o
     titleWidth = std::max(titleWidth, e.title.size());
   }
   for (const PageEntry& e : pages) {
-    out << std::left << std::setw(static_cast<int>(pageWidth)) << e.page << "  "
-        << std::setw(static_cast<int>(titleWidth)) << e.title << "  ";
+    out << std::left << std::setw(static_cast<int>(pageWidth)) << printable(e.page) << "  "
+        << std::setw(static_cast<int>(titleWidth)) << printable(e.title) << "  ";
     if (e.fromPage.empty())
       out << "the first page";
     else
-      out << "from " << e.fromPage << " " << e.fromRow;
+      out << "from " << printable(e.fromPage) << " " << printable(e.fromRow);
     out << '\n';
   }
 }
@@ -309,24 +309,25 @@ void RowCatalog::printRows(const std::vector<RowFacts>& rows, std::ostream& out)
     if (std::string range = rangeText(r); !range.empty()) line << "  " << range;
     if (!r.shown) line << "  (hidden now)";
     std::string text = line.str();
-    out << text.substr(0, text.find_last_not_of(' ') + 1) << '\n';
+    out << printable(text.substr(0, text.find_last_not_of(' ') + 1)) << '\n';
   }
 }
 
 void RowCatalog::printRow(const RowFacts& r, const Value& value, std::ostream& out) {
-  out << r.id << " on " << r.page << (r.label.empty() ? "" : ": \"" + r.label + "\"") << '\n';
-  out << "  kind:         " << kindText(r) << '\n';
+  out << printable(r.id) << " on " << printable(r.page) << (r.label.empty() ? "" : ": \"" + printable(r.label) + "\"")
+      << '\n';
+  out << "  kind:         " << printable(kindText(r)) << '\n';
   if (!r.key.empty()) {
-    out << "  key:          " << r.key;
-    if (!r.domain.empty()) out << " in " << r.domain;
+    out << "  key:          " << printable(r.key);
+    if (!r.domain.empty()) out << " in " << printable(r.domain);
     out << '\n';
   }
   if (r.negate) out << "  negated:      the file holds the opposite of what the row shows\n";
-  if (!r.defaultValue.isNone()) out << "  default:      " << valueText(r, r.shownDefault()) << '\n';
+  if (!r.defaultValue.isNone()) out << "  default:      " << printable(valueText(r, r.shownDefault())) << '\n';
   if (std::string range = rangeText(r); !range.empty())
-    out << (r.cell == "PSLinkListCell" ? "  choices:      " : "  range:        ") << range << '\n';
-  if (!r.notification.empty()) out << "  notification: " << r.notification << '\n';
-  if (!value.isNone() || r.holdsSetting()) out << "  value:        " << valueText(r, value) << '\n';
+    out << (r.cell == "PSLinkListCell" ? "  choices:      " : "  range:        ") << printable(range) << '\n';
+  if (!r.notification.empty()) out << "  notification: " << printable(r.notification) << '\n';
+  if (!value.isNone() || r.holdsSetting()) out << "  value:        " << printable(valueText(r, value)) << '\n';
   out << "  shown:        " << (r.shown ? "yes" : "no, " + r.whyHidden()) << '\n';
 }
 

@@ -52,10 +52,6 @@ nlohmann::json rowValueJson(std::string_view cell, const Value& value) {
   return toJson(value);
 }
 
-std::string jsonText(const nlohmann::json& document, int indent) {
-  return document.dump(indent, ' ', false, nlohmann::json::error_handler_t::replace);
-}
-
 PageReport PageReport::of(PSListController& page) {
   PageReport report;
   report.controller = std::string(page.className());
@@ -154,8 +150,9 @@ void PageReport::print(std::ostream& out) const {
   };
   for (const RowReport& r : rows) {
     bool group = r.cell == "PSGroupCell";
-    out << (group ? "" : "  ") << std::left << std::setw(static_cast<int>(idWidth) + (group ? 2 : 0)) << r.id << "  "
-        << std::setw(static_cast<int>(labelWidth)) << r.label << "  " << std::setw(10) << cellName(r);
+    out << (group ? "" : "  ") << std::left << std::setw(static_cast<int>(idWidth) + (group ? 2 : 0)) << printable(r.id)
+        << "  " << std::setw(static_cast<int>(labelWidth)) << printable(r.label) << "  " << std::setw(10)
+        << printable(cellName(r));
     // Values come from the settings file: printed with control characters escaped.
     std::string v = printable(shownValue(r));
     if (!v.empty()) out << "  " << v;

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/driver/JsonText.h"
 #include "host/foundation/Value.h"
 #include "host/prefs/PSListController.h"
 
@@ -32,8 +33,6 @@ nlohmann::json toJson(const Value& value);
 // A row's value in JSON: a switch's as the boolean it shows, whatever its file
 // holds (a negated row keeps 0 or 1 there); other values as `toJson` gives them.
 nlohmann::json rowValueJson(std::string_view cell, const Value& value);
-// A document as printed: text from files (any bytes) with broken UTF-8 replaced.
-std::string jsonText(const nlohmann::json& document, int indent = -1);
 // A value as a user reads it on a row: "on"/"off" for switches, the title of a list choice.
 std::string shownValue(const RowReport& row);
 

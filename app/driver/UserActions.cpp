@@ -6,6 +6,7 @@
 
 #include "app/driver/NearestName.h"
 #include "app/driver/RowCatalog.h"
+#include "app/driver/JsonText.h"
 #include "app/driver/RowReport.h"
 #include "host/foundation/Joined.h"
 #include "host/foundation/ParseNumber.h"

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "app/driver/RowCatalog.h"
+#include "app/driver/JsonText.h"
 #include "app/driver/RowReport.h"
 #include "app/driver/ValueEntry.h"
 #include "app/driver/ViewDump.h"

@@ -5,7 +5,9 @@
 #include "app/simulator/SimulatorServer.h"
 
 #include <httplib.h>
+#include <poll.h>
 #include <sys/mman.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +15,7 @@
 #include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <csignal>
 #include <cstdlib>
@@ -24,6 +27,7 @@
 #include <thread>
 
 #include "app/driver/ExitCodes.h"
+#include "app/driver/JsonText.h"
 #include "app/simulator/Simulator.h"
 #include "host/ui/Device.h"
 #include "app/simulator/SimulatorGate.h"
@@ -44,6 +48,9 @@ constexpr std::size_t kMaxConnections = 512;
 constexpr int kBacklog = 1024;
 // A client that sends nothing for this long loses its connection.
 constexpr time_t kReadTimeoutSeconds = 2;
+// Nor may a request take longer than this to arrive whole, however steadily
+// its bytes trickle in: slow clients cannot hold every connection's thread.
+constexpr std::chrono::seconds kRequestDeadline{5};
 
 std::atomic<bool> stopRequested{false};
 
@@ -119,6 +126,103 @@ class ConnectionThreads : public httplib::TaskQueue {
   bool stopping_ = false;
 };
 
+// A connection's socket, read and written with the server's timeouts; every
+// read of a request stops at the request's deadline.
+class DeadlineStream final : public httplib::Stream {
+ public:
+  using Clock = std::chrono::steady_clock;
+  DeadlineStream(socket_t sock, time_t readSeconds, time_t writeSeconds)
+      : sock_(sock), readMillis_(static_cast<int>(readSeconds * 1000)), writeMillis_(static_cast<int>(writeSeconds * 1000)) {}
+
+  void startRequest() { deadline_ = Clock::now() + kRequestDeadline; }
+  bool expired() const { return Clock::now() >= deadline_; }
+
+  bool is_readable() const override { return wait(POLLIN, readWait()); }
+  bool is_writable() const override { return wait(POLLOUT, writeMillis_); }
+  ssize_t read(char* ptr, std::size_t size) override {
+    if (expired() || !wait(POLLIN, readWait())) return -1;
+    ssize_t n;
+    while ((n = ::recv(sock_, ptr, size, 0)) < 0 && errno == EINTR) {
+    }
+    return n;
+  }
+  ssize_t write(const char* ptr, std::size_t size) override {
+    if (!wait(POLLOUT, writeMillis_)) return -1;
+    ssize_t n;
+    while ((n = ::send(sock_, ptr, size, MSG_NOSIGNAL)) < 0 && errno == EINTR) {
+    }
+    return n;
+  }
+  void get_remote_ip_and_port(std::string& ip, int& port) const override { address(::getpeername, ip, port); }
+  void get_local_ip_and_port(std::string& ip, int& port) const override { address(::getsockname, ip, port); }
+  socket_t socket() const override { return sock_; }
+
+ private:
+  int readWait() const {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - Clock::now()).count();
+    return static_cast<int>(std::clamp<long long>(left, 0, readMillis_));
+  }
+  bool wait(short events, int millis) const {
+    pollfd p{sock_, events, 0};
+    int r;
+    while ((r = ::poll(&p, 1, millis)) < 0 && errno == EINTR) {
+    }
+    return r > 0 && (p.revents & (events | POLLHUP | POLLERR));
+  }
+  void address(int (*get)(int, sockaddr*, socklen_t*), std::string& ip, int& port) const {
+    sockaddr_storage a{};
+    socklen_t length = sizeof a;
+    char text[INET6_ADDRSTRLEN] = "";
+    port = 0;
+    if (get(sock_, reinterpret_cast<sockaddr*>(&a), &length) != 0) return;
+    if (a.ss_family == AF_INET) {
+      auto* in = reinterpret_cast<sockaddr_in*>(&a);
+      inet_ntop(AF_INET, &in->sin_addr, text, sizeof text);
+      port = ntohs(in->sin_port);
+    } else if (a.ss_family == AF_INET6) {
+      auto* in = reinterpret_cast<sockaddr_in6*>(&a);
+      inet_ntop(AF_INET6, &in->sin6_addr, text, sizeof text);
+      port = ntohs(in->sin6_port);
+    }
+    ip = text;
+  }
+
+  socket_t sock_;
+  int readMillis_, writeMillis_;
+  Clock::time_point deadline_ = Clock::now() + kRequestDeadline;
+};
+
+// The library's server, each connection read through a DeadlineStream: its
+// own reading of a request waits for every byte with the read timeout alone.
+class GuardedServer final : public httplib::Server {
+ private:
+  bool process_and_close_socket(socket_t sock) override {
+    DeadlineStream stream(sock, read_timeout_sec_, write_timeout_sec_);
+    bool served = false;
+    for (std::size_t left = keep_alive_max_count_; left > 0 && awaitRequest(sock); --left) {
+      stream.startRequest();
+      bool closed = false;
+      served = process_request(stream, left == 1, closed, nullptr);
+      // A request cut off at its deadline ends the connection: what follows is no request.
+      if (!served || closed || stream.expired()) break;
+    }
+    ::shutdown(sock, SHUT_RDWR);
+    ::close(sock);
+    return served;
+  }
+  // The next request's first bytes, within the keep-alive time, while the server runs.
+  bool awaitRequest(socket_t sock) const {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(keep_alive_timeout_sec_);
+    while (is_running() && std::chrono::steady_clock::now() < until) {
+      pollfd p{sock, POLLIN, 0};
+      int r = ::poll(&p, 1, 100);
+      if (r > 0) return true;
+      if (r < 0 && errno != EINTR) return false;
+    }
+    return false;
+  }
+};
+
 // The server's settings: bounded bodies, connections and waits, and refusals that say why.
 void configure(httplib::Server& server, const std::shared_ptr<socket_t>& listenSocket) {
   // Address reuse for quick restarts, but no port sharing: a taken port must fail.
@@ -141,7 +245,7 @@ void configure(httplib::Server& server, const std::shared_ptr<socket_t>& listenS
     const std::string why = res.status == 413   ? "request body over " + std::to_string(kMaxBody) + " bytes"
                             : res.status == 400 ? "malformed request"
                                                 : "request refused";
-    res.set_content(nlohmann::json{{"error", why}}.dump() + "\n", "application/json");
+    res.set_content(jsonText(nlohmann::json{{"error", why}}) + "\n", "application/json");
   });
 }
 
@@ -332,7 +436,7 @@ Status serve(const SimulatorServer::Options& options, std::ostream& out) {
   Status carriedOn = carried.ok() ? (*carried ? simulator.carryOn(**carried) : Status()) : Status(carried.failure());
   if (!carriedOn.ok())
     out << "The history of the previous device is not shown: " << carriedOn.reason() << std::endl;
-  httplib::Server server;
+  GuardedServer server;
   VL_TRY_ASSIGN(const int port, bindPort(server, options));
   SimulatorGate gate(gateOptions(options, port), simulator,
                      [](std::function<void()> task) { RunLoop::main().post(std::move(task)); });

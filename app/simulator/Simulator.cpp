@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "app/driver/ExitCodes.h"
+#include "app/driver/JsonText.h"
 #include "app/driver/RowReport.h"
 #include "app/driver/SettingsChanges.h"
 #include "app/driver/SettingsFiles.h"
@@ -129,13 +130,13 @@ void Simulator::publish(bool describe) {
   const bool samePicture = sameSize && std::memcmp(frame_->pixels.data(), pixels, bytes) == 0;
 
   if (describe || !described_) {
-    auto text = std::make_shared<const std::string>(describeState().dump());
+    auto text = std::make_shared<const std::string>(jsonText(describeState()));
     describeSoon_ = false;
     const bool sameState = described_ && *described_ == *text;
     // The log is written out again only when a post arrived: it is most of a long session's state.
     const bool newNotes = notesDirty_ || !notesText_;
     if (newNotes) {
-      notesText_ = std::make_shared<const std::string>(notesJson().dump());
+      notesText_ = std::make_shared<const std::string>(jsonText(notesJson()));
       notesDirty_ = false;
     }
     if (samePicture && sameState && !newNotes) return;

@@ -1,12 +1,15 @@
 #include "app/simulator/SimulatorGate.h"
 
 #include <arpa/inet.h>
+#include <ifaddrs.h>
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <future>
 #include <random>
 
+#include "app/driver/JsonText.h"
 #include "app/simulator/FastPng.h"
 #include "app/simulator/FrameDiff.h"
 #include "app/simulator/SimulatorPage.h"
@@ -57,7 +60,7 @@ std::string partPng(const SimulatorFrame& frame, const PixelRect& r) {
 }
 
 HttpResponse error(int status, const std::string& message) {
-  return {status, "application/json", nlohmann::json{{"error", message}}.dump() + "\n", {}};
+  return {status, "application/json", jsonText(nlohmann::json{{"error", message}}) + "\n", {}};
 }
 
 // The page's files come only from here, are run only as what they are, and show in no other site's frame.
@@ -106,6 +109,25 @@ bool isWildcard(const std::string& address) { return address == "0.0.0.0" || add
 bool isAddressLiteral(const std::string& name) {
   unsigned char buf[16];
   return inet_pton(AF_INET, name.c_str(), buf) == 1 || inet_pton(AF_INET6, name.c_str(), buf) == 1;
+}
+
+// Whether a literal is an address of one of this machine's interfaces.
+bool isInterfaceAddress(const std::string& name) {
+  unsigned char want[16];
+  const int family = inet_pton(AF_INET, name.c_str(), want) == 1    ? AF_INET
+                     : inet_pton(AF_INET6, name.c_str(), want) == 1 ? AF_INET6
+                                                                    : AF_UNSPEC;
+  ifaddrs* all = nullptr;
+  if (family == AF_UNSPEC || getifaddrs(&all) != 0) return false;
+  bool found = false;
+  for (const ifaddrs* a = all; a && !found; a = a->ifa_next) {
+    if (!a->ifa_addr || a->ifa_addr->sa_family != family) continue;
+    const void* bytes = family == AF_INET ? static_cast<const void*>(&reinterpret_cast<const sockaddr_in*>(a->ifa_addr)->sin_addr)
+                                          : static_cast<const void*>(&reinterpret_cast<const sockaddr_in6*>(a->ifa_addr)->sin6_addr);
+    found = std::memcmp(bytes, want, family == AF_INET ? 4 : 16) == 0;
+  }
+  freeifaddrs(all);
+  return found;
 }
 
 // "name:port" or "[v6]:port" into the name (without brackets) and the port text.
@@ -220,7 +242,7 @@ bool SimulatorEventStream::next(std::string& out) {
                           {"encodeMillis", millisSince(start)}};
     sentFrame_ = frame->version;
   }
-  std::string text = message.dump();
+  std::string text = jsonText(message);
   // The state, already JSON, only when it changed since this stream last sent it.
   if (published.state && published.state != sentState_) {
     text.pop_back();
@@ -295,7 +317,8 @@ bool SimulatorGate::hostAllowed(const std::string& host) const {
   if (local && isLoopback(name)) return true;
   // Listening everywhere: any of this machine's addresses, written out. A
   // name would let a page on another site rebind it to this machine.
-  return isWildcard(options_.bindAddress) && isAddressLiteral(name);
+  if (!isWildcard(options_.bindAddress) || !isAddressLiteral(name)) return false;
+  return options_.ownsAddress ? options_.ownsAddress(name) : isInterfaceAddress(name);
 }
 
 HttpResponse SimulatorGate::handle(const HttpRequest& request) {
@@ -350,7 +373,7 @@ HttpResponse SimulatorGate::handle(const HttpRequest& request) {
     std::lock_guard lock(mutex_);
     (*state)["drivingTab"] = newestTab_;
   }
-  return {200, "application/json", state->dump() + "\n", {{"Cache-Control", "no-store"}}};
+  return {200, "application/json", jsonText(*state) + "\n", {{"Cache-Control", "no-store"}}};
 }
 
 HttpResponse SimulatorGate::openThePrintedAddress() const {
@@ -499,7 +522,7 @@ HttpResponse SimulatorGate::event(const HttpRequest& request) {
   });
   if (!reply) return error(503, "the session is not answering");
   if (reply->first.status != 200) return error(reply->first.status, reply->first.message);
-  return {200, "application/json", nlohmann::json{{"ok", true}, {"version", reply->second}}.dump() + "\n", {}};
+  return {200, "application/json", jsonText(nlohmann::json{{"ok", true}, {"version", reply->second}}) + "\n", {}};
 }
 
 std::vector<PixelRect> SimulatorGate::partsSinceLocked(std::uint64_t shown, const SimulatorFrame& frame) const {
@@ -551,7 +574,7 @@ HttpResponse SimulatorGate::move(Point point) {
     return error(503, "the session is not answering");
   const auto [reply, version] = moveReply_;
   if (reply.status != 200) return error(reply.status, reply.message);
-  return {200, "application/json", nlohmann::json{{"ok", true}, {"version", version}}.dump() + "\n", {}, {}};
+  return {200, "application/json", jsonText(nlohmann::json{{"ok", true}, {"version", version}}) + "\n", {}, {}};
 }
 
 }  // namespace vl::app

@@ -74,6 +74,9 @@ class SimulatorGate {
     // Host names besides the bound address (and, on a loopback or any-address
     // bind, the loopback names and address literals) that requests may name.
     std::vector<std::string> allowedHosts;
+    // Whether an address literal is one of this machine's (on an any-address
+    // bind only those pass); none asks the system for its interfaces' addresses.
+    std::function<bool(const std::string&)> ownsAddress;
     std::size_t maxBody = 4096;
     // Per client, after the host and token checks; time passes on the process's clock (`Clock::current`).
     double requestsPerSecond = 150;

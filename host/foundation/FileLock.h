@@ -8,7 +8,12 @@
 // is never opened in a way that could block. A lock file this user may only
 // read (left by a run as another user) is locked all the same: flock needs no
 // write access.
+//
+// A lock another process holds (another user may hold one on a file they can
+// only read) is waited for a bounded time, then the take fails saying who
+// holds it, when the system tells.
 
+#include <chrono>
 #include <string>
 
 #include "host/foundation/Folder.h"
@@ -29,6 +34,11 @@ class FileLock {
   // its reason is the system's, or "it is a FIFO, not a regular file" when
   // something other than a file stands at the name.
   static Result<FileLock> take(const Folder& folder, const std::string& name, WhenNone whenNone);
+
+  // How long a take waits for a lock held elsewhere (real time: the holder is
+  // another process, whatever clock this one runs on). Tests set it to zero.
+  static constexpr std::chrono::milliseconds kWaitLimit{5000};
+  static void setWaitLimit(std::chrono::milliseconds limit);
 
   FileLock() = default;
   ~FileLock();

@@ -140,12 +140,16 @@ class Reader {
   // dictionary keys strings, no object containing itself, nesting within the
   // limit. Each object is looked at once, so the cost follows the file's size
   // whatever objects are shared.
-  Problem check(uint64_t root, uint64_t* nodes = nullptr) {
+  // With `nodes`, also what a full read would make of `root`: its values
+  // and the bytes of its strings and data, every sharing expanded.
+  Problem check(uint64_t root, uint64_t* nodes = nullptr, uint64_t* bytes = nullptr) {
     state_.assign(count_, 0);
     height_.assign(count_, 0);
     if (nodes) expanded_.assign(count_, 0);
+    if (nodes) expandedBytes_.assign(count_, 0);
     Problem p = visit(root, 0);
     if (p.ok() && nodes) *nodes = expanded_[root];
+    if (p.ok() && bytes) *bytes = expandedBytes_[root];
     return p;
   }
 
@@ -293,6 +297,12 @@ class Reader {
     if (Problem p = object(index, o); !p.ok()) return p;
     uint64_t refs = refCount(o);
     uint64_t expanded = 1;
+    // In UTF-8 a Latin-1 byte past ASCII takes two bytes, a UTF-16 unit at most three.
+    uint64_t expandedBytes = o.kind == 0x4 || o.kind == 0x5 ? o.length : o.kind == 0x6 ? 3 * o.length : 0;
+    if (o.kind == 0x5)
+      expandedBytes += static_cast<uint64_t>(std::count_if(b_.begin() + static_cast<std::ptrdiff_t>(o.body),
+                                                           b_.begin() + static_cast<std::ptrdiff_t>(o.end),
+                                                           [](char c) { return static_cast<uint8_t>(c) >= 0x80; }));
     int height = 0;
     if (o.kind == 0xA || o.kind == 0xD) {
       if (depth >= PlistCodec::kMaxDepth) return limit("nesting too deep");
@@ -306,12 +316,18 @@ class Reader {
         }
         if (Problem p = visit(child, depth + 1); !p.ok()) return p;
         height = std::max(height, height_[child]);
-        if (!expanded_.empty()) expanded = std::min<uint64_t>(expanded + expanded_[child], uint64_t{1} << 62);
+        if (!expanded_.empty()) {
+          expanded = std::min<uint64_t>(expanded + expanded_[child], uint64_t{1} << 62);
+          expandedBytes = std::min<uint64_t>(expandedBytes + expandedBytes_[child], uint64_t{1} << 62);
+        }
       }
     }
     state_[index] = 2;
     height_[index] = height + (o.kind == 0xA || o.kind == 0xD ? 1 : 0);
-    if (!expanded_.empty()) expanded_[index] = expanded;
+    if (!expanded_.empty()) {
+      expanded_[index] = expanded;
+      expandedBytes_[index] = expandedBytes;
+    }
     return {};
   }
 
@@ -321,11 +337,26 @@ class Reader {
   std::vector<uint8_t> state_;
   std::vector<int> height_;  // levels of arrays and dictionaries below and including the object
   std::vector<uint64_t> expanded_;
+  std::vector<uint64_t> expandedBytes_;
 };
 
 // The most values a read may make: more than any settings file holds, and
 // never more than a few per byte of the file, so memory follows its size.
 uint64_t nodeBudget(std::size_t bytes) { return std::max<uint64_t>(PlistCodec::kMaxNodes, bytes); }
+
+// What a read's strings and data may come to: as much as the largest file
+// read, or twice the file (its text widened to UTF-8), so a file sharing one
+// string many times cannot make a read take more memory or time than that.
+uint64_t byteBudget(std::size_t bytes) { return std::max<uint64_t>(PlistCodec::kMaxExpandedBytes, 2 * uint64_t{bytes}); }
+
+Problem checkExpansion(Reader& r, std::size_t fileBytes) {
+  uint64_t nodes = 0, bytes = 0;
+  if (Problem p = r.check(r.top(), &nodes, &bytes); !p.ok()) return p;
+  if (nodes > nodeBudget(fileBytes)) return limit("too many objects");
+  if (bytes > byteBudget(fileBytes))
+    return limit("expands to more than " + std::to_string(byteBudget(fileBytes) >> 20) + " MiB of text and data");
+  return {};
+}
 
 // Writing ------------------------------------------------------------------
 
@@ -576,9 +607,7 @@ bool binaryCanHold(const Value& v) {
 Problem binaryDecode(std::string_view bytes, Decoded* out) {
   Reader r(bytes);
   if (Problem p = r.open(); !p.ok()) return p;
-  uint64_t nodes = 0;
-  if (Problem p = r.check(r.top(), &nodes); !p.ok()) return p;
-  if (nodes > nodeBudget(bytes.size())) return limit("too many objects");
+  if (Problem p = checkExpansion(r, bytes.size()); !p.ok()) return p;
   if (!out) return {};
   return r.decode(r.top(), out->value);
 }
@@ -589,9 +618,7 @@ Problem binaryDecode(std::string_view bytes, Decoded* out) {
 std::optional<Value> binaryEntry(std::string_view bytes, std::string_view key, bool& readable) {
   readable = false;
   Reader r(bytes);
-  if (!r.open().ok()) return std::nullopt;
-  uint64_t nodes = 0;
-  if (!r.check(r.top(), &nodes).ok() || nodes > nodeBudget(bytes.size())) return std::nullopt;
+  if (!r.open().ok() || !checkExpansion(r, bytes.size()).ok()) return std::nullopt;
   Object top;
   if (!r.object(r.top(), top).ok() || top.kind != 0xD) return std::nullopt;
   readable = true;
@@ -614,7 +641,8 @@ std::optional<Value> binaryEntry(std::string_view bytes, std::string_view key, b
 Problem binaryEdit(std::string_view bytes, const Changes& changes, std::string& out) {
   Reader r(bytes);
   if (Problem p = r.open(); !p.ok()) return p;
-  if (Problem p = r.check(r.top()); !p.ok()) return p;
+  // A file the reader refuses is not edited: the change would be kept where no read finds it.
+  if (Problem p = checkExpansion(r, bytes.size()); !p.ok()) return p;
   Object top;
   if (Problem p = r.object(r.top(), top); !p.ok()) return p;
   if (top.kind != 0xD) return corrupt("top level is not a dictionary");

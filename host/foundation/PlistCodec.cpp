@@ -57,11 +57,16 @@ PlistCodec::Entry PlistCodec::decodeEntry(std::string_view bytes, std::string_vi
   Entry e;
   e.value = formOf(bytes) == Form::Binary ? plistforms::binaryEntry(bytes, key, e.readable)
                                           : plistforms::xmlEntry(bytes, key, e.readable);
+  e.value = asEntry(std::move(e.value));
+  return e;
+}
+
+std::optional<Value> PlistCodec::asEntry(std::optional<Value> value) {
   // Pages read as they always have: a UID, null or fill, which means nothing
   // as a setting, as no value; an integer past 64 bits as the nearest end.
-  if (e.value && e.value->asOpaque()) e.value = Value();
-  if (e.value && e.value->asWideInteger()) e.value = Value(static_cast<long long>(e.value->integerValue()));
-  return e;
+  if (value && value->asOpaque()) value = Value();
+  if (value && value->asWideInteger()) value = Value(static_cast<long long>(value->integerValue()));
+  return value;
 }
 
 PlistCodec::Edited PlistCodec::edit(std::string_view bytes, const Changes& changes) {

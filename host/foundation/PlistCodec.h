@@ -26,10 +26,12 @@ class PlistCodec {
   // that) in a release build, 512 levels read in a thread of 512 KB of stack,
   // far below the 8 MB threads get, with room for sanitizer builds. The node
   // count bounds what a binary list sharing its objects may expand to (never
-  // less than one value per byte of the file).
+  // less than one value per byte of the file), and the expanded size the
+  // bytes of its strings and data may come to (never less than twice the file).
   static constexpr std::size_t kMaxBytes = 64 * 1024 * 1024;
   static constexpr int kMaxDepth = 512;
   static constexpr std::size_t kMaxNodes = 4'000'000;
+  static constexpr std::size_t kMaxExpandedBytes = 128 * 1024 * 1024;
 
   enum class Form { Xml, Binary };
   // Why bytes were not read or edited.
@@ -64,6 +66,8 @@ class PlistCodec {
     std::optional<Value> value;
   };
   static Entry decodeEntry(std::string_view bytes, std::string_view key);
+  // What `decodeEntry` makes of an entry read with the rest (`decode`).
+  static std::optional<Value> asEntry(std::optional<Value> value);
 
   // Changes to a dictionary at the top: a value to set, or no value to remove the key.
   using Changes = std::vector<std::pair<std::string, std::optional<Value>>>;

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -21,6 +22,8 @@ namespace vl {
 namespace {
 
 std::mutex observerMutex;
+// Whole-file writes this process made: what `readEntry` keeps is taken again after one.
+std::atomic<std::uint64_t> writesMade{0};
 PlistFile::Observer& observer() {
   static PlistFile::Observer o;
   return o;
@@ -193,8 +196,27 @@ Result<std::string> keepUnreadableCopy(const Locked& at, const Bytes& read) {
   return copy;
 }
 
+// The reader takes no file past its size: what XML makes larger is written
+// in binary when that fits, else not at all, with the limit named. `whole`
+// gives the dictionary the bytes hold (no value when it cannot), made only when needed.
+Result<std::string> withinReach(const std::string& path, std::string bytes, const std::function<Value()>& whole) {
+  if (bytes.size() <= PlistCodec::kMaxBytes) return bytes;
+  if (PlistCodec::formOf(bytes) == PlistCodec::Form::Xml) {
+    bytes.clear();
+    bytes.shrink_to_fit();
+    const Value value = whole();
+    if (value.asDictionary() && PlistCodec::binaryHolds(value)) {
+      std::string binary = PlistCodec::encodeBinary(value);
+      if (binary.size() <= PlistCodec::kMaxBytes) return binary;
+    }
+  }
+  return failure(path, "write", "the file would be " + std::string(PlistFile::kPastLimits) + " of " +
+                                    std::to_string(PlistCodec::kMaxBytes >> 20) + " MiB");
+}
+
 // The file's own bits are kept; a link is replaced by a file of its own.
 Status replaceFile(const Locked& locked, const std::string& path, const std::string& bytes) {
+  ++writesMade;  // what readers of single entries kept of any file may be stale
   Status written = AtomicFile::write(locked.folder, locked.name, bytes, {.locked = true});
   if (written.ok()) return written;
   return reported(Failure{.reason = written.reason(), .path = path});
@@ -239,22 +261,58 @@ Result<Dictionary> PlistFile::read(const std::string& path) {
 bool PlistFile::isAbsent(const Failure& failure) { return failure.reason == std::strerror(ENOENT); }
 
 std::optional<Value> PlistFile::readEntry(const std::string& path, std::string_view key) {
-  // A page reads the whole file once a row: each thread keeps the storage of
-  // its last read (up to a size) instead of allocating it anew.
-  constexpr std::size_t kKept = 256 * 1024;
-  thread_local std::string buffer;
-  Bytes read = readBytes(path, std::move(buffer));
-  std::optional<Value> value;
-  if (read.status == Bytes::Read) value = PlistCodec::decodeEntry(read.bytes, key).value;
-  if (read.bytes.capacity() <= kKept) buffer = std::move(read.bytes);
-  return value;
+  // A page reads the file once a row, and a command may open every page: each
+  // thread keeps what it read of the last file for as long as that stays the
+  // same file (its inode, size and times) and no write of this process has
+  // been made since, so a large file is parsed once, not once a row.
+  struct Kept {
+    std::string path;
+    struct stat st {};
+    std::uint64_t writes = 0;
+    std::optional<Dictionary> entries;  // none: not a dictionary the reader takes
+  };
+  thread_local std::optional<Kept> kept;
+  InputFile in = InputFile::open(path);
+  if (in.status != InputFile::Opened) return std::nullopt;
+  FileOps& ops = FileOps::current();
+  struct stat st {};
+  const bool known = ops.fstat(in.fd, &st) == 0;
+  ops.close(in.fd);
+  auto same = [&](const Kept& k) {
+    return k.path == path && k.writes == writesMade.load() && k.st.st_dev == st.st_dev && k.st.st_ino == st.st_ino &&
+           k.st.st_size == st.st_size && k.st.st_mtim.tv_sec == st.st_mtim.tv_sec &&
+           k.st.st_mtim.tv_nsec == st.st_mtim.tv_nsec && k.st.st_ctim.tv_sec == st.st_ctim.tv_sec &&
+           k.st.st_ctim.tv_nsec == st.st_ctim.tv_nsec;
+  };
+  if (!known || !kept || !same(*kept)) {
+    kept.reset();
+    const std::uint64_t writes = writesMade.load();
+    Bytes read = readBytes(path);
+    if (read.status != Bytes::Read) return std::nullopt;
+    PlistCodec::Decoded d = PlistCodec::decodeChecked(read.bytes);
+    read.bytes = {};
+    std::optional<Dictionary> entries;
+    if (Dictionary* dict = d.value.asDictionary(); dict && d.refusal == PlistCodec::Refusal::None)
+      entries = std::move(*dict);
+    if (!known) {
+      if (!entries) return std::nullopt;
+      auto it = entries->find(key);
+      return it == entries->end() ? std::nullopt : PlistCodec::asEntry(it->second);
+    }
+    kept = Kept{path, st, writes, std::move(entries)};
+  }
+  if (!kept->entries) return std::nullopt;
+  auto it = kept->entries->find(key);
+  if (it == kept->entries->end()) return std::nullopt;
+  return PlistCodec::asEntry(it->second);
 }
 
 Status PlistFile::write(const std::string& path, const Dictionary& dictionary) {
   VL_TRY_ASSIGN(const Locked locked, lockFor(path));
   std::optional<std::string> bytes = PlistCodec::encode(Value(dictionary));
   if (!bytes) return failure(path, "encode", "value nested too deep, or held by neither form");
-  return replaceFile(locked, path, *bytes);
+  VL_TRY_ASSIGN(std::string fitted, withinReach(path, std::move(*bytes), [&] { return Value(dictionary); }));
+  return replaceFile(locked, path, fitted);
 }
 
 Status PlistFile::update(const std::string& path, const std::function<void(Dictionary&)>& change,
@@ -318,7 +376,22 @@ Status PlistFile::edit(const std::string& path, const PlistCodec::Changes* given
 
   if (current.status == Bytes::Read && refusal == PlistCodec::Refusal::None) {
     PlistCodec::Edited edited = PlistCodec::edit(current.bytes, changes);
-    if (edited.bytes) return toldWritten(replaceFile(locked, path, *edited.bytes), path, changes);
+    if (edited.bytes) {
+      auto whole = [&] {
+        Result<Dictionary> read = parse(current.bytes);
+        if (!read.ok()) return Value();
+        Dictionary& d = read.value();
+        for (const auto& [key, value] : changes) {
+          if (value && !value->isNone())
+            d.insert_or_assign(key, *value);
+          else
+            d.erase(key);
+        }
+        return Value(std::move(d));
+      };
+      VL_TRY_ASSIGN(std::string fitted, withinReach(path, std::move(*edited.bytes), whole));
+      return toldWritten(replaceFile(locked, path, fitted), path, changes);
+    }
     if (edited.refusal == PlistCodec::Refusal::None) return failure(path, "encode", edited.reason);
     if (edited.refusal == PlistCodec::Refusal::Limit && !replacePastLimits)
       return failure(path, "read", limitPassed(edited.reason));
@@ -337,7 +410,8 @@ Status PlistFile::edit(const std::string& path, const PlistCodec::Changes* given
   if (fresh.empty() && current.status == Bytes::Absent) return {};  // nothing to store, nothing to make
   std::optional<std::string> bytes = PlistCodec::encode(Value(fresh));
   if (!bytes) return failure(path, "encode", "value nested too deep, or held by neither form");
-  return toldWritten(replaceFile(locked, path, *bytes), path, changes);
+  VL_TRY_ASSIGN(std::string fitted, withinReach(path, std::move(*bytes), [&] { return Value(fresh); }));
+  return toldWritten(replaceFile(locked, path, fitted), path, changes);
 }
 
 }  // namespace vl

@@ -6,6 +6,9 @@
 // permission bits are kept without set-user-id, set-group-id or sticky bits
 // (0644 for a new file; a link is replaced by a file no wider than 0644 or
 // its target). On any failure the old file stays whole and the temporary file is removed.
+// Nothing is written that the reader would refuse for its size: XML past it
+// is written in binary instead, and a list too large for either form is not
+// written, the failure naming the limit.
 //
 // Every write holds an exclusive lock on "<file>.lock" from the read to the
 // rename, so two processes changing different keys lose neither change; a
@@ -58,6 +61,9 @@ class PlistFile {
   static bool isAbsent(const Failure& failure);
   // One entry of the file: what a reader of a single setting needs, without
   // converting the rest. No value when the file or the entry is absent or unreadable.
+  // Each thread keeps what it read of the last file while that stays the same
+  // file (inode, size and times) and this process writes none: a page reading
+  // a large file a row at a time parses it once.
   static std::optional<Value> readEntry(const std::string& path, std::string_view key);
   // Replaces the file with `dictionary` (XML, or binary when XML cannot hold it).
   static Status write(const std::string& path, const Dictionary& dictionary);

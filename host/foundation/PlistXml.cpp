@@ -324,10 +324,21 @@ class Parser {
       } else if (prolog && s_.compare(pos_, 9, "<!DOCTYPE") == 0) {
         std::size_t i = pos_ + 9;
         int brackets = 0;
+        char quote = 0;  // brackets and '>' in a quoted identifier or value are text
         for (; i < s_.size(); ++i) {
-          if (s_[i] == '[') ++brackets;
-          if (s_[i] == ']') --brackets;
-          if (s_[i] == '>' && brackets <= 0) break;
+          const char c = s_[i];
+          if (quote) {
+            if (c == quote) quote = 0;
+            continue;
+          }
+          if (s_.compare(i, 4, "<!--") == 0) {  // a comment's text is text too
+            i = std::min(s_.find("-->", i + 4), s_.size()) + 2;
+            continue;
+          }
+          if (c == '"' || c == '\'') quote = c;
+          if (c == '[') ++brackets;
+          if (c == ']') --brackets;
+          if (c == '>' && brackets <= 0) break;
         }
         if (i >= s_.size()) return corrupt("unterminated document type");
         pos_ = i + 1;
@@ -444,8 +455,10 @@ class Parser {
         std::string_view digits = name.substr(hex ? 2 : 1);
         uint32_t code = 0;
         auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), code, hex ? 16 : 10);
+        // Only characters XML holds: no NUL or other C0 control but tab, line feed and carriage return.
         if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size() || code > 0x10FFFF ||
-            (code >= 0xD800 && code <= 0xDFFF))
+            (code >= 0xD800 && code <= 0xDFFF) || (code < 0x20 && code != '\t' && code != '\n' && code != '\r') ||
+            code == 0xFFFE || code == 0xFFFF)
           return corrupt("broken character reference");
         appendUtf8(out, code);
       } else {

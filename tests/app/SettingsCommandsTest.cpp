@@ -249,14 +249,14 @@ TEST_F(SettingsCommands, LoadChecksEveryEntryAgainstItsRowsBeforeItWrites) {
       {"not a choice", "<key>LSBackgroundMode</key><integer>7</integer><key>LSTheme</key><string>Nowhere</string>",
        2, "", "  LSBackgroundMode = 7: row LSBackgroundMode on LockOtherPrefs takes one of 0 (Blurred artwork), 1"},
       {"unknown keys", "<key>LSArtworkSize</key><real>300</real><key>com.other.flag</key><true/>"
-                       "<key>odd&#x1b;key</key><integer>1</integer>",
+                       "<key>odd\u202ekey</key><integer>1</integer>",
        0,
        "Stored LSArtworkSize = 300 in com.mirthwick.velumine\n"
        "Removed LSCustomOffsets from com.mirthwick.velumine\n"
        "Stored com.other.flag = true in com.mirthwick.velumine\n"
-       "Stored odd\\u001bkey = 1 in com.mirthwick.velumine\n"
+       "Stored odd\\u202ekey = 1 in com.mirthwick.velumine\n"
        "Posted com.mirthwick.velumine/ReloadPrefs\n",
-       "warning: no row names com.other.flag, odd\\u001bkey: loaded them as they are (another program may own "
+       "warning: no row names com.other.flag, odd\\u202ekey: loaded them as they are (another program may own "
        "them)\n"},
   };
   for (const Case& c : cases) {

@@ -265,6 +265,7 @@ TEST_F(SimulatorGateTest, OnlyTheBoundAddressAndAllowedNamesPassTheHostCheck) {
       {"0.0.0.0", "192.168.1.5:8765", 200}, {"0.0.0.0", "[fe80::1]:8765", 200},
       {"0.0.0.0", "localhost:8765", 200},   {"0.0.0.0", "evil.example:8765", 421},  // a rebound name
       {"0.0.0.0", "mybox:8765", 200},       // named with --allow-host
+      {"0.0.0.0", "10.9.9.9:8765", 421},    {"0.0.0.0", "[2001:db8::1]:8765", 421},  // not this machine's
       {"192.168.1.5", "192.168.1.5:8765", 200}, {"192.168.1.5", "127.0.0.1:8765", 421},
       {"192.168.1.5", "mybox:8765", 200},
   };
@@ -273,6 +274,7 @@ TEST_F(SimulatorGateTest, OnlyTheBoundAddressAndAllowedNamesPassTheHostCheck) {
     SimulatorGate::Options o = options();
     o.bindAddress = c.bind;
     o.allowedHosts = {"mybox"};
+    o.ownsAddress = [](const std::string& a) { return a == "192.168.1.5" || a == "fe80::1"; };
     SimulatorGate g(o, backend, [](std::function<void()> task) { task(); });
     HttpRequest r = request("GET", "/api/state");
     r.headers["host"] = c.host;

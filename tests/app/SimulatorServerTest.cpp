@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -183,6 +184,39 @@ TEST_F(SimulatorServer, SlowAndIdleClientsDoNotKeepTheUserWaiting) {
   drip.join();
 }
 
+// However steadily a request's bytes trickle in, it must arrive whole within
+// the server's deadline (a few seconds), or its connection is closed: more slow
+// clients than the server has threads cannot keep them all.
+TEST_F(SimulatorServer, ARequestThatNeverEndsLosesItsConnectionAtTheDeadline) {
+  Connection slow(port_);
+  ASSERT_TRUE(slow.send("GET / HTTP/1.1\r\nHost: "));
+  const auto start = std::chrono::steady_clock::now();
+  bool open = true;
+  while (open && std::chrono::steady_clock::now() - start < std::chrono::seconds(12)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    open = slow.send("x");
+  }
+  std::string got;
+  slow.readUntil([](const std::string&) { return false; }, got);
+  const auto lasted = std::chrono::steady_clock::now() - start;
+  EXPECT_GT(lasted, std::chrono::seconds(4));
+  EXPECT_LT(lasted, std::chrono::seconds(12));
+}
+
+// Text that is not UTF-8 in the settings file (Latin-1, an overlong form)
+// reaches the page replaced, never stopping the state's JSON.
+TEST_F(SimulatorServer, TheStateIsJsonWhateverBytesTheSettingsFileHolds) {
+  std::filesystem::create_directories(scratch_.path() + "/device/User/Library/Preferences");
+  scratch_.write("device/User/Library/Preferences/com.mirthwick.velumine.plist",
+                 "<plist><dict><key>LSTheme</key><string>Y\xC0\x9B</string><key>Note</key><string>caf\xE9</string>"
+                 "</dict></plist>");
+  Connection user(port_);
+  ASSERT_TRUE(user.send(stateRequest()));
+  const std::string answer = user.answer();
+  ASSERT_EQ(answer.rfind("HTTP/1.1 200", 0), 0u) << answer;
+  EXPECT_TRUE(nlohmann::json::accept(answer.substr(answer.find("\r\n\r\n") + 4))) << answer;
+}
+
 TEST_F(SimulatorServer, TheEventStreamSendsAChangeAsItHappensAndEndsWhenTheServerStops) {
   Connection stream(port_);
   ASSERT_TRUE(stream.send("GET /api/events HTTP/1.1\r\nHost: " + host() + "\r\nX-Session-Token: " + token_ + "\r\n\r\n"));
@@ -341,6 +375,14 @@ TEST_F(SimulatorServer, TheServersOwnRefusalsSayWhy) {
            std::string(5000, ' '),
        "HTTP/1.1 413"},
       {"a request line that is not HTTP", "NONSENSE\r\n\r\n", "HTTP/1.1 400"},
+      // Bytes that are not UTF-8, said back in the refusal: never an exception's 500.
+      {"a path that is not UTF-8", "GET /\xFF\xC0\x9B HTTP/1.1\r\nHost: " + host() + "\r\nConnection: close\r\n\r\n",
+       "HTTP/1.1 404"},
+      {"a host that is not UTF-8", "GET /api/state HTTP/1.1\r\nHost: \xFF" + host() + "\r\nConnection: close\r\n\r\n",
+       "HTTP/1.1 421"},
+      {"an origin that is not UTF-8",
+       "GET /api/state HTTP/1.1\r\nHost: " + host() + "\r\nOrigin: http://\xED\xA0\x80\r\nConnection: close\r\n\r\n",
+       "HTTP/1.1 403"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -349,6 +391,7 @@ TEST_F(SimulatorServer, TheServersOwnRefusalsSayWhy) {
     const std::string answer = client.answer();
     EXPECT_EQ(answer.rfind(c.status, 0), 0u) << answer;
     EXPECT_NE(answer.find("\"error\""), std::string::npos) << answer;
+    EXPECT_EQ(answer.find("EXCEPTION"), std::string::npos) << answer;
   }
 }
 

@@ -330,3 +330,33 @@ TEST(PlistFile, WriterKilledMidWriteLeavesAWholeFile) {
 
 }  // namespace
 }  // namespace vl
+
+namespace vl {
+namespace {
+
+// A file read a row at a time is parsed once while it stays the same file;
+// any change to it, by this process or another, is read at the next row.
+TEST(PlistFileEntries, AChangedFileIsReadAgain) {
+  test::TempDir dir;
+  const std::string path = dir.file("s.plist");
+  auto xml = [](const std::string& value) {
+    return "<plist><dict><key>A</key><integer>" + value + "</integer><key>U</key><data>AAE=</data></dict></plist>";
+  };
+  dir.write("s.plist", xml("1"));
+  EXPECT_EQ(PlistFile::readEntry(path, "A"), Value(1));
+  EXPECT_EQ(PlistFile::readEntry(path, "B"), std::nullopt);
+  ASSERT_TRUE(PlistFile::setEntry(path, "A", Value(2)).ok());  // this process's write
+  EXPECT_EQ(PlistFile::readEntry(path, "A"), Value(2));
+  dir.write("other.plist", xml("3"));  // another writer's new file, renamed into place
+  std::filesystem::rename(dir.file("other.plist"), path);
+  EXPECT_EQ(PlistFile::readEntry(path, "A"), Value(3));
+  dir.write("s.plist", xml("40"));  // written in place
+  EXPECT_EQ(PlistFile::readEntry(path, "A"), Value(40));
+  dir.write("s.plist", "<plist><array/></plist>");
+  EXPECT_EQ(PlistFile::readEntry(path, "A"), std::nullopt);
+  std::filesystem::remove(path);
+  EXPECT_EQ(PlistFile::readEntry(path, "A"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace vl

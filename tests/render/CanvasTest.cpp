@@ -3,6 +3,7 @@
 #include "host/render/Canvas.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -41,6 +42,20 @@ TEST(Canvas, ALinkAtThePicturesNameIsReplacedNotFollowed) {
   Status written = Canvas({4, 4}, 1).writePng(dir.file("p.png"));
   ASSERT_TRUE(written.ok()) << written.reason();
   EXPECT_FALSE(std::filesystem::is_symlink(dir.file("p.png")));
+  EXPECT_TRUE(Image::fromFile(dir.file("p.png")));
+  EXPECT_EQ(outside.read("victim"), "the victim's own bytes");
+}
+
+// Links planted at the names the picture's temporary file may take (this
+// process's id and the next numbers) are never written through.
+TEST(Canvas, LinksPlantedAtTheTemporaryNamesAreNotFollowed) {
+  test::TempDir dir, outside;
+  outside.write("victim", "the victim's own bytes");
+  for (int n = 0; n < 64; ++n)
+    std::filesystem::create_symlink(outside.file("victim"),
+                                    dir.file(".p.png." + std::to_string(getpid()) + "." + std::to_string(n) + ".tmp"));
+  Status written = Canvas({4, 4}, 1).writePng(dir.file("p.png"));
+  ASSERT_TRUE(written.ok()) << written.reason();
   EXPECT_TRUE(Image::fromFile(dir.file("p.png")));
   EXPECT_EQ(outside.read("victim"), "the victim's own bytes");
 }

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +20,7 @@ struct ProgramResult {
   int status = -1;
   std::string out, err;
   bool timedOut = false;  // killed at the deadline of finishWithin
+  long peakResidentKiB = 0;  // the program's peak resident size
 };
 
 class Program {
@@ -106,8 +108,7 @@ class Program {
     close(out_);
     close(err_);
     int status = 0;
-    waitpid(pid_, &status, 0);
-    done_ = true;
+    reap(status, r);
     r.out = collected_;
     r.err = err;
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
@@ -119,13 +120,18 @@ class Program {
     r.out = collected_ + drain(out_);
     r.err = drain(err_);
     int status = 0;
-    waitpid(pid_, &status, 0);
-    done_ = true;
+    reap(status, r);
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return r;
   }
 
  private:
+  void reap(int& status, ProgramResult& r) {
+    struct rusage usage {};
+    wait4(pid_, &status, 0, &usage);
+    done_ = true;
+    r.peakResidentKiB = usage.ru_maxrss;
+  }
   static std::string drain(int fd) {
     std::string s;
     char buf[4096];

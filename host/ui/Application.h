@@ -1,12 +1,14 @@
 #pragma once
 // The running application: its key window and the links it can open.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "host/ui/AlertView.h"
 #include "host/ui/Device.h"
+#include "host/ui/Image.h"
 #include "host/ui/Window.h"
 
 namespace vl {
@@ -46,6 +48,14 @@ class Application {
   const ScreenParts* screenParts() const { return screenParts_; }
   void setScreenParts(const ScreenParts* parts) { screenParts_ = parts; }
 
+  // A picture of a view as drawn now, kept to show what leaves the screen while
+  // it moves away (a popped page, rows taken out). The drawing side registers it
+  // as it loads, as it does the screen's parts; none: nothing to show, and what
+  // leaves goes at once.
+  using ViewPicture = std::function<std::shared_ptr<const Image>(View&)>;
+  std::shared_ptr<const Image> pictureOf(View& view) const { return picture_ ? picture_(view) : nullptr; }
+  void setViewPicture(ViewPicture picture) { picture_ = std::move(picture); }
+
   // Dialogs on screen, the frontmost last; shown dialogs are kept alive here.
   const std::vector<std::shared_ptr<AlertView>>& visibleAlerts() const { return alerts_; }
   AlertView* frontmostAlert() const { return alerts_.empty() ? nullptr : alerts_.back().get(); }
@@ -75,6 +85,7 @@ class Application {
   bool webLinksOnDesktop_ = false;
   std::vector<std::shared_ptr<AlertView>> alerts_;
   const ScreenParts* screenParts_ = nullptr;
+  ViewPicture picture_;
 };
 
 }  // namespace vl

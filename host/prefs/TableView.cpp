@@ -112,7 +112,12 @@ std::string TableView::keyOf(const PSSpecifier& row) const {
 void TableView::rowsWillChange(bool rowsMayLeave) {
   if (before_) return;
   std::vector<Placed> placed;
-  for (const Entry& e : entries_) placed.push_back({keyOf(*e.row), e.frame});
+  // From where rows are shown now: a change during another's motion goes on from there.
+  const bool moving = motion_.running();
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    const Entry& e = entries_[i];
+    placed.push_back({keyOf(*e.row), e.frame.offsetBy(0, shownOffset(i)), moving && e.cell && appearing_.count(e.cell)});
+  }
   before_ = std::move(placed);
   // Rows taken out are shown as they were drawn: one picture of the table as it
   // stands, taken only while it is on screen and before its rows go.
@@ -130,8 +135,8 @@ void TableView::startMotion(const std::vector<Placed>& before) {
   motion_ = {};
   // A table shown for the first time, or one that is not on screen, just appears.
   if (before.empty() || !onScreen()) return;
-  std::map<std::string, std::vector<Rect>> was;
-  for (const Placed& p : before) was[p.key].push_back(p.frame);
+  std::map<std::string, std::vector<const Placed*>> was;
+  for (const Placed& p : before) was[p.key].push_back(&p);
   std::map<std::string, std::size_t> taken;
   bool moves = false;
   for (std::size_t i = 0; i < entries_.size(); ++i) {
@@ -140,9 +145,11 @@ void TableView::startMotion(const std::vector<Placed>& before) {
     auto it = was.find(key);
     std::size_t& n = taken[key];
     if (it != was.end() && n < it->second.size()) {
-      offsets_[i] = it->second[n++].y() - e.frame.y();
+      const Placed& p = *it->second[n++];
+      offsets_[i] = p.frame.y() - e.frame.y();
       if (e.cell) cellOffsets_[e.cell] = offsets_[i];
-      moves = moves || offsets_[i] != 0;
+      if (e.cell && p.appearing) appearing_[e.cell] = true;
+      moves = moves || offsets_[i] != 0 || p.appearing;
     } else if (e.cell) {
       appearing_[e.cell] = true;
       moves = true;
@@ -150,7 +157,7 @@ void TableView::startMotion(const std::vector<Placed>& before) {
   }
   if (leavingPicture_)
     for (const auto& [key, frames] : was)
-      for (std::size_t k = taken[key]; k < frames.size(); ++k) leaving_.push_back({frames[k]});
+      for (std::size_t k = taken[key]; k < frames.size(); ++k) leaving_.push_back({frames[k]->frame});
   if (moves || !leaving_.empty()) motion_ = Motion::begin(Motion::kRows);
 }
 

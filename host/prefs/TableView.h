@@ -77,7 +77,8 @@ class TableView : public ScrollView {
   // The layout before a change: each entry's key and frame.
   struct Placed {
     std::string key;
-    Rect frame;
+    Rect frame;            // where it was shown
+    bool appearing = false;  // still fading in from a change before
   };
   std::optional<std::vector<Placed>> before_;
   std::string keyOf(const PSSpecifier& row) const;

@@ -105,9 +105,12 @@ void table(const TableView& view, PaintContext& context) {
     const std::string* footer = group.row->propertyForKey("footerText").asString();
     if (!footer || footer->empty()) continue;
     // Under the group's last cell (or its header, when it has no cells).
-    double bottom = group.frame.maxY() + view.shownOffset(i);
-    for (std::size_t j = i + 1; j < entries.size() && entries[j].cell; ++j)
-      bottom = entries[j].frame.maxY() + view.shownOffset(j);
+    double bottom = group.frame.maxY();
+    std::size_t next = i + 1;
+    for (; next < entries.size() && entries[next].cell; ++next) bottom = entries[next].frame.maxY();
+    // While rows change, the footer moves with the group after it (the group's
+    // own last row may be one that slides into place from elsewhere).
+    bottom += view.shownOffset(next < entries.size() ? next : i);
     // The platform's "footerAlignment": 1 centres the text.
     const Value& alignment = group.row->propertyForKey("footerAlignment");
     TextAlignment align = alignment.isNumber() && alignment.integerValue() == 1 ? TextAlignment::Center

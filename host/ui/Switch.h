@@ -13,8 +13,10 @@ class Switch : public Control {
   explicit Switch(Rect frame = {0, 0, kWidth, kHeight}) : Control(frame) {}
   std::string_view className() const override { return "Switch"; }
   bool isOn() const { return on_; }
-  // Sends nothing: only a user's flip (toggle) reports a change. Shown at once, as a value read in.
+  // Sends nothing: only a user's flip (toggle) reports a change. A new value
+  // read in shows at once; the same one leaves a slide under way alone.
   void setOn(bool on) {
+    if (on == on_) return;
     on_ = on;
     knob_ = {};
   }

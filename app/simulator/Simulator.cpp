@@ -25,6 +25,7 @@
 #include "host/render/Renderer.h"
 #include "host/render/ScreenRenderer.h"
 #include "host/ui/Application.h"
+#include "host/ui/Motion.h"
 #include "host/ui/Screen.h"
 #include "host/ui/ScreenParts.h"
 #include "host/ui/TouchLog.h"
@@ -41,6 +42,12 @@ constexpr std::size_t kMaxNotes = 200, kMaxActivity = 50;
 constexpr std::int64_t kFollowEveryMicros = 33'000;
 // Otherwise now and then: the settings file may change with no notification (an editor, a copy).
 constexpr std::int64_t kIdleLookMicros = 1'000'000;
+// While something moves, frames at the display's rate (60 a second), and one past the motion's end.
+constexpr std::int64_t kFrameMicros = 16'667;
+// How long the main loop waits between ticks when nothing moves.
+constexpr std::int64_t kTickMicros = 16'000;
+
+bool moving(std::int64_t now) { return now < Motion::busyUntil() + kFrameMicros; }
 
 SimulatorReply refused(int status, std::string message) { return {status, std::move(message)}; }
 
@@ -94,8 +101,20 @@ void Simulator::changed() {
 void Simulator::tick() {
   collectSaveFailures();  // delayed work saves too
   const std::int64_t now = RunLoop::main().now();
+  if (moving(now)) {
+    // The picture alone: the state is described once the motion is over. A
+    // stream that has not sent the last frame yet sends only the newest.
+    if (now - publishedAt_ >= kFrameMicros - 1'000) publish(false);
+    return;
+  }
   const bool busy = RunLoop::main().pendingCount() > 0 || now < busyUntil_ || describeSoon_;
   if (now - publishedAt_ >= (busy ? kFollowEveryMicros : kIdleLookMicros)) publish();
+}
+
+std::int64_t Simulator::nextTickMicros() const {
+  const std::int64_t now = RunLoop::main().now();
+  if (!moving(now)) return kTickMicros;
+  return std::clamp<std::int64_t>(publishedAt_ + kFrameMicros - now, 1'000, kFrameMicros);
 }
 
 void Simulator::publish(bool describe) {
@@ -324,7 +343,8 @@ nlohmann::json Simulator::describeState() {
   }
   j["title"] = page ? page->navigationItem().title() : "";
   j["canGoBack"] = session_->navigation().viewControllers().size() > 1;
-  j["pending"] = RunLoop::main().pendingCount() > 0;
+  // Delayed work, or something still moving on screen: the picture is not the settled one yet.
+  j["pending"] = RunLoop::main().pendingCount() > 0 || moving(RunLoop::main().now());
   if (AlertView* dialog = Application::shared().frontmostAlert()) {
     json d{{"title", dialog->title()}, {"message", dialog->message()}, {"buttons", json::array()}};
     DialogGeometry geometry(*dialog);

@@ -21,6 +21,11 @@ function pngSize(png) {
   return { w: word(16), h: word(20) };
 }
 
+// Base64 to bytes natively where the browser can (a whole screen's part is about 130 KB: turning it into bytes
+// character by character costs more than decoding the picture).
+const fromBase64 = Uint8Array.fromBase64 ? (text) => Uint8Array.fromBase64(text)
+                                         : (text) => Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
+
 const covers = (a, b) => a.x <= b.x && a.y <= b.y && a.x + a.w >= b.x + b.w && a.y + a.h >= b.y + b.h;
 
 // Paints the parts of a new picture the stream sent (each a small PNG). One
@@ -41,7 +46,7 @@ async function paintWaiting() {
     sim.waiting = null;
     try {
       const decoded = await Promise.all(picture.parts.map(async ({ x, y, png }) => {
-        const bytes = Uint8Array.from(atob(png), (c) => c.charCodeAt(0));
+        const bytes = fromBase64(png);
         return { x, y, bitmap: await createImageBitmap(new Blob([bytes], { type: "image/png" })) };
       }));
       const [width, height] = picture.size;

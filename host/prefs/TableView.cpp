@@ -116,7 +116,8 @@ void TableView::rowsWillChange(bool rowsMayLeave) {
   const bool moving = motion_.running();
   for (std::size_t i = 0; i < entries_.size(); ++i) {
     const Entry& e = entries_[i];
-    placed.push_back({keyOf(*e.row), e.frame.offsetBy(0, shownOffset(i)), moving && e.cell && appearing_.count(e.cell)});
+    const bool appearing = moving && e.cell && appearing_.count(e.cell);
+    placed.push_back({keyOf(*e.row), e.frame.offsetBy(0, shownOffset(i)), appearing});
   }
   before_ = std::move(placed);
   // Rows taken out are shown as they were drawn: one picture of the table as it

@@ -42,7 +42,11 @@ class NavigationController : public ViewController {
     bool push = true;
     std::shared_ptr<const Image> leaving;
   };
-  const Transition& transition() const { return transition_; }
+  // The picture of the page that left is let go once the motion is over.
+  const Transition& transition() {
+    if (!transition_.motion.running()) transition_.leaving.reset();
+    return transition_;
+  }
 
  private:
   // Where a page's view lies: from the first point below the bar to the screen's bottom.

@@ -106,7 +106,9 @@ TEST_F(SnapshotCommand, BadRequestsAndFailedWritesSayWhatIsWrong) {
 
 TEST_F(SnapshotCommand, AScriptStepCapturesTheScreenAsTheScriptLeftIt) {
   std::string resting = out("resting.png"), dialog = out("dialog.png");
-  auto r = vp({"run", "-"}, "open OffsetPrefs\nsnapshot " + resting + "\ntap-entry LSArtworkSize\nwait 0.3\nsnapshot " + dialog + "\n");
+  // Once the dialog has come on.
+  auto r = vp({"run", "-"},
+              "open OffsetPrefs\nsnapshot " + resting + "\ntap-entry LSArtworkSize\nwait 0.3\nsnapshot " + dialog + "\n");
   ASSERT_EQ(r.status, 0) << r.err;
   auto before = Image::fromFile(resting), after = Image::fromFile(dialog);
   ASSERT_TRUE(before && after);

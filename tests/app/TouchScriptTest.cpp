@@ -53,6 +53,11 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptCase{"ChoiceIsPickedAndShownBack", "iphone", "tap 100 212\ntap 100 101\ntap 30 -22\nexpect-value LSTheme Midnight\n",
                    {"Pushed Theme\nTapped Label at (100, 101)\nChose Midnight for LSTheme\nTapped Back at (30, -22)\n"
                     "Went back to Velumine\n"}},
+        // Rows slide for 0.3 s after a change; a touch meanwhile lands where they rest (here where the
+        // switch that left was still fading out).
+        ScriptCase{"TouchDuringARowChangeLandsWhereRowsRest", "iphone",
+                   "open LockOtherPrefs\nwait 1\ntap 280 220\ntap 280 308\n",
+                   {"Switch colourFromArtwork: on\nTapped Switch at (280, 308)\nSwitch ArtworkBG: on\n"}, "NoBlur"},
         ScriptCase{"SupportRowsAfterScrolling", "iphone", "scroll 5000\ntap 100 314\ntap 40 -22\n",
                    {"Scrolled to 387\nTapped Label at (100, 314)\nPressed emailSupport\nPresented "
                     "MailComposeViewController: to: support@mirthwick.com",

@@ -13,6 +13,7 @@
 #include "host/foundation/FileOps.h"
 #include "host/foundation/InputFile.h"
 #include "host/foundation/Printable.h"
+#include "host/ui/Application.h"
 
 namespace vl::app {
 
@@ -143,6 +144,8 @@ Result<PSListController*> currentPage(ScriptContext& context) {
 }
 
 Status runScript(ScriptInput& in, const std::string& name, ScriptContext& context) {
+  // Any step may be a snapshot in the middle of a motion.
+  Application::shared().setDrawsMotion(true);
   int number = 0;
   for (;;) {
     ++number;

@@ -75,6 +75,7 @@ Simulator::~Simulator() {
 }
 
 Status Simulator::start() {
+  Application::shared().setDrawsMotion(true);
   VL_TRY_ASSIGN(session_, asFailure(Session::open(options_)));
   session_->openRoot();
   baseline_ = readSettingsFiles();

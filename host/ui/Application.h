@@ -50,11 +50,16 @@ class Application {
 
   // A picture of a view as drawn now, kept to show what leaves the screen while
   // it moves away (a popped page, rows taken out). The drawing side registers it
-  // as it loads, as it does the screen's parts; none: nothing to show, and what
-  // leaves goes at once.
+  // as it loads, as it does the screen's parts. Pictures are taken only where the
+  // screen is drawn as time passes (the simulator, scripts, which may take a
+  // snapshot at any moment): commands that never draw, tests and fuzz targets
+  // spend nothing on them. None: what leaves goes at once.
   using ViewPicture = std::function<std::shared_ptr<const Image>(View&)>;
-  std::shared_ptr<const Image> pictureOf(View& view) const { return picture_ ? picture_(view) : nullptr; }
+  std::shared_ptr<const Image> pictureOf(View& view) const {
+    return picture_ && drawsMotion_ ? picture_(view) : nullptr;
+  }
   void setViewPicture(ViewPicture picture) { picture_ = std::move(picture); }
+  void setDrawsMotion(bool on) { drawsMotion_ = on; }
 
   // Dialogs on screen, the frontmost last; shown dialogs are kept alive here.
   const std::vector<std::shared_ptr<AlertView>>& visibleAlerts() const { return alerts_; }
@@ -86,6 +91,7 @@ class Application {
   std::vector<std::shared_ptr<AlertView>> alerts_;
   const ScreenParts* screenParts_ = nullptr;
   ViewPicture picture_;
+  bool drawsMotion_ = false;
 };
 
 }  // namespace vl

@@ -70,6 +70,7 @@ Simulator::Simulator(Session::Options options, std::string deviceName)
 }
 
 Simulator::~Simulator() {
+  Application::shared().setDrawsMotion(false);
   if (observer_) NotifyCenter::darwin().removeObserver(observer_);
   if (gapObserver_) NotifyCenter::darwin().removeObserver(gapObserver_);
 }

@@ -1,12 +1,13 @@
-// How quickly the simulator's page follows the hand, in Debian's chromium (headless), measured in the page:
-// from the pointer's event to the moment the page shows a picture drawn after the server applied it.
+// How quickly the simulator's page follows the hand, in Debian's chromium (headless), measured as the eye sees
+// it: from the real mouse event (Playwright's page.mouse) to the first animation frame whose canvas pixels
+// changed, besides the page's own figures (the moment it shows a picture drawn after the server's answer).
 //   node bench/simulator-latency.mjs [--device iphone] [--taps 20] [--drags 3] [--posts 150]
 // Taps are measured on a fresh session, and again after another program on the same device root has posted
 // `--posts` notifications (as a `watch` or a script beside the simulator would): a long session's page.
 // VL_APP names the program (default build/bin/velumine-prefs). Run by `scripts/bench.sh --simulator`.
 import { execFileSync } from "node:child_process";
-import { mkdtempSync, rmSync, readFileSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { loadavg, tmpdir } from "node:os";
 import path from "node:path";
 import { parseArgs } from "node:util";
 
@@ -20,7 +21,8 @@ const { values: opts } = parseArgs({
 // Where a drag stays on the colour page's map, in points of the screen, by device.
 const mapArea = { iphone: [40, 230, 280, 450], iphone6plus: [40, 260, 370, 560], ipad: [200, 250, 500, 450] };
 const app = process.env.VL_APP || path.resolve(here, "../build/bin/velumine-prefs");
-const load = () => readFileSync("/proc/loadavg", "utf8").split(" ").slice(0, 3).join(" ");
+const load = () => loadavg().map((l) => l.toFixed(2)).join(" ");
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 function quantile(values, q) {
   if (values.length === 0) return NaN;
@@ -28,10 +30,13 @@ function quantile(values, q) {
   return s[Math.min(s.length - 1, Math.floor(q * s.length))];
 }
 
-// Records, in page time: pointer events, every event posted with the version its reply names, and every
-// picture shown with its version. Installed before the page's own script runs.
+// Records, in page time: pointer events, every event posted with the version its reply names, every picture the
+// page says it shows, and the eye: on every animation frame a hash of the canvas's pixels in the bands that can
+// change (set per measurement, in canvas pixels, sampled every `step` pixels), with what the hashing cost.
+// Installed before the page's own script runs.
 function recorder() {
-  const log = (window.__bench = { pointer: [], posts: [], shown: [], timings: [] });
+  const log = (window.__bench = { pointer: [], posts: [], shown: [], timings: [], frames: [], changes: [], cost: [],
+                                  bands: [] });
   for (const type of ["pointerdown", "pointermove", "pointerup"])
     document.addEventListener(type, (e) => log.pointer.push({ type, t: e.timeStamp }), true);
   const fetch0 = window.fetch;
@@ -45,84 +50,171 @@ function recorder() {
     }
     return r;
   };
-  new PerformanceObserver((list) => {
-    for (const e of list.getEntries())
-      for (const s of e.serverTiming || []) log.timings.push({ name: s.name, ms: s.duration });
-  }).observe({ type: "resource", buffered: true });
   const watch = () => {
     const screen = document.getElementById("screen");
     if (!screen) return setTimeout(watch, 5);
-    // A new picture when its frame changes (pages that name no frame: its version).
     let frame = null;
     new MutationObserver(() => {
       const f = screen.dataset.frame ?? screen.dataset.version;
       log.shown.push({ t: performance.now(), v: Number(screen.dataset.version), picture: f !== frame });
-      // Pages that paint what the stream carries say what each picture cost the server.
       if (f !== frame && screen.dataset.drawMs !== undefined)
         log.timings.push({ name: "draw", ms: Number(screen.dataset.drawMs) },
                          { name: "encode", ms: Number(screen.dataset.encodeMs) });
       frame = f;
     }).observe(screen, { attributes: true, attributeFilter: ["data-version", "data-frame"] });
+    let last = null;
+    const look = (t) => {
+      if (log.bands.length && screen.width > 0) {
+        const start = performance.now();
+        const context = screen.getContext("2d");
+        let h = 0x811c9dc5;
+        for (const [x, y, w, height, step] of log.bands) {
+          const d = new Uint32Array(context.getImageData(x, y, w, height).data.buffer);
+          for (let r = 0; r < height; r += step)
+            for (let c = 0; c < w; c += step) h = Math.imul(h ^ d[r * w + c], 16777619);
+        }
+        log.cost.push(performance.now() - start);
+        log.frames.push(t);
+        if (last !== null && h !== last) log.changes.push(t);
+        last = h;
+      } else {
+        last = null;
+      }
+      requestAnimationFrame(look);
+    };
+    requestAnimationFrame(look);
   };
   document.addEventListener("DOMContentLoaded", watch);
 }
 
-// The first picture shown at or after `t` whose version is at least `v`.
+// The first picture shown at or after `t` whose version is at least `v` (the page's own figure).
 const shownAfter = (log, t, v) => log.shown.find((s) => s.t >= t && s.v >= v);
+// Runs of changed frames with gaps under 100 ms: one motion each; its frames a second.
+function motionRates(changes) {
+  const rates = [];
+  let run = [];
+  const close = () => {
+    if (run.length >= 5) rates.push((run.length - 1) / ((run[run.length - 1] - run[0]) / 1000));
+    run = [];
+  };
+  for (const t of changes) {
+    if (run.length && t - run[run.length - 1] > 100) close();
+    run.push(t);
+  }
+  close();
+  return rates;
+}
 
 async function main() {
   const root = mkdtempSync(path.join(tmpdir(), "vl-bench-sim-"));
   const { child: server, address: url } = await launchSimulator(app, root, opts.device);
   const browser = await launchChromium();
-  const loadBefore = load();
+  const loads = [];
+  const noteLoad = (what) => loads.push(`${what} ${load()}`);
+  noteLoad("start");
   try {
     const page = await browser.newPage();
     await page.addInitScript(recorder);
     await page.goto(url);
     const state = () => page.evaluate(async () =>
       (await fetch("/api/state", { headers: { "X-Session-Token": simulatorPage.token } })).json());
-    const at = async (x, y) => {
+    const geometry = async () => {
       const box = await page.locator("#screen").boundingBox();
-      const { width: w, height: h, border: b } =
-        await page.evaluate(() => ({ ...simulatorPage.screen(), border: simulatorPage.geometry.border }));
+      const g = await page.evaluate(() => ({ ...simulatorPage.screen(), border: simulatorPage.geometry.border }));
+      return { box, ...g };
+    };
+    const at = async (x, y) => {
+      const { box, width: w, height: h, border: b } = await geometry();
       return { x: box.x + b + x * (box.width - 2 * b) / w, y: box.y + b + y * (box.height - 2 * b) / h };
     };
+    const rowOf = async (id) => (await state()).rows.find((r) => r.id === id).frame;
     const rowCentre = async (id, dx) => {
-      const s = await state();
-      const [x, y, w, h] = s.rows.find((r) => r.id === id).frame;
+      const [x, y, w, h] = await rowOf(id);
       return at(dx < 0 ? x + w + dx : x + w / 2, y + h / 2);
+    };
+    // Bands in points of the screen, hashed in canvas pixels.
+    const watchBands = async (bands) => {
+      const { scale } = await geometry();
+      await page.evaluate((b) => { window.__bench.bands = b; },
+                          bands.map(([x, y, w, h, step]) => [x * scale, y * scale, w * scale, h * scale, step || 1]
+                            .map(Math.round)));
+    };
+    const settle = async () => {
+      await page.waitForFunction(() => document.querySelector("#status")?.dataset.settled === "true");
+      await sleep(150);
     };
     const openRow = async (id, pageName) => {
       const p = await rowCentre(id);
       await page.mouse.click(p.x, p.y);
       await page.waitForFunction((n) => document.querySelector("#page").textContent.includes(n), pageName);
-      await page.waitForTimeout(1500);
+      await sleep(800);
+      await settle();
     };
     const log = () => page.evaluate(() => window.__bench);
-    const clear = () => page.evaluate(() => { const b = window.__bench; b.pointer = []; b.posts = []; b.shown = []; });
+    const clear = () => page.evaluate(() => {
+      const b = window.__bench;
+      for (const k of ["pointer", "posts", "shown", "frames", "changes", "cost"]) b[k] = [];
+    });
 
     await page.waitForFunction(() => document.querySelector("#page").textContent.length > 0);
-    await page.waitForTimeout(1000);
+    await sleep(1000);
+    const { width: screenWidth, height: screenHeight } = await geometry();
+
+    // A push and a pop, watched on a strip across the page (every column moves).
+    const motion = { push: [], pop: [], rows: [], switch: [] };
+    const contentTop = 64;
+    await watchBands([[0, contentTop + 100, screenWidth, 4, 2]]);
+    for (let i = 0; i < 3; i++) {
+      await clear();
+      await openRow("lockOther", "LockOtherPrefs");
+      motion.push.push(...motionRates((await log()).changes));
+      await clear();
+      await page.click("#back");
+      await page.waitForFunction(() => !document.querySelector("#page").textContent.includes("LockOther"));
+      await sleep(800);
+      await settle();
+      motion.pop.push(...motionRates((await log()).changes));
+    }
+    noteLoad("after pushes");
     await openRow("lockOther", "LockOtherPrefs");
 
-    // Taps on a switch, each after the page has settled.
-    const sw = await rowCentre("LSLargeArtwork", -40);
+    // Taps on a switch, each after the page has settled; the eye watches the switch.
+    const [sx, sy, sw, sh] = await rowOf("LSLargeArtwork");
+    const swPoint = await rowCentre("LSLargeArtwork", -40);
     const taps = async () => {
-      const latency = [], replies = [];
+      await watchBands([[sx + sw - 70, sy + 4, 60, sh - 8, 1]]);
+      const eye = [], own = [], replies = [];
       for (let i = 0; i < Number(opts.taps); i++) {
         await clear();
-        await page.mouse.click(sw.x, sw.y);
-        await page.waitForTimeout(700);
+        await page.mouse.click(swPoint.x, swPoint.y);
+        await sleep(500);
+        await settle();
         const l = await log();
         const up = l.pointer.find((p) => p.type === "pointerup");
         const post = l.posts.find((p) => p.type === "up");
         const shown = up && post && shownAfter(l, up.t, post.version);
-        if (shown) latency.push(shown.t - up.t);
+        if (shown) own.push(shown.t - up.t);
         if (up && post) replies.push(post.repliedAt - up.t);
+        const seen = up && l.changes.find((t) => t >= up.t);
+        if (seen) eye.push(seen - up.t);
+        motion.switch.push(...motionRates(l.changes));
       }
-      return { latency, replies };
+      return { eye, own, replies };
     };
     const fresh = await taps();
+    noteLoad("after taps");
+
+    // Rows sliding in and out: "Colours from artwork" on and off, watched on a strip down the rows' labels.
+    const [, ry] = await rowOf("colourFromArtwork");
+    const cfa = await rowCentre("colourFromArtwork", -40);
+    await watchBands([[20, ry + 50, 3, screenHeight - ry - 50, 1]]);
+    for (let i = 0; i < 4; i++) {
+      await clear();
+      await page.mouse.click(cfa.x, cfa.y);
+      await sleep(900);
+      await settle();
+      motion.rows.push(...motionRates((await log()).changes));
+    }
 
     // Another program flips another switch on the same root, each change posting a notification; the page's
     // log fills up (it keeps the newest 200).
@@ -135,103 +227,80 @@ async function main() {
       execFileSync(app, ["--root", root, "--device", opts.device, "run", script], { stdio: "ignore" });
       await page.waitForFunction((n) => document.querySelectorAll("#notifications li").length >= n,
                                  Math.min(posts, 200), { timeout: 60000 });
-      await page.waitForTimeout(1500);
+      await sleep(1500);
     }
     const noted = (await state()).notifications.length;
-    // What a script or test polling the whole state waits for, as the browser fetches it.
-    const fetches = await page.evaluate(async () => {
-      const out = [];
-      for (let i = 0; i < 5; i++) {
-        const start = performance.now();
-        const text = await (await fetch("/api/state", { headers: { "X-Session-Token": simulatorPage.token } })).text();
-        out.push({ ms: performance.now() - start, bytes: text.length });
-      }
-      return out;
-    });
-    const stateBytes = fetches[0].bytes, stateMillis = quantile(fetches.map((x) => x.ms), 0.5);
-    const long = posts > 0 ? await taps() : { latency: [], replies: [] };
+    const long = posts > 0 ? await taps() : null;
+    noteLoad("after the long session's taps");
 
-    // Drags to and fro across the colour map, a pointer move every 16 ms for 2.4 s.
+    // Drags to and fro across the colour map with the real mouse, a move every 16 ms for 2.4 s; the eye watches
+    // the whole map, every other pixel.
     await page.evaluate(() => window.__bench.timings.length = 0);
     await openRow("LSPrimaryColour", "DMVLColourPickerController");
-    const dragLatency = [], rates = [], toFinal = [], toLast = [], moveRates = [], roundTrips = [], changeRates = [];
+    const [x0, y0, x1, y1] = mapArea[opts.device];
+    await watchBands([[x0 - 20, y0 - 20, x1 - x0 + 40, y1 - y0 + 40, 2]]);
+    const drag = { pictures: [], ownPictures: [], lastAfter: [], ownFinal: [], moves: [] };
     for (let d = 0; d < Number(opts.drags); d++) {
       await clear();
-      // The map: the lower part of the page, below the brightness slider.
-      const [x0, y0, x1, y1] = mapArea[opts.device];
       const from = await at(x0, y0), to = await at(x1, y1);
       await page.mouse.move(from.x, (from.y + to.y) / 2);
       await page.mouse.down();
-      // The hand moves at the display's rate (60 a second), as a browser reports a real pointer: the moves are
-      // dispatched in the page, since driving the mouse from here is slower than that on a busy machine. The map
-      // picks by cells of 16 points, and the hand crosses one or more between moves, so most moves change the picture.
-      const last = await page.evaluate(({ from, to }) => new Promise((done) => {
-        const screen = document.getElementById("screen"), start = performance.now();
-        let point = from;
-        const timer = setInterval(() => {
-          const f = Math.min(1, (performance.now() - start) / 2400), wave = Math.sin(f * Math.PI * 16);
-          point = { x: from.x + (to.x - from.x) * f, y: from.y + (to.y - from.y) * (0.5 + 0.5 * wave) };
-          screen.dispatchEvent(new PointerEvent("pointermove", { clientX: point.x, clientY: point.y, bubbles: true,
-                                                                 pointerId: 1, isPrimary: true, buttons: 1 }));
-          if (f >= 1) { clearInterval(timer); done(point); }
-        }, 16);
-      }), { from, to });
-      await page.mouse.move(last.x, last.y);
+      const start = Date.now();
+      for (let k = 1; ; k++) {
+        const f = Math.min(1, (Date.now() - start) / 2400), wave = Math.sin(f * Math.PI * 16);
+        await page.mouse.move(from.x + (to.x - from.x) * f, from.y + (to.y - from.y) * (0.5 + 0.5 * wave));
+        if (f >= 1) break;
+        const next = start + 16 * k - Date.now();
+        if (next > 0) await sleep(next);
+      }
       await page.mouse.up();
-      await page.waitForTimeout(2000);
+      await sleep(1500);
       const l = await log();
       const down = l.pointer.find((p) => p.type === "pointerdown");
       const up = l.pointer.find((p) => p.type === "pointerup");
-      const moves = l.pointer.filter((p) => p.type === "pointermove" && p.t > down.t && p.t < up.t);
-      for (const m of moves) {
-        const post = l.posts.find((p) => (p.type === "move" || p.type === "up") && p.sentAt >= m.t);
-        const shown = post && shownAfter(l, m.t, post.version);
-        if (shown) dragLatency.push(shown.t - m.t);
-      }
-      const sentMoves = l.posts.filter((p) => p.type === "move");
-      // Moves after which the server had a new picture to show (its version moved on).
-      changeRates.push(new Set(sentMoves.map((p) => p.version)).size / ((up.t - down.t) / 1000));
-      moveRates.push(moves.length / ((up.t - down.t) / 1000), sentMoves.length / ((up.t - down.t) / 1000));
-      roundTrips.push(...sentMoves.map((p) => p.repliedAt - p.sentAt));
-      rates.push(l.shown.filter((s) => s.picture && s.t > down.t && s.t <= up.t).length / ((up.t - down.t) / 1000));
+      const seconds = (up.t - down.t) / 1000;
+      drag.pictures.push(l.changes.filter((t) => t > down.t && t <= up.t).length / seconds);
+      drag.ownPictures.push(l.shown.filter((s) => s.picture && s.t > down.t && s.t <= up.t).length / seconds);
+      drag.moves.push(l.pointer.filter((p) => p.type === "pointermove" && p.t > down.t && p.t < up.t).length / seconds);
+      const after = l.changes.filter((t) => t > up.t);
+      drag.lastAfter.push(after.length ? after[after.length - 1] - up.t : 0);
       const upPost = l.posts.find((p) => p.type === "up");
       const final = upPost && shownAfter(l, up.t, upPost.version);
-      if (final) toFinal.push(final.t - up.t);
-      const after = l.shown.filter((s) => s.picture && s.t > up.t);
-      toLast.push(after.length ? after[after.length - 1].t - up.t : 0);
-      await page.waitForTimeout(500);
+      if (final) drag.ownFinal.push(final.t - up.t);
+      await sleep(300);
     }
-    const timings = (await log()).timings;
-    const timing = (name) => quantile(timings.filter((t) => t.name === name).map((t) => t.ms), 0.5);
+    noteLoad("after drags");
+    const all = await log();
+    const timing = (name) => quantile(all.timings.filter((t) => t.name === name).map((t) => t.ms), 0.5);
+    const frameGaps = all.frames.slice(1).map((t, i) => t - all.frames[i]);
 
     const f = (v) => (Number.isFinite(v) ? v.toFixed(1) : "n/a");
+    const list = (vs) => vs.map((v) => v.toFixed(0)).join(", ");
     const row = (what, value, goal, met) =>
-      console.log(what.padEnd(64) + value.padStart(14) + "  " + goal.padEnd(10) + (met === undefined ? "" : met ? "yes" : "NO"));
-    console.log(`simulator in chromium, ${opts.device}; load ${loadBefore} before, ${load()} after`);
-    console.log("figure".padEnd(64) + "value".padStart(14) + "  goal");
-    const tapRows = (what, { latency, replies }) => {
-      const tm = quantile(latency, 0.5), tp = quantile(latency, 0.95);
-      row(`tap to picture, median (${latency.length} taps${what})`, f(tm) + " ms", "<= 50 ms", tm <= 50);
-      row("tap to picture, 95th percentile", f(tp) + " ms", "<= 120 ms", tp <= 120);
-      row("tap: release to the server's answer, median", f(quantile(replies, 0.5)) + " ms", "reported");
+      console.log(what.padEnd(62) + value.padStart(16) + "  " + goal.padEnd(10) + (met === undefined ? "" : met ? "yes" : "NO"));
+    console.log(`simulator in chromium, ${opts.device}; load averages (1, 5, 15 min): ${loads.join("; ")}`);
+    console.log("figure".padEnd(62) + "value".padStart(16) + "  goal");
+    const tapRows = (what, { eye, own, replies }) => {
+      const m = quantile(eye, 0.5), p = quantile(eye, 0.95);
+      row(`tap to changed pixels, median (${eye.length} taps${what})`, f(m) + " ms", "<= 33 ms", m <= 33);
+      row("tap to changed pixels, 95th percentile", f(p) + " ms", "<= 80 ms", p <= 80);
+      row("  the page's own: tap to picture shown, median / 95th", f(quantile(own, 0.5)) + " / " + f(quantile(own, 0.95)) + " ms", "reported");
+      row("  release to the server's answer, median", f(quantile(replies, 0.5)) + " ms", "reported");
     };
     tapRows("", fresh);
-    if (posts > 0) {
-      tapRows(`, ${noted} notifications logged`, long);
-      row(`the whole state from /api/state (${(stateBytes / 1024).toFixed(0)} KB), median of 5`, f(stateMillis) + " ms",
-          "reported");
+    if (long) tapRows(`, ${noted} notifications logged`, long);
+    const dp = quantile(drag.pictures, 0.5), last = Math.max(...drag.lastAfter);
+    row(`drag, distinct pictures a second, median (${drag.pictures.length})`, f(dp), ">= 40", dp >= 40);
+    row("  the page's own pictures a second; mouse moves a second", list(drag.ownPictures) + "; " + list(drag.moves), "reported");
+    row("drag, release to the last changed pixels, worst", f(last) + " ms", "<= 60 ms", last <= 60);
+    row("  the page's own: release to the final picture, worst", f(Math.max(...drag.ownFinal)) + " ms", "reported");
+    for (const [name, rates] of Object.entries(motion)) {
+      const r = quantile(rates, 0.5);
+      row(`frames a second during a ${name === "rows" ? "row change" : name === "switch" ? "switch's slide" : name}, median (${rates.length})`,
+          f(r) + " (" + f(Math.min(...rates)) + " least)", ">= 50", r >= 50);
     }
-    row(`drag move to picture, median (${dragLatency.length} moves)`, f(quantile(dragLatency, 0.5)) + " ms", "reported");
-    row("drag move to picture, 95th percentile", f(quantile(dragLatency, 0.95)) + " ms", "reported");
-    const rate = quantile(rates, 0.5);
-    row(`pictures a second during a drag, median (${rates.length})`, f(rate), ">= 30", rate >= 30);
-    row("pointer moves a second in the page, moves posted a second", moveRates.map((r) => r.toFixed(0)).join(", "), "reported");
-    row("changes the server drew a second during a drag", changeRates.map((r) => r.toFixed(0)).join(", "), "reported");
-    row("a move's round trip, median", f(quantile(roundTrips, 0.5)) + " ms", "reported");
-    const fin = Math.max(...toFinal);
-    row("release to the final position's picture, worst", f(toFinal.length ? fin : NaN) + " ms", "<= 100 ms",
-        toFinal.length === rates.length && fin <= 100);
-    row("release to the last picture shown, worst", f(Math.max(...toLast)) + " ms", "reported");
+    row("the page's own animation frames: gap median / 95th", f(quantile(frameGaps, 0.5)) + " / " + f(quantile(frameGaps, 0.95)) + " ms", "reported");
+    row("the eye's own cost a frame, median / 95th (drag band)", f(quantile(all.cost, 0.5)) + " / " + f(quantile(all.cost, 0.95)) + " ms", "reported");
     row("server: draw one frame, median", f(timing("draw")) + " ms", "reported");
     row("server: encode one frame, median", f(timing("encode")) + " ms", "reported");
   } finally {

@@ -15,6 +15,7 @@
 #include "host/foundation/FileOps.h"
 #include "host/foundation/InputFile.h"
 #include "host/foundation/Printable.h"
+#include "host/ui/Application.h"
 
 namespace vl::app {
 
@@ -191,6 +192,8 @@ Status runScript(ScriptInput& in, const std::string& name, ScriptContext& contex
     std::ostream& out;
     ~Restore() { actions.printTo(out); }
   } restore{context.actions, actionsOut};
+  // Any step may be a snapshot in the middle of a motion.
+  Application::shared().setDrawsMotion(true);
   int number = 0;
   for (;;) {
     ++number;

@@ -349,7 +349,8 @@ void serveUntilStopped(httplib::Server& server, SimulatorGate& gate, Simulator& 
   serving();
   RunLoop& loop = RunLoop::main();
   while (!stopRequested && !simulator.requestedDevice() && listening) {
-    loop.runUntil([&] { return stopRequested.load() || simulator.requestedDevice().has_value(); }, 16'000);
+    loop.runUntil([&] { return stopRequested.load() || simulator.requestedDevice().has_value(); },
+                  simulator.nextTickMicros());
     simulator.tick();
   }
   // Kept-open streams end first, so their threads are free for the server to join.

@@ -30,6 +30,7 @@
 #include "host/render/Renderer.h"
 #include "host/render/ScreenRenderer.h"
 #include "host/ui/Application.h"
+#include "host/ui/Motion.h"
 #include "host/ui/Screen.h"
 #include "host/ui/ScreenParts.h"
 #include "host/ui/TouchLog.h"
@@ -50,6 +51,12 @@ constexpr std::int64_t kIdleLookMicros = 1'000'000;
 constexpr std::int64_t kRootLookMicros = 500'000;
 // How an entry list is named where it could share a resource list's name ("VeluminePrefs.plist").
 constexpr std::string_view kEntryList = "the entry list ";
+// While something moves, frames at the display's rate (60 a second), and one past the motion's end.
+constexpr std::int64_t kFrameMicros = 16'667;
+// How long the main loop waits between ticks when nothing moves.
+constexpr std::int64_t kTickMicros = 16'000;
+
+bool moving(std::int64_t now) { return now < Motion::busyUntil() + kFrameMicros; }
 
 SimulatorReply refused(int status, std::string message) { return {status, std::move(message)}; }
 
@@ -72,11 +79,13 @@ Simulator::Simulator(Session::Options options, std::string deviceName)
 }
 
 Simulator::~Simulator() {
+  Application::shared().setDrawsMotion(false);
   if (observer_) NotifyCenter::darwin().removeObserver(observer_);
   if (gapObserver_) NotifyCenter::darwin().removeObserver(gapObserver_);
 }
 
 Status Simulator::start() {
+  Application::shared().setDrawsMotion(true);
   VL_TRY_ASSIGN(session_, asFailure(Session::open(options_)));
   session_->openRoot();
   rootWatch_.emplace(session_->bundle().bundlePath, FileSystem::real(BundleLoader::kEntriesFolder),
@@ -110,8 +119,20 @@ void Simulator::tick() {
     rootLookedAt_ = now;
     lookAtRoot();
   }
+  if (moving(now)) {
+    // The picture alone: the state is described once the motion is over. A
+    // stream that has not sent the last frame yet sends only the newest.
+    if (now - publishedAt_ >= kFrameMicros - 1'000) publish(false);
+    return;
+  }
   const bool busy = RunLoop::main().pendingCount() > 0 || now < busyUntil_ || describeSoon_;
   if (now - publishedAt_ >= (busy ? kFollowEveryMicros : kIdleLookMicros)) publish();
+}
+
+std::int64_t Simulator::nextTickMicros() const {
+  const std::int64_t now = RunLoop::main().now();
+  if (!moving(now)) return kTickMicros;
+  return std::clamp<std::int64_t>(publishedAt_ + kFrameMicros - now, 1'000, kFrameMicros);
 }
 
 void Simulator::publish(bool describe) {
@@ -359,7 +380,8 @@ nlohmann::json Simulator::describeState() {
   }
   j["title"] = page ? page->navigationItem().title() : "";
   j["canGoBack"] = session_->navigation().viewControllers().size() > 1;
-  j["pending"] = RunLoop::main().pendingCount() > 0;
+  // Delayed work, or something still moving on screen: the picture is not the settled one yet.
+  j["pending"] = RunLoop::main().pendingCount() > 0 || moving(RunLoop::main().now());
   if (AlertView* dialog = Application::shared().frontmostAlert()) {
     json d{{"title", dialog->title()}, {"message", dialog->message()}, {"buttons", json::array()}};
     DialogGeometry geometry(*dialog);

@@ -38,8 +38,12 @@ class Simulator final : public SimulatorBackend {
   std::uint64_t version() const override { return version_.load(); }
 
   // Called by the main loop between its turns: while delayed work is pending
-  // or an event is fresh, the picture may change on its own.
+  // or an event is fresh, the picture may change on its own; while something
+  // moves on screen, a frame is drawn at the display's rate.
   void tick();
+  // How long the main loop may wait before the next tick: till the next
+  // frame's time while something moves.
+  std::int64_t nextTickMicros() const;
   // Told of every change to the state or the picture, on the main thread.
   void setPublisher(std::function<void(SimulatorPublication)> publisher) { publisher_ = std::move(publisher); }
   // Draws the screen and describes the state; when either differs from what

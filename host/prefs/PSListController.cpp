@@ -66,6 +66,7 @@ void PSListController::insertSpecifier(std::unique_ptr<PSSpecifier> row, PSSpeci
   SpecifierList& rows = specifiers();
   std::ptrdiff_t anchor = after ? indexOfSpecifier(after) : NotFound;
   auto at = anchor == NotFound ? rows.end() : rows.begin() + anchor + 1;
+  if (table_) table_->rowsWillChange(false);
   rowChanges_.push_back({RowChange::Inserted, row->identifier(), animated});
   rows.insert(at, std::move(row));
   rowsChanged();
@@ -73,6 +74,7 @@ void PSListController::insertSpecifier(std::unique_ptr<PSSpecifier> row, PSSpeci
 
 void PSListController::addSpecifier(std::unique_ptr<PSSpecifier> row, bool animated) {
   if (!row) return;
+  if (table_) table_->rowsWillChange(false);
   rowChanges_.push_back({RowChange::Inserted, row->identifier(), animated});
   specifiers().push_back(std::move(row));
   rowsChanged();
@@ -87,6 +89,7 @@ void PSListController::removeSpecifier(PSSpecifier* row, bool animated) {
   if ((*first)->cellType() == PSCellType::Group)
     while (last != rows.end() && (*last)->cellType() != PSCellType::Group) ++last;
   for (auto it = first; it != last; ++it) rowChanges_.push_back({RowChange::Removed, (*it)->identifier(), animated});
+  if (table_) table_->rowsWillChange(true);
   rows.erase(first, last);
   rowsChanged();
 }
@@ -96,7 +99,10 @@ void PSListController::removeSpecifierID(std::string_view id, bool animated) {
 }
 
 void PSListController::reloadSpecifiers() {
-  if (table_) table_->clear();
+  if (table_) {
+    table_->rowsWillChange(true);
+    table_->clear();
+  }
   _specifiers.reset();
   specifiers();
   rowsChanged();

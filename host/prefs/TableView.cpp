@@ -1,9 +1,12 @@
 #include "host/prefs/TableView.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "host/prefs/ClassRegistry.h"
 #include "host/prefs/PSListController.h"
+#include "host/ui/Application.h"
+#include "host/ui/NavigationController.h"
 
 namespace vl {
 
@@ -87,7 +90,90 @@ void TableView::reloadData() {
     entries_.push_back({&row, cell, {}});
   }
   placeRows();
+  if (before_) {
+    const std::vector<Placed> before = std::move(*before_);
+    before_.reset();
+    startMotion(before);
+  }
   setNeedsLayout();
+}
+
+bool TableView::onScreen() const {
+  const NavigationController* stack = page_.navigationController();
+  return stack && stack->showsOnScreen(page_);
+}
+
+std::string TableView::keyOf(const PSSpecifier& row) const {
+  std::string id = row.identifier();
+  if (!id.empty()) return "id " + id;
+  return "row " + std::to_string(reinterpret_cast<std::uintptr_t>(&row));
+}
+
+void TableView::rowsWillChange(bool rowsMayLeave) {
+  if (before_) return;
+  std::vector<Placed> placed;
+  // From where rows are shown now: a change during another's motion goes on from there.
+  const bool moving = motion_.running();
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    const Entry& e = entries_[i];
+    const bool appearing = moving && e.cell && appearing_.count(e.cell);
+    placed.push_back({keyOf(*e.row), e.frame.offsetBy(0, shownOffset(i)), appearing});
+  }
+  before_ = std::move(placed);
+  // Rows taken out are shown as they were drawn: one picture of the table as it
+  // stands, taken only while it is on screen and before its rows go.
+  leavingPicture_.reset();
+  if (rowsMayLeave && !entries_.empty() && onScreen())
+    leavingPicture_ = Application::shared().pictureOf(*this);
+  leavingOrigin_ = boundsOrigin();
+}
+
+void TableView::startMotion(const std::vector<Placed>& before) {
+  offsets_.assign(entries_.size(), 0);
+  cellOffsets_.clear();
+  appearing_.clear();
+  leaving_.clear();
+  motion_ = {};
+  // A table shown for the first time, or one that is not on screen, just appears.
+  if (before.empty() || !onScreen()) return;
+  std::map<std::string, std::vector<const Placed*>> was;
+  for (const Placed& p : before) was[p.key].push_back(&p);
+  std::map<std::string, std::size_t> taken;
+  bool moves = false;
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    const Entry& e = entries_[i];
+    const std::string key = keyOf(*e.row);
+    auto it = was.find(key);
+    std::size_t& n = taken[key];
+    if (it != was.end() && n < it->second.size()) {
+      const Placed& p = *it->second[n++];
+      offsets_[i] = p.frame.y() - e.frame.y();
+      if (e.cell) cellOffsets_[e.cell] = offsets_[i];
+      if (e.cell && p.appearing) appearing_[e.cell] = true;
+      moves = moves || offsets_[i] != 0 || p.appearing;
+    } else if (e.cell) {
+      appearing_[e.cell] = true;
+      moves = true;
+    }
+  }
+  if (leavingPicture_)
+    for (const auto& [key, frames] : was)
+      for (std::size_t k = taken[key]; k < frames.size(); ++k) leaving_.push_back({frames[k]->frame});
+  if (moves || !leaving_.empty()) motion_ = Motion::begin(Motion::kRows);
+}
+
+View::Presentation TableView::presentationOf(const View& subview) const {
+  if (!motion_.running()) return {};
+  const double p = motion_.progress();
+  Presentation shown;
+  if (auto it = cellOffsets_.find(&subview); it != cellOffsets_.end()) shown.offset.y = it->second * (1 - p);
+  if (appearing_.count(&subview)) shown.alpha = p;
+  return shown;
+}
+
+double TableView::shownOffset(std::size_t entry) const {
+  if (!motion_.running() || entry >= offsets_.size()) return 0;
+  return offsets_[entry] * (1 - motion_.progress());
 }
 
 void TableView::placeRows() {

@@ -6,10 +6,12 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "host/prefs/PSTableCell.h"
+#include "host/ui/Motion.h"
 #include "host/ui/ScrollView.h"
 
 namespace vl {
@@ -43,6 +45,24 @@ class TableView : public ScrollView {
   void didSelectCell(PSTableCell& cell);
   void layoutSubviews() override;
 
+  // Row changes slide: the page calls this before it changes its rows, and the
+  // next reloadData shows the rows moving from where they were to where they
+  // are (rows taken out fade where they were, new ones fade in, the rest close
+  // up). Only drawing moves: touches and reports see the rows where they are.
+  void rowsWillChange(bool rowsMayLeave);
+  Presentation presentationOf(const View& subview) const override;
+  // How far above or below its place an entry is shown now.
+  double shownOffset(std::size_t entry) const;
+  // Rows that left, shown fading out as they were drawn while the rest close up.
+  struct Leaving {
+    Rect frame;  // where it was, in the table's content
+  };
+  const std::vector<Leaving>& leaving() const { return leaving_; }
+  // The table as drawn before the change (the leaving rows' picture) and the origin it was drawn at.
+  const std::shared_ptr<const Image>& leavingPicture() const { return leavingPicture_; }
+  Point leavingOrigin() const { return leavingOrigin_; }
+  const Motion& rowMotion() const { return motion_; }
+
  private:
   std::unique_ptr<PSTableCell> makeCell(PSSpecifier& row);
   // Frames for the entries at the table's width, and the content's height.
@@ -53,6 +73,24 @@ class TableView : public ScrollView {
   std::map<const PSSpecifier*, PSTableCell*> cells_;
   double contentHeight_ = 0;
   double placedWidth_ = 0;
+
+  // The layout before a change: each entry's key and frame.
+  struct Placed {
+    std::string key;
+    Rect frame;            // where it was shown
+    bool appearing = false;  // still fading in from a change before
+  };
+  std::optional<std::vector<Placed>> before_;
+  std::string keyOf(const PSSpecifier& row) const;
+  bool onScreen() const;
+  void startMotion(const std::vector<Placed>& before);
+  Motion motion_;
+  std::vector<double> offsets_;  // per entry: where it was, less where it is
+  std::map<const View*, double> cellOffsets_;
+  std::map<const View*, bool> appearing_;  // cells of rows new in the change
+  std::vector<Leaving> leaving_;
+  std::shared_ptr<const Image> leavingPicture_;
+  Point leavingOrigin_;
 };
 
 }  // namespace vl

@@ -85,13 +85,17 @@ void toggle(const Switch& view, PaintContext& context) {
   constexpr double w = Switch::kWidth, h = Switch::kHeight, knob = 27;
   Rect b = view.bounds();
   Rect track(b.midX() - w / 2, b.midY() - h / 2, w, h);
-  if (view.isOn()) {
-    context.fillRect(track, appearance::kSwitchOn, h / 2);
-  } else {
+  // Mid-slide the track's colour follows the knob.
+  const double on = view.knobPosition();
+  if (on < 1) {
     context.fillRect(track, appearance::kSwitchOffBorder, h / 2);
     context.fillRect({track.x() + 1.5, track.y() + 1.5, w - 3, h - 3}, Colour::white(1), h / 2 - 1.5);
   }
-  double x = view.isOn() ? track.maxX() - 2 - knob : track.x() + 2;
+  if (on > 0) {
+    const Colour& green = appearance::kSwitchOn;
+    context.fillRect(track, green.withAlpha(green.alpha() * on), h / 2);
+  }
+  double x = track.x() + 2 + (w - 4 - knob) * on;
   Rect k(x, track.y() + 2, knob, knob);
   context.softShadow(k, knob / 2, 1.5, 2, 0.25);
   context.fillRect(k, Colour::white(1), knob / 2);

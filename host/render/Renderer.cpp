@@ -68,12 +68,14 @@ void Renderer::drawLayer(const Layer& layer, PaintContext& context) const {
   leave(alpha, context);
 }
 
-void Renderer::drawView(const View& view, PaintContext& context) const {
+void Renderer::drawView(const View& view, PaintContext& context) const { drawShown(view, {}, context); }
+
+void Renderer::drawShown(const View& view, const View::Presentation& shown, PaintContext& context) const {
   const Layer& layer = view.layer();
   if (view.hidden() || layer.hidden()) return;
-  double alpha = view.alpha() * layer.opacity();
+  double alpha = view.alpha() * layer.opacity() * shown.alpha;
   bool clips = view.clipsToBounds() || layer.masksToBounds();
-  if (!enter(view.frame(), layer, alpha, clips, context)) return;
+  if (!enter(view.frame().offsetBy(shown.offset.x, shown.offset.y), layer, alpha, clips, context)) return;
   Rect bounds = view.bounds();
   // The view's background is its layer's: the view's own, when set, wins.
   if (view.backgroundColor()) context.fillRect(bounds, *view.backgroundColor(), layer.cornerRadius());
@@ -89,7 +91,7 @@ void Renderer::drawView(const View& view, PaintContext& context) const {
     cairo_restore(context.cairo());
   }
   for (const auto& sub : layer.sublayers()) drawLayer(*sub, context);
-  for (const auto& sub : view.subviews()) drawView(*sub, context);
+  for (const auto& sub : view.subviews()) drawShown(*sub, view.presentationOf(*sub), context);
   cairo_restore(context.cairo());
   if (layer.borderWidth() > 0 && layer.borderColor())
     context.strokeRect(bounds, *layer.borderColor(), layer.borderWidth(), layer.cornerRadius());

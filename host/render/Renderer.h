@@ -38,6 +38,8 @@ class Renderer {
   // anything of it can show.
   bool enter(const Rect& frame, const Layer& layer, double alpha, bool clips, PaintContext& context) const;
   void leave(double alpha, PaintContext& context) const;
+  // The view as its superview shows it now (see View::presentationOf).
+  void drawShown(const View& view, const View::Presentation& shown, PaintContext& context) const;
   void drawLayerBody(const Layer& layer, const Rect& bounds, PaintContext& context) const;
 
   const Painters& painters_;

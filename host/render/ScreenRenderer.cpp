@@ -1,5 +1,7 @@
 #include "host/render/ScreenRenderer.h"
 
+#include <algorithm>
+
 #include "host/render/Appearance.h"
 #include "host/render/DialogGeometry.h"
 #include "host/render/StandardPainters.h"
@@ -15,6 +17,13 @@ void collectPresented(ViewController* base, std::vector<ViewController*>& out) {
   for (ViewController* c = base ? base->presentedViewController() : nullptr; c; c = c->presentedViewController())
     out.push_back(c);
 }
+
+// Registered once, at start-up, as the drawn parts are: what leaves the screen
+// is shown as it was drawn last while it moves away.
+[[maybe_unused]] const bool picturesRegistered = [] {
+  Application::shared().setViewPicture([](View& view) { return Renderer().render(view, Screen::scale()).image(); });
+  return true;
+}();
 
 }  // namespace
 
@@ -50,9 +59,27 @@ void ScreenRenderer::drawWindow(Window& window, PaintContext& context, const Rec
       cairo_save(cr);
       cairo_rectangle(cr, 0, contentTop(), screen.width(), screen.height() - contentTop());
       cairo_clip(cr);
+      const NavigationController::Transition& moving = navigation->transition();
+      const bool sliding = moving.motion.running() && moving.leaving;
+      // A push slides the new page in from the right over the old one, which
+      // drifts a third of the way left and dims; a pop does the reverse.
+      const double p = sliding ? moving.motion.progress() : 1, w = screen.width();
+      const double topX = !sliding ? 0 : moving.push ? w * (1 - p) : -w / 3 * (1 - p);
+      auto drawLeaving = [&] {
+        const double x = moving.push ? -w / 3 * p : w * p;
+        context.drawImage(*moving.leaving, {{x, contentTop()}, moving.leaving->size()});
+        if (moving.push) context.fillRect(screen, Colour::black().withAlpha(0.1 * p));
+      };
+      if (sliding && moving.push) drawLeaving();
+      cairo_save(cr);
       // Pages lie under the bars, their content inset by the bars' height.
-      cairo_translate(cr, 0, contentTop() - page.frame().y());
+      cairo_translate(cr, topX, contentTop() - page.frame().y());
       renderer_.drawView(page, context);
+      cairo_restore(cr);
+      if (sliding && !moving.push) {
+        context.fillRect(screen, Colour::black().withAlpha(0.1 * (1 - p)));
+        drawLeaving();
+      }
       cairo_restore(cr);
       collectPresented(top, presented);
     }
@@ -69,16 +96,40 @@ void ScreenRenderer::drawWindow(Window& window, PaintContext& context, const Rec
 }
 
 void ScreenRenderer::drawDialog(const AlertView& dialog, PaintContext& context, const Rect& screen) const {
-  context.fillRect(screen, appearance::kDim);
+  // Coming on: the screen dims, the keyboard rises from the bottom, and the
+  // dialog grows into place from a little larger as it fades in.
+  const double p = dialog.appearing().progress();
+  cairo_t* cr = context.cairo();
+  context.fillRect(screen, appearance::kDim.withAlpha(appearance::kDim.alpha() * p));
   DialogGeometry geometry(dialog);
-  if (auto keys = geometry.keyboardFrame()) painters::keyboard(geometry.typingField()->keyboardType(), context, *keys);
+  cairo_save(cr);
+  if (auto keys = geometry.keyboardFrame()) {
+    const double top = geometry.accessory() ? std::min(keys->y(), geometry.accessoryFrame().y()) : keys->y();
+    cairo_translate(cr, 0, (screen.maxY() - top) * (1 - p));
+    painters::keyboard(geometry.typingField()->keyboardType(), context, *keys);
+  }
   if (View* accessory = geometry.accessory()) {
     // Spans the screen above the keys, whatever frame it was made with.
     Rect at = geometry.accessoryFrame();
-    cairo_save(context.cairo());
-    cairo_translate(context.cairo(), at.x() - accessory->frame().x(), at.y() - accessory->frame().y());
+    cairo_save(cr);
+    cairo_translate(cr, at.x() - accessory->frame().x(), at.y() - accessory->frame().y());
     renderer_.drawView(*accessory, context);
-    cairo_restore(context.cairo());
+    cairo_restore(cr);
+  }
+  cairo_restore(cr);
+  if (p < 1) {
+    const Rect area = geometry.dialogArea();
+    const double grow = 1.15 - 0.15 * p;
+    cairo_save(cr);
+    cairo_translate(cr, area.midX(), area.midY());
+    cairo_scale(cr, grow, grow);
+    cairo_translate(cr, -area.midX(), -area.midY());
+    cairo_push_group(cr);
+    painters::alert(dialog, context, area);
+    cairo_pop_group_to_source(cr);
+    cairo_paint_with_alpha(cr, p);
+    cairo_restore(cr);
+    return;
   }
   painters::alert(dialog, context, geometry.dialogArea());
 }

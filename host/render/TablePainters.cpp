@@ -78,19 +78,39 @@ void table(const TableView& view, PaintContext& context) {
   text.setFont(Font::systemFontOfSize(appearance::kGroupTextSize));
   const double width = view.bounds().width() - 2 * kTextInset;
   const auto& entries = view.entries();
+  // Rows taken out fade where they were, under the rows that close up over them.
+  if (view.rowMotion().running() && view.leavingPicture()) {
+    cairo_t* cr = context.cairo();
+    const Image& picture = *view.leavingPicture();
+    const Point o = view.leavingOrigin();
+    for (const TableView::Leaving& gone : view.leaving()) {
+      cairo_save(cr);
+      cairo_rectangle(cr, gone.frame.x(), gone.frame.y(), gone.frame.width(), gone.frame.height());
+      cairo_clip(cr);
+      cairo_push_group(cr);
+      context.drawImage(picture, {o, picture.size()});
+      cairo_pop_group_to_source(cr);
+      cairo_paint_with_alpha(cr, 1 - view.rowMotion().progress());
+      cairo_restore(cr);
+    }
+  }
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const TableView::Entry& group = entries[i];
     if (group.cell) continue;
     if (!group.row->name().empty()) {
       double h = text.lineHeight();
-      Rect line(kTextInset, group.frame.maxY() - kHeaderBottom - h, width, h);
+      Rect line(kTextInset, group.frame.maxY() - kHeaderBottom - h + view.shownOffset(i), width, h);
       text.drawLine(upper(group.row->name()), line, TextAlignment::Left, appearance::kGroupText);
     }
     const std::string* footer = group.row->propertyForKey("footerText").asString();
     if (!footer || footer->empty()) continue;
     // Under the group's last cell (or its header, when it has no cells).
     double bottom = group.frame.maxY();
-    for (std::size_t j = i + 1; j < entries.size() && entries[j].cell; ++j) bottom = entries[j].frame.maxY();
+    std::size_t next = i + 1;
+    for (; next < entries.size() && entries[next].cell; ++next) bottom = entries[next].frame.maxY();
+    // While rows change, the footer moves with the group after it (the group's
+    // own last row may be one that slides into place from elsewhere).
+    bottom += view.shownOffset(next < entries.size() ? next : i);
     // The platform's "footerAlignment": 1 centres the text.
     const Value& alignment = group.row->propertyForKey("footerAlignment");
     TextAlignment align = alignment.isNumber() && alignment.integerValue() == 1 ? TextAlignment::Center

@@ -28,6 +28,7 @@ TextField* AlertView::textFieldAtIndex(std::size_t index) const {
 void AlertView::show() {
   if (visible_) return;
   visible_ = true;
+  appearing_ = Motion::begin(Motion::kDialog);
   Application::shared().alertShown(shared_from_this());
 }
 

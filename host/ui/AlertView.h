@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "host/ui/Motion.h"
 #include "host/ui/TextField.h"
 #include "host/ui/WeakDelegate.h"
 
@@ -48,10 +49,13 @@ class AlertView : public std::enable_shared_from_this<AlertView> {
 
   void show();
   bool isVisible() const { return visible_; }
+  // The dialog, and the keyboard with it, come onto the screen over this motion from `show`.
+  const Motion& appearing() const { return appearing_; }
   // Dismisses without telling the delegate.
   void dismiss();
 
  private:
+  Motion appearing_;
   // A button's own action, reached only by a touch on the button where it is
   // drawn (`DrawnParts`): the delegate hears of it, then the dialog goes away.
   friend class DrawnParts;

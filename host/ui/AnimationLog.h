@@ -1,7 +1,8 @@
 #pragma once
-// What was animated, and over how long. Nothing moves over time in the
-// stand-in: a property takes its end value at once (as a model value does on
-// the platform), and this log keeps what would have been animated:
+// What was animated, and over how long. A property the pane animates takes
+// its end value at once (as a model value does on the platform), and this log
+// keeps what would have been animated (the host's own motion, a switch's knob,
+// rows, pushes and dialogs, is drawn from `Motion`):
 // - each View::animateWithDuration block, with the properties changed in it;
 // - each implicit animation a standalone layer (one in a layer tree, not a
 //   view's own) would run when a property changes outside a transaction that

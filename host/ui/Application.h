@@ -1,12 +1,14 @@
 #pragma once
 // The running application: its key window and the links it can open.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "host/ui/AlertView.h"
 #include "host/ui/Device.h"
+#include "host/ui/Image.h"
 #include "host/ui/Window.h"
 
 namespace vl {
@@ -46,6 +48,19 @@ class Application {
   const ScreenParts* screenParts() const { return screenParts_; }
   void setScreenParts(const ScreenParts* parts) { screenParts_ = parts; }
 
+  // A picture of a view as drawn now, kept to show what leaves the screen while
+  // it moves away (a popped page, rows taken out). The drawing side registers it
+  // as it loads, as it does the screen's parts. Pictures are taken only where the
+  // screen is drawn as time passes (the simulator, scripts, which may take a
+  // snapshot at any moment): commands that never draw, tests and fuzz targets
+  // spend nothing on them. None: what leaves goes at once.
+  using ViewPicture = std::function<std::shared_ptr<const Image>(View&)>;
+  std::shared_ptr<const Image> pictureOf(View& view) const {
+    return picture_ && drawsMotion_ ? picture_(view) : nullptr;
+  }
+  void setViewPicture(ViewPicture picture) { picture_ = std::move(picture); }
+  void setDrawsMotion(bool on) { drawsMotion_ = on; }
+
   // Dialogs on screen, the frontmost last; shown dialogs are kept alive here.
   const std::vector<std::shared_ptr<AlertView>>& visibleAlerts() const { return alerts_; }
   AlertView* frontmostAlert() const { return alerts_.empty() ? nullptr : alerts_.back().get(); }
@@ -75,6 +90,8 @@ class Application {
   bool webLinksOnDesktop_ = false;
   std::vector<std::shared_ptr<AlertView>> alerts_;
   const ScreenParts* screenParts_ = nullptr;
+  ViewPicture picture_;
+  bool drawsMotion_ = false;
 };
 
 }  // namespace vl

@@ -1,5 +1,6 @@
 #include "host/ui/NavigationController.h"
 
+#include "host/ui/Application.h"
 #include "host/ui/Screen.h"
 
 namespace vl {
@@ -21,6 +22,7 @@ ViewController* NavigationController::pushViewController(std::unique_ptr<ViewCon
   ViewController* raw = controller.get();
   controller->setNavigationController(this);
   controller->view().setFrame(pageFrame());
+  if (previous && animated) beginTransition(true, *previous);
   if (previous) previous->viewWillDisappear(animated);
   stack_.push_back(std::move(controller));
   raw->viewWillAppear(animated);
@@ -49,6 +51,7 @@ void NavigationController::rotateView(Rect frame) {
 
 std::unique_ptr<ViewController> NavigationController::popViewController(bool animated) {
   if (stack_.empty()) return nullptr;
+  if (animated && stack_.size() > 1) beginTransition(false, *stack_.back());
   std::unique_ptr<ViewController> top = std::move(stack_.back());
   stack_.pop_back();
   ViewController* below = topViewController();
@@ -58,6 +61,20 @@ std::unique_ptr<ViewController> NavigationController::popViewController(bool ani
   if (below) below->viewDidAppear(animated);
   top->setNavigationController(nullptr);
   return top;
+}
+
+bool NavigationController::showsOnScreen(const ViewController& page) const {
+  const Window* window = Application::shared().keyWindow();
+  return window && window->rootViewController() == this && topViewController() == &page;
+}
+
+void NavigationController::beginTransition(bool push, ViewController& leaving) {
+  transition_ = {};
+  if (!showsOnScreen(leaving)) return;
+  transition_.leaving = Application::shared().pictureOf(leaving.view());
+  if (!transition_.leaving) return;
+  transition_.push = push;
+  transition_.motion = Motion::begin(Motion::kPush);
 }
 
 void NavigationController::popToRoot(bool animated) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "host/ui/Control.h"
+#include "host/ui/Motion.h"
 
 namespace vl {
 
@@ -12,12 +13,19 @@ class Switch : public Control {
   explicit Switch(Rect frame = {0, 0, kWidth, kHeight}) : Control(frame) {}
   std::string_view className() const override { return "Switch"; }
   bool isOn() const { return on_; }
-  // Sends nothing: only a user's flip (toggle) reports a change.
-  void setOn(bool on) { on_ = on; }
+  // Sends nothing: only a user's flip (toggle) reports a change. A new value
+  // read in shows at once; the same one leaves a slide under way alone.
+  void setOn(bool on) {
+    if (on == on_) return;
+    on_ = on;
+    knob_ = {};
+  }
   void toggle() {
-    on_ = !on_;
+    turn(!on_);
     sendActionsForControlEvents(ControlEventValueChanged);
   }
+  // Where the knob is shown now: 0 off, 1 on; it slides when a user turns the switch.
+  double knobPosition() const { return knob_.between(knobFrom_, on_ ? 1 : 0); }
 
   // How far a finger slides sideways before the switch follows it rather than flips on release.
   static constexpr double kSlideDistance = 8;
@@ -32,16 +40,26 @@ class Switch : public Control {
   }
   void continueTracking(Point p) override {
     if (p.x - startX_ > kSlideDistance || startX_ - p.x > kSlideDistance) slid_ = true;
-    if (slid_) on_ = p.x > startX_;
+    if (slid_) turn(p.x > startX_);
   }
   void endTracking(Point p, bool inside) override {
     continueTracking(p);
-    if (!slid_ && inside) on_ = !startOn_;
+    if (!slid_ && inside) turn(!startOn_);
     if (on_ != startOn_) sendActionsForControlEvents(ControlEventValueChanged);
   }
-  void cancelTracking() override { on_ = startOn_; }
+  void cancelTracking() override { turn(startOn_); }
 
  private:
+  // The knob slides from where it is shown to the new side.
+  void turn(bool on) {
+    if (on == on_) return;
+    knobFrom_ = knobPosition();
+    on_ = on;
+    knob_ = Motion::begin(Motion::kSwitch);
+  }
+
+  Motion knob_;
+  double knobFrom_ = 0;
   bool on_ = false;
   bool startOn_ = false, slid_ = false;
   double startX_ = 0;

@@ -99,6 +99,16 @@ class View {
   const std::vector<LayoutConstraint>& constraints() const { return constraints_; }
   void addConstraint(LayoutConstraint c) { constraints_.push_back(c); }
 
+  // How a subview is shown now while it moves (a table's rows closing up):
+  // displaced and faded. Drawing only; touches find it at its frame.
+  struct Presentation {
+    Point offset;
+    double alpha = 1;
+  };
+  virtual Presentation presentationOf(const View& subview) const {
+    (void)subview;
+    return {};
+  }
   virtual void layoutSubviews() {}
   void setNeedsLayout() { needsLayout_ = true; }
   bool needsLayout() const { return needsLayout_; }

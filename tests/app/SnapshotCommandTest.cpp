@@ -106,7 +106,9 @@ TEST_F(SnapshotCommand, BadRequestsAndFailedWritesSayWhatIsWrong) {
 
 TEST_F(SnapshotCommand, AScriptStepCapturesTheScreenAsTheScriptLeftIt) {
   std::string resting = out("resting.png"), dialog = out("dialog.png");
-  auto r = vp({"run", "-"}, "open OffsetPrefs\nsnapshot " + resting + "\ntap-entry LSArtworkSize\nsnapshot " + dialog + "\n");
+  // Once the dialog has come on.
+  auto r = vp({"run", "-"},
+              "open OffsetPrefs\nsnapshot " + resting + "\ntap-entry LSArtworkSize\nwait 0.3\nsnapshot " + dialog + "\n");
   ASSERT_EQ(r.status, 0) << r.err;
   auto before = Image::fromFile(resting), after = Image::fromFile(dialog);
   ASSERT_TRUE(before && after);
@@ -138,6 +140,31 @@ TEST_F(SnapshotCommand, AScriptStepCapturesTheScreenAsTheScriptLeftIt) {
   EXPECT_EQ(bad.status, 1);
   EXPECT_NE(bad.err.find("stdin:2"), std::string::npos) << bad.err;
   EXPECT_NE(bad.err.find(out("nowhere/x.png") + ": No such file or directory"), std::string::npos) << bad.err;
+}
+
+TEST_F(SnapshotCommand, AScriptsWaitShowsMotionAtThatMoment) {
+  std::string pushing = out("pushing.png"), pushed = out("pushed.png"), sliding = out("sliding.png"),
+              slid = out("slid.png");
+  auto r = vp({"run", "-"}, "open LockOtherPrefs\nwait 0.1\nsnapshot " + pushing + "\nwait 1\nsnapshot " + pushed +
+                                "\nset LSLargeArtwork off\nwait 0.05\nsnapshot " + sliding + "\nwait 0.2\nsnapshot " +
+                                slid + "\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto mid = Image::fromFile(pushing), page = Image::fromFile(pushed), knob = Image::fromFile(sliding),
+       off = Image::fromFile(slid);
+  ASSERT_TRUE(mid && page && knob && off);
+  // A tenth of a second into the push the first page's dark banner still shows on the left, drifting away,
+  // while the new page's light table has come in on the right; once settled only the new page shows.
+  EXPECT_LT(test::pixelOf(*mid, 120, 370).red(), 0.4);
+  EXPECT_GT(test::pixelOf(*mid, 400, 370).red(), 0.8);
+  EXPECT_GT(test::pixelOf(*page, 120, 370).red(), 0.8);
+  // The switch's track starts at 254 points (x 508 in pixels), its middle at 141 points. 50 ms into the
+  // knob's slide to off the track's left end is neither the on colour nor the knob's white, but between.
+  const Colour was = test::pixelOf(*page, 520, 282), between = test::pixelOf(*knob, 520, 282),
+               now = test::pixelOf(*off, 520, 282);
+  EXPECT_LT(was.red(), 0.4) << ::testing::PrintToString(was);
+  EXPECT_GT(between.red(), 0.45) << ::testing::PrintToString(between);
+  EXPECT_LT(between.red(), 0.9) << ::testing::PrintToString(between);
+  EXPECT_GT(now.red(), 0.95) << ::testing::PrintToString(now);
 }
 
 TEST_F(SnapshotCommand, AFingerHeldDownShowsTheCursorGrownMidDrag) {

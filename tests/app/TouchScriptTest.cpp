@@ -56,6 +56,11 @@ INSTANTIATE_TEST_SUITE_P(
                    {"Pushed Theme\nTapped Label at (100, 101)\nChose Midnight for LSTheme\nStored LSTheme = \"Midnight\" "
                     "in com.mirthwick.velumine\nPosted com.mirthwick.velumine/ReloadPrefs\nTapped Back at (30, -22)\n"
                     "Went back to Velumine\n"}},
+        // Rows slide for 0.3 s after a change; a touch meanwhile lands where they rest (here where the
+        // switch that left was still fading out).
+        ScriptCase{"TouchDuringARowChangeLandsWhereRowsRest", "iphone",
+                   "open LockOtherPrefs\nwait 1\ntap 280 220\ntap 280 308\n",
+                   {"Switch colourFromArtwork: on\n", "Tapped Switch at (280, 308)\nSwitch ArtworkBG: on\n"}, "NoBlur"},
         ScriptCase{"SupportRowsAfterScrolling", "iphone", "scroll 5000\ntap 100 314\ntap 40 -22\n",
                    {"Scrolled to 387\nTapped Label at (100, 314)\nPressed emailSupport\nPresented "
                     "MailComposeViewController: to: support@mirthwick.com",

@@ -132,6 +132,90 @@ test("flipping ArtworkBG slides LSBackgroundMode in and the page settles after i
   assert.ok(s.rows.some((r) => r.id === "LSBackgroundMode"));
 });
 
+// The canvas's colours at points of the screen (in points) on every animation frame, from before `act` until
+// `ms` after it: one string a frame.
+async function framesAt(points, ms, act) {
+  const { scale } = (await state()).screen;
+  const pixels = points.map(([x, y]) => [Math.round(x * scale), Math.round(y * scale)]);
+  await page.evaluate((pts) => {
+    const context = document.getElementById("screen").getContext("2d");
+    const seen = (window.__frames = { list: [], until: Infinity, done: false });
+    const look = (t) => {
+      seen.list.push(pts.map(([x, y]) => Array.from(context.getImageData(x, y, 1, 1).data).join(",")).join(" "));
+      if (t < seen.until) requestAnimationFrame(look);
+      else seen.done = true;
+    };
+    requestAnimationFrame(look);
+  }, pixels);
+  await act();
+  await page.evaluate((ms) => { window.__frames.until = performance.now() + ms; }, ms);
+  await page.waitForFunction(() => window.__frames.done);
+  return page.evaluate(() => window.__frames.list);
+}
+
+// How many pictures in turn differ from the one before.
+const changes = (frames) => frames.filter((f, i) => i > 0 && f !== frames[i - 1]).length;
+
+test("a switch's knob slides: a frame mid-slide shows the track between its colours", async () => {
+  await home();
+  await tapRow("lockOther");
+  await openedPage("LockOtherPrefs");
+  const [x, y, w, h] = (await state()).rows.find((r) => r.id === "LSLargeArtwork").frame;
+  // Near the track's left end: the knob's white when off, the on colour when on.
+  const point = [x + w - 66 + 6, y + h / 2];
+  const frames = await framesAt([point], 400, () => tapRow("LSLargeArtwork", -40));
+  const reds = frames.map((f) => Number(f.split(",")[0]));
+  const [first, last] = [reds[0], reds[reds.length - 1]];
+  assert.ok(Math.abs(first - last) > 120, "the switch turned: " + reds.join(" "));
+  const between = reds.filter((r) => r > Math.min(first, last) + 25 && r < Math.max(first, last) - 25);
+  assert.ok(between.length >= 2, "frames mid-slide: " + reds.join(" "));
+  const turned = await settled();
+  // Back as it was, for the tests after.
+  await tapRow("LSLargeArtwork", -40);
+  await until((st) => st.rows.find((r) => r.id === "LSLargeArtwork").value !== turned.rows.find((r) => r.id === "LSLargeArtwork").value,
+              "the switch turns back");
+  await settled();
+});
+
+test("a row leaving slides out over several frames", async () => {
+  await home();
+  await tapRow("lockOther");
+  await openedPage("LockOtherPrefs");
+  // The background mode shows under "Artwork as wallpaper" while that is on.
+  const shown = (st) => st.rows.some((r) => r.id === "LSBackgroundMode");
+  const wasShown = shown(await state());
+  if (!wasShown) {
+    await tapRow("ArtworkBG", -40);
+    await until(shown, "the background mode comes");
+    await settled();
+  }
+  const [x, y, , h] = (await state()).rows.find((r) => r.id === "ArtworkBG").frame;
+  // A column through the labels of the rows under the switch: every row that slides crosses it.
+  const points = [];
+  for (let dy = h; dy < 4 * h; dy += 3) points.push([x + 24, y + dy]);
+  const frames = await framesAt(points, 250, async () => {
+    await tapRow("ArtworkBG", -40);
+    await until((st) => !shown(st), "the row leaves the page's list");
+  });
+  assert.ok(changes(frames) >= 5, "the rows moved over " + changes(frames) + " frames");
+  await settled();
+  if (wasShown) {
+    await tapRow("ArtworkBG", -40);
+    await until(shown, "the background mode comes back");
+    await settled();
+  }
+});
+
+test("a push slides the new page in over several frames", async () => {
+  await home();
+  const { width } = (await state()).screen;
+  const points = [];
+  for (let px = 4; px < width; px += 12) points.push([px, 300]);
+  const frames = await framesAt(points, 500, () => tapRow("lockOther"));
+  await openedPage("LockOtherPrefs");
+  assert.ok(changes(frames) >= 5, "the push showed " + changes(frames) + " pictures");
+});
+
 test("dragging on the colour map shows the new code in the settings panel", async () => {
   await home();
   await tapRow("lockOther");

@@ -9,7 +9,9 @@
 #include "host/render/DialogGeometry.h"
 #include "host/render/StandardPainters.h"
 #include "host/render/TextPainter.h"
+#include "host/foundation/RunLoop.h"
 #include "host/ui/Application.h"
+#include "host/ui/Motion.h"
 #include "host/ui/ComposeViewController.h"
 #include "host/ui/MailComposeViewController.h"
 #include "host/ui/Screen.h"
@@ -26,6 +28,8 @@ const Colour kDialog{248 / 255.0, 248 / 255.0, 248 / 255.0, 1};
 class ScreenRendererTest : public test::PaneTest {
  protected:
   Canvas screen() { return ScreenRenderer().render(); }
+  // Past a dialog's coming on screen.
+  static void comeOn() { RunLoop::main().advance(static_cast<std::int64_t>(Motion::kDialog * 1e6)); }
 };
 
 TEST_F(ScreenRendererTest, APageFillsTheDevicesScreenAtItsScale) {
@@ -132,6 +136,7 @@ TEST_F(ScreenRendererTest, TheFrontmostDialogIsDrawnOverADimmedPageWithItsTitle)
     SCOPED_TRACE(c.title);
     auto dialog = std::make_shared<AlertView>(c.title, "", nullptr, "Cancel", std::vector<std::string>{"Enter"});
     dialog->show();
+    comeOn();
     Canvas after = screen();
     dialog->dismiss();
     EXPECT_LT(after.colourAt({3, 40}).red(), before.colourAt({3, 40}).red() - 0.2);
@@ -157,6 +162,7 @@ TEST_F(ScreenRendererTest, TypingIntoADialogBringsUpTheKeyboardWithItsAccessory)
   accessory->setBackgroundColor(Colour(1, 0, 0, 1));
   field.setInputAccessoryView(std::move(accessory));
   dialog->show();
+  comeOn();
   Canvas resting = screen();
   field.becomeFirstResponder();
   Canvas typing = screen();

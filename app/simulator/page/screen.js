@@ -13,37 +13,67 @@ export function showVersion() {
   if (sim.state && sim.state.frame <= sim.shownFrame) canvas.dataset.version = String(sim.state.version);
 }
 
-// Paints the parts of a new picture the stream sent (each a small PNG), all
-// at once and in the order they came.
+// A part's size, from its PNG header (width and height are bytes 16 to 23).
+function pngSize(png) {
+  const head = atob(png.slice(0, 32));
+  const word = (i) => ((head.charCodeAt(i) << 24) | (head.charCodeAt(i + 1) << 16) |
+                       (head.charCodeAt(i + 2) << 8) | head.charCodeAt(i + 3)) >>> 0;
+  return { w: word(16), h: word(20) };
+}
+
+// Base64 to bytes natively where the browser can (a whole screen's part is about 130 KB: turning it into bytes
+// character by character costs more than decoding the picture).
+const fromBase64 = Uint8Array.fromBase64 ? (text) => Uint8Array.fromBase64(text)
+                                         : (text) => Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
+
+const covers = (a, b) => a.x <= b.x && a.y <= b.y && a.x + a.w >= b.x + b.w && a.y + a.h >= b.y + b.h;
+
+// Paints the parts of a new picture the stream sent (each a small PNG). One
+// picture is decoded at a time; pictures that come meanwhile wait as one, each
+// part a newer one covers dropped, so a page that falls behind (frames of a
+// motion at the display's rate) paints the newest picture next, never a queue.
 export function paint(picture, frame) {
-  const decoding = picture.patches.map(([x, y, png]) => {
-    const bytes = Uint8Array.from(atob(png), (c) => c.charCodeAt(0));
-    return createImageBitmap(new Blob([bytes], { type: "image/png" })).then((bitmap) => ({ x, y, bitmap }));
-  });
-  sim.painting = sim.painting.then(async () => {
-    const decoded = await Promise.all(decoding);
-    const [width, height] = picture.size;
-    if (canvas.width !== width || canvas.height !== height) {
-      canvas.width = width;
-      canvas.height = height;
+  const parts = picture.patches.map(([x, y, png]) => ({ x, y, png, ...pngSize(png) }));
+  const older = sim.waiting ? sim.waiting.parts.filter((p) => !parts.some((n) => covers(n, p))) : [];
+  sim.waiting = { ...picture, frame, parts: older.concat(parts) };
+  if (!sim.decoding) paintWaiting();
+}
+
+async function paintWaiting() {
+  sim.decoding = true;
+  while (sim.waiting) {
+    const picture = sim.waiting;
+    sim.waiting = null;
+    try {
+      const decoded = await Promise.all(picture.parts.map(async ({ x, y, png }) => {
+        const bytes = fromBase64(png);
+        return { x, y, bitmap: await createImageBitmap(new Blob([bytes], { type: "image/png" })) };
+      }));
+      const [width, height] = picture.size;
+      if (canvas.width !== width || canvas.height !== height) {
+        canvas.width = width;
+        canvas.height = height;
+      }
+      const context = canvas.getContext("2d");
+      for (const { x, y, bitmap } of decoded) {
+        context.drawImage(bitmap, x, y);
+        bitmap.close();
+      }
+      sim.shownFrame = picture.frame;
+      // What the last picture cost the server, for whoever measures.
+      canvas.dataset.drawMs = picture.drawMillis.toFixed(2);
+      canvas.dataset.encodeMs = picture.encodeMillis.toFixed(2);
+      canvas.dataset.frame = String(picture.frame);
+      showVersion();
+      if (sim.state) showStatus();
+    } catch (e) {
+      // A part that does not decode leaves the picture behind the server's: a new stream starts with the whole one.
+      console.warn("frame " + picture.frame + " could not be painted; asking for the whole picture:", e);
+      sim.waiting = null;
+      sim.stream?.abort();
     }
-    const context = canvas.getContext("2d");
-    for (const { x, y, bitmap } of decoded) {
-      context.drawImage(bitmap, x, y);
-      bitmap.close();
-    }
-    sim.shownFrame = frame;
-    // What the last picture cost the server, for whoever measures.
-    canvas.dataset.drawMs = picture.drawMillis.toFixed(2);
-    canvas.dataset.encodeMs = picture.encodeMillis.toFixed(2);
-    canvas.dataset.frame = String(frame);
-    showVersion();
-    if (sim.state) showStatus();
-  }).catch((e) => {
-    // A part that does not decode leaves the picture behind the server's: a new stream starts with the whole one.
-    console.warn("frame " + frame + " could not be painted; asking for the whole picture:", e);
-    sim.stream?.abort();
-  });
+  }
+  sim.decoding = false;
 }
 
 // The screen is shown a point to a CSS pixel, smaller when the window is too

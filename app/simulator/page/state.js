@@ -9,8 +9,9 @@ export const sim = {
   restarting: null,
   // The frame the screen shows.
   shownFrame: 0,
-  // Pictures are painted one after another, in the order they came.
-  painting: Promise.resolve(),
+  // The picture that came while another was being decoded (see screen.js).
+  waiting: null,
+  decoding: false,
   // The event stream's, to end it (a new one starts with the whole picture).
   stream: null,
   // Events not yet answered, oldest first; `going` marks the one on its way.

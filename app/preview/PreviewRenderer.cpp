@@ -58,6 +58,8 @@ void paintFilling(cairo_t* cr, const Image& image, const Rect& box, cairo_filter
   cairo_scale(cr, k, k);
   cairo_set_source_surface(cr, surface, 0, 0);
   cairo_pattern_set_filter(cairo_get_source(cr), filter);
+  // Edge pixels take the picture's own edge, not a blend with nothing.
+  cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
   cairo_paint(cr);
   cairo_restore(cr);
   cairo_surface_destroy(surface);

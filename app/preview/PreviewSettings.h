@@ -7,12 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "app/driver/RowCatalog.h"
 #include "host/foundation/Value.h"
 #include "host/ui/Colour.h"
 
 namespace vl::app {
-
-struct RowFacts;
 
 enum class PreviewScreen { Lock, Music };
 

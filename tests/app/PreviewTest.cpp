@@ -195,9 +195,9 @@ TEST(PreviewScreens, EachSettingChangesWhatItShould) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const PreviewRenderer renderer({PreviewSettings::read(c.stored, {}), twoColours(), nullptr, nullptr});
-    const auto& settings = PreviewSettings::read(c.stored, {}).of(c.screen);
-    const app::PreviewLayout at = PreviewRenderer::layout(c.screen, settings, phone);
+    const PreviewSettings settings = PreviewSettings::read(c.stored, {});
+    const PreviewRenderer renderer({settings, twoColours(), nullptr, nullptr});
+    const app::PreviewLayout at = PreviewRenderer::layout(c.screen, settings.of(c.screen), phone);
     const Canvas screen = renderer.render(c.screen, phone, 1);
     c.check({screen, at, renderer});
   }
@@ -209,8 +209,8 @@ TEST(PreviewScreens, TheMusicAppsVolumeSliderHides) {
     const PreviewRenderer renderer(
         {PreviewSettings::read({{"MusicHideVolume", Value(hidden)}}, {}), twoColours(), nullptr, nullptr});
     const Canvas screen = renderer.render(PreviewScreen::Music, phone, 1);
-    // The knob is white, on a dark grey screen.
-    return test::countPixels(screen, Rect(0, 400, 320, 168), [](const Colour& c) { return c.red() > 0.95; });
+    // The knob is white, on a dark grey screen, in the volume's row below the controls.
+    return test::countPixels(screen, Rect(0, 528, 320, 20), [](const Colour& c) { return c.red() > 0.95; });
   };
   EXPECT_GT(knob(false), 50);
   EXPECT_EQ(knob(true), 0);

@@ -260,19 +260,10 @@ void PreviewRenderer::drawBackground(cairo_t* cr, PreviewScreen screen, const Sc
   }
   wallpaper(cr, size);
   if (s.enabled && s.noBlur) return;
-  // Behind the player the wallpaper is blurred and darkened, as the system does.
+  // Behind the player the system blurs the wallpaper; ours is a smooth
+  // gradient, on which a blur would not show, so the band is darkened alone.
   const Rect panel(0, std::min(at.artwork.minY(), at.title.minY()) - 12, size.width,
                    std::max(at.artwork.maxY(), at.details.maxY()) - std::min(at.artwork.minY(), at.title.minY()) + 24);
-  cairo_save(cr);
-  cairo_rectangle(cr, panel.x(), panel.y(), panel.width(), panel.height());
-  cairo_clip(cr);
-  cairo_push_group(cr);
-  wallpaper(cr, size);
-  cairo_pattern_t* drawn = cairo_pop_group(cr);
-  cairo_set_source(cr, drawn);
-  cairo_paint(cr);
-  cairo_pattern_destroy(drawn);
-  cairo_restore(cr);
   shade(cr, panel, 0.3);
 }
 
@@ -283,17 +274,22 @@ void PreviewRenderer::drawArtwork(cairo_t* cr, PreviewScreen screen, const Scree
   const bool rounded = s.enabled && s.roundedArtwork;
   const Image* mask = nullptr;
   if (s.enabled) mask = (screen == PreviewScreen::Lock ? inputs_.lockMask : inputs_.musicMask).get();
-  if (s.enabled && screen == PreviewScreen::Lock && s.shadow) {
-    // A soft shadow: a few widening, faint shapes below the artwork.
-    for (int i = 3; i >= 1; --i) {
-      cairo_set_source_rgba(cr, 0, 0, 0, 0.14);
-      roundedRect(cr, r.offsetBy(0, 4).insetBy(-2.0 * i, -2.0 * i), rounded ? r.width() * kCornerShare + 2 * i : 2 * i);
-      cairo_fill(cr);
-    }
-  }
   Canvas layer = artworkLayer(*inputs_.artwork, r.width(), scale, rounded, mask);
   auto image = layer.image();
   cairo_surface_t* surface = surfaceOf(*image);
+  if (s.enabled && screen == PreviewScreen::Lock && s.shadow) {
+    // A soft shadow of the artwork's own shape (rounded, masked): a few
+    // faint, widening copies of it in black, a little below.
+    for (int i = 3; i >= 1; --i) {
+      const double k = (r.width() + 4.0 * i) / r.width();
+      cairo_save(cr);
+      cairo_translate(cr, r.midX(), r.midY() + 4);
+      cairo_scale(cr, k / scale, k / scale);
+      cairo_set_source_rgba(cr, 0, 0, 0, 0.14);
+      cairo_mask_surface(cr, surface, -image->pixelWidth() / 2.0, -image->pixelHeight() / 2.0);
+      cairo_restore(cr);
+    }
+  }
   cairo_save(cr);
   cairo_translate(cr, r.x(), r.y());
   cairo_scale(cr, 1 / scale, 1 / scale);

@@ -216,6 +216,17 @@ TEST(PreviewScreens, TheMusicAppsVolumeSliderHides) {
   EXPECT_EQ(knob(true), 0);
 }
 
+TEST(PreviewScreens, TheLockScreensShadowFallsBelowTheArtwork) {
+  const Size phone{320, 568};
+  auto below = [&](bool noShadow) {
+    const PreviewSettings settings = PreviewSettings::read({{"LSNoArtworkShadow", Value(noShadow)}}, {});
+    const Rect art = PreviewRenderer::layout(PreviewScreen::Lock, settings.lock, phone).artwork;
+    return PreviewRenderer({settings, twoColours(), nullptr, nullptr}).render(PreviewScreen::Lock, phone, 1)
+        .colourAt({art.midX(), art.maxY() + 3});
+  };
+  EXPECT_LT(below(false).blue() + 0.03, below(true).blue());
+}
+
 TEST(PreviewArtwork, RoundedAndMaskedArtworkIsClearWhereItIsCut) {
   auto art = twoColours();
   EXPECT_EQ(PreviewRenderer::artworkLayer(*art, 100, 2, false, nullptr).pixel(0, 0).alpha(), 1);

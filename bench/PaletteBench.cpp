@@ -35,8 +35,8 @@ void BM_PaletteOfNoise(benchmark::State& state) {
 BENCHMARK(BM_PaletteOfNoise)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 const bool registered =
-    addLimit({"colours from a 600 x 600 artwork (a sample)", "BM_PaletteOfSample", 5e6, "< 5 ms"}) &&
-    addLimit({"colours from a 600 x 600 artwork (noise)", "BM_PaletteOfNoise", 5e6, "< 5 ms"});
+    addLimit({"+ colours from a 600 x 600 artwork (a sample)", "BM_PaletteOfSample", 5e6, "< 5 ms"}) &&
+    addLimit({"+ colours from a 600 x 600 artwork (noise)", "BM_PaletteOfNoise", 5e6, "< 5 ms"});
 
 }  // namespace
 }  // namespace vl::bench

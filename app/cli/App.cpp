@@ -642,7 +642,7 @@ const std::vector<Subcommand>& subcommands() {
        &Command::snapshot},
       {"preview",
        "Draw the lock screen or the music app's now-playing screen as the settings file makes them, a track "
-       "playing, into a PNG file at the device's pixel size (docs/PREVIEW.md says what each setting does)",
+       "playing, into a PNG file at the device's pixel size",
        [](CLI::App& c, Words& w) {
          c.add_option("SCREEN", w.screen, "lock or music (default: lock)");
          c.add_option("-o,--output", w.output, "The PNG file to write")->required();

@@ -181,7 +181,8 @@ PreviewLayout PreviewRenderer::layout(PreviewScreen screen, const ScreenSettings
   at.title = Rect(textX, textTop, textWidth, 26);
   at.details = Rect(textX, textTop + 28, textWidth, 120);
   if (s.enabled && s.customOffsets) {
-    const double custom = std::clamp(s.artworkSize, 1.0, 4096.0);
+    // No larger than the screen's longer side: a bigger square only shows more off the screen.
+    const double custom = std::clamp(s.artworkSize, 1.0, std::max(size.width, size.height));
     square = Rect(centreX - custom / 2 + s.offsetX, top + s.offsetY, custom, custom);
   }
   at.artwork = square;

@@ -1,6 +1,8 @@
 #include "app/preview/PreviewSettings.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <optional>
 
 #include "app/driver/RowCatalog.h"
@@ -31,8 +33,12 @@ PreviewSettings PreviewSettings::read(const Dictionary& stored, const std::vecto
   auto flag = [&](const std::string& key, bool& into) {
     if (auto v = entry(key)) into = v->boolValue();
   };
+  // A number no slider could give (past any screen, not a number at all) is
+  // held to what a screen can show, so no file makes a picture of no size or
+  // of gigabytes.
   auto number = [&](const std::string& key, double& into) {
-    if (auto v = entry(key); v && v->isNumber()) into = v->doubleValue();
+    if (auto v = entry(key); v && v->isNumber() && std::isfinite(v->doubleValue()))
+      into = std::clamp(v->doubleValue(), -10000.0, 10000.0);
   };
   auto text = [&](const std::string& key, std::string& into) {
     if (auto v = entry(key); v && v->isString()) into = *v->asString();

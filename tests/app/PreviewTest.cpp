@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 
 #include "app/device/DeviceRoot.h"
 #include "app/preview/Artwork.h"
@@ -188,6 +189,15 @@ TEST(PreviewScreens, EachSettingChangesWhatItShould) {
          EXPECT_TRUE(test::near(s.screen.colourAt({s.at.artwork.minX() + 0.5, s.at.artwork.minY() + 0.5}),
                                 artworkCorner));
          EXPECT_TRUE(test::near(titleColour(s.screen, s.at.title, Colour::black()), Colour::white(1), 0.05));
+       }},
+      {"numbers no slider gives are held to the screen", PreviewScreen::Lock,
+       {{"LSCustomOffsets", Value(true)}, {"LSArtworkSize", Value(1e300)},
+        {"LSArtworkOffsetX", Value(std::numeric_limits<double>::quiet_NaN())}, {"LSArtworkBG", Value(true)},
+        {"LSBackgroundMode", Value(-1e300)}},
+       [&](const Shown& s) {
+         EXPECT_EQ(s.at.artwork.width(), 568);
+         EXPECT_EQ(s.at.artwork.midX(), 160);
+         EXPECT_EQ(s.screen.pixelWidth(), 320);
        }},
       {"the music app's plain artwork background", PreviewScreen::Music,
        {{"MusicArtworkBG", Value(true)}, {"MusicBackgroundMode", Value(std::int64_t{2})}},

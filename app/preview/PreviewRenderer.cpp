@@ -6,7 +6,8 @@
 #include "app/device/DeviceRoot.h"
 #include "app/preview/Artwork.h"
 #include "host/foundation/FileSystem.h"
-#include "host/render/TextPainter.h"
+#include "host/render/PaintContext.h"
+#include "host/render/Renderer.h"
 #include "host/ui/Device.h"
 #include "host/ui/Screen.h"
 
@@ -30,21 +31,6 @@ cairo_surface_t* surfaceOf(const Image& image) {
   auto* data = reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(image.pixels().data()));
   return cairo_image_surface_create_for_data(data, CAIRO_FORMAT_ARGB32, image.pixelWidth(), image.pixelHeight(),
                                              image.pixelWidth() * 4);
-}
-
-void setColour(cairo_t* cr, const Colour& c) { cairo_set_source_rgba(cr, c.red(), c.green(), c.blue(), c.alpha()); }
-
-void roundedRect(cairo_t* cr, const Rect& r, double radius) {
-  if (radius <= 0) {
-    cairo_rectangle(cr, r.x(), r.y(), r.width(), r.height());
-    return;
-  }
-  cairo_new_sub_path(cr);
-  cairo_arc(cr, r.maxX() - radius, r.minY() + radius, radius, -M_PI / 2, 0);
-  cairo_arc(cr, r.maxX() - radius, r.maxY() - radius, radius, 0, M_PI / 2);
-  cairo_arc(cr, r.minX() + radius, r.maxY() - radius, radius, M_PI / 2, M_PI);
-  cairo_arc(cr, r.minX() + radius, r.minY() + radius, radius, M_PI, 3 * M_PI / 2);
-  cairo_close_path(cr);
 }
 
 // The image over the whole of `box`, cut to it, keeping its proportions.
@@ -110,8 +96,9 @@ void triangle(cairo_t* cr, double x, double y, double w, double h, bool right) {
 }
 
 // Previous, pause and next, centred on `centre`.
-void controls(cairo_t* cr, Point centre, const Colour& colour) {
-  setColour(cr, colour);
+void controls(const PaintContext& paint, Point centre, const Colour& colour) {
+  cairo_t* cr = paint.cairo();
+  paint.setColour(colour);
   for (double side : {-1.0, 1.0}) {
     const double x = centre.x + side * 70;
     triangle(cr, x - 12, centre.y - 8, 12, 16, side > 0);
@@ -193,9 +180,11 @@ Canvas PreviewRenderer::artworkLayer(const Image& artwork, double side, double s
                                      const Image* mask) {
   Canvas layer(Size{side, side}, scale);
   cairo_t* cr = layer.cairo();
+  const Renderer renderer;
+  const PaintContext paint(cr, scale, renderer);
   cairo_save(cr);
   if (rounded) {
-    roundedRect(cr, Rect(0, 0, side, side), side * kCornerShare);
+    paint.addRoundedRect(Rect(0, 0, side, side), side * kCornerShare);
     cairo_clip(cr);
   }
   if (mask) {
@@ -227,8 +216,9 @@ Palette PreviewRenderer::colours(PreviewScreen screen) const {
   return p;
 }
 
-void PreviewRenderer::drawBackground(cairo_t* cr, PreviewScreen screen, const ScreenSettings& s, Size size,
+void PreviewRenderer::drawBackground(const PaintContext& paint, PreviewScreen screen, const ScreenSettings& s, Size size,
                                      const PreviewLayout& at) const {
+  cairo_t* cr = paint.cairo();
   const Rect whole(0, 0, size.width, size.height);
   const Image& art = *inputs_.artwork;
   const bool lock = screen == PreviewScreen::Lock;
@@ -246,7 +236,7 @@ void PreviewRenderer::drawBackground(cairo_t* cr, PreviewScreen screen, const Sc
         break;
       case 2: paintFilling(cr, art, whole); break;
       default:
-        setColour(cr, palette_.background);
+        paint.setColour(palette_.background);
         cairo_paint(cr);
         break;
     }
@@ -255,7 +245,7 @@ void PreviewRenderer::drawBackground(cairo_t* cr, PreviewScreen screen, const Sc
   if (!lock) {
     // The music app's own background: white as the system has it, a dark
     // grey when themed so that light text reads.
-    setColour(cr, s.enabled ? Colour(0.11, 0.11, 0.12, 1) : Colour::white(1));
+    paint.setColour(s.enabled ? Colour(0.11, 0.11, 0.12, 1) : Colour::white(1));
     cairo_paint(cr);
     return;
   }
@@ -307,8 +297,10 @@ Canvas PreviewRenderer::render(PreviewScreen screen, Size size, double scale) co
   const PreviewLayout at = layout(screen, s, size);
   const Palette text = colours(screen);
   const bool lock = screen == PreviewScreen::Lock;
-  drawBackground(cr, screen, s, size, at);
-  TextPainter painter(cr);
+  const Renderer renderer;
+  PaintContext paint(cr, scale, renderer);
+  drawBackground(paint, screen, s, size, at);
+  TextPainter& painter = paint.text();
 
   if (lock) {
     painter.setFont(Font::systemFontOfSize(64));
@@ -316,10 +308,10 @@ Canvas PreviewRenderer::render(PreviewScreen screen, Size size, double scale) co
     painter.setFont(Font::systemFontOfSize(17));
     painter.drawLine("Monday 4 January", Rect(0, 92, size.width, 22), TextAlignment::Center, Colour::white(1));
     if (!(s.enabled && s.hideGrabbers)) {
-      setColour(cr, Colour::white(1, 0.6));
-      roundedRect(cr, Rect(size.width / 2 - 18, 6, 36, 5), 2.5);
-      roundedRect(cr, Rect(size.width / 2 - 18, size.height - 12, 36, 5), 2.5);
-      roundedRect(cr, Rect(size.width - 34, size.height - 34, 22, 16), 3);
+      paint.setColour(Colour::white(1, 0.6));
+      paint.addRoundedRect(Rect(size.width / 2 - 18, 6, 36, 5), 2.5);
+      paint.addRoundedRect(Rect(size.width / 2 - 18, size.height - 12, 36, 5), 2.5);
+      paint.addRoundedRect(Rect(size.width - 34, size.height - 34, 22, 16), 3);
       cairo_fill(cr);
     }
   } else {
@@ -327,7 +319,7 @@ Canvas PreviewRenderer::render(PreviewScreen screen, Size size, double scale) co
     painter.drawLine("9:41", Rect(0, 0, size.width, 20), TextAlignment::Center, text.primary);
     painter.setFont(Font::boldSystemFontOfSize(17));
     painter.drawLine("Now Playing", Rect(0, 20, size.width, 44), TextAlignment::Center, text.primary);
-    setColour(cr, text.secondary);
+    paint.setColour(text.secondary);
     cairo_set_line_width(cr, 2.5);
     cairo_move_to(cr, 20, 34);
     cairo_line_to(cr, 13, 42);
@@ -345,10 +337,10 @@ Canvas PreviewRenderer::render(PreviewScreen screen, Size size, double scale) co
                    TextAlignment::Center, text.secondary);
   // The progress: elapsed in the primary colour, the rest in the secondary.
   const double barY = d.y() + 34;
-  setColour(cr, text.secondary.withAlpha(0.5));
+  paint.setColour(text.secondary.withAlpha(0.5));
   cairo_rectangle(cr, d.x() + 40, barY, d.width() - 80, 2);
   cairo_fill(cr);
-  setColour(cr, text.primary);
+  paint.setColour(text.primary);
   cairo_rectangle(cr, d.x() + 40, barY, (d.width() - 80) * kProgress, 2);
   cairo_fill(cr);
   painter.setFont(Font::systemFontOfSize(12));
@@ -359,25 +351,25 @@ Canvas PreviewRenderer::render(PreviewScreen screen, Size size, double scale) co
   if (lock && s.enabled && s.artworkAsBackground && s.backgroundMode <= 1 && !s.controlBlending) {
     // Controls kept apart from the artwork: on a plate of their own.
     cairo_set_source_rgba(cr, 0, 0, 0, 0.45);
-    roundedRect(cr, Rect(centre.x - 110, centre.y - 22, 220, 44), 12);
+    paint.addRoundedRect(Rect(centre.x - 110, centre.y - 22, 220, 44), 12);
     cairo_fill(cr);
-    controls(cr, centre, text.secondary);
+    controls(paint, centre, text.secondary);
   } else if (lock && s.enabled && s.artworkAsBackground && s.backgroundMode <= 1) {
     // Blended: the controls let the artwork show through.
-    controls(cr, centre, text.secondary.withAlpha(0.6));
+    controls(paint, centre, text.secondary.withAlpha(0.6));
   } else {
-    controls(cr, centre, text.secondary);
+    controls(paint, centre, text.secondary);
   }
 
   if (!lock && !(s.enabled && s.hideVolume)) {
     const double y = std::min(size.height - 30, centre.y + 44);
-    setColour(cr, text.secondary.withAlpha(0.5));
+    paint.setColour(text.secondary.withAlpha(0.5));
     cairo_rectangle(cr, d.x() + 30, y, d.width() - 60, 2);
     cairo_fill(cr);
-    setColour(cr, text.secondary);
+    paint.setColour(text.secondary);
     cairo_rectangle(cr, d.x() + 30, y, (d.width() - 60) * 0.6, 2);
     cairo_fill(cr);
-    setColour(cr, Colour::white(1));
+    paint.setColour(Colour::white(1));
     cairo_arc(cr, d.x() + 30 + (d.width() - 60) * 0.6, y + 1, 8, 0, 2 * M_PI);
     cairo_fill(cr);
   }

@@ -11,6 +11,7 @@
 #include "app/preview/Palette.h"
 #include "app/preview/PreviewSettings.h"
 #include "host/render/Canvas.h"
+#include "host/render/PaintContext.h"
 #include "host/ui/Geometry.h"
 #include "host/ui/Image.h"
 
@@ -54,7 +55,7 @@ class PreviewRenderer {
   Canvas render(PreviewScreen screen, Size size, double scale) const;
 
  private:
-  void drawBackground(cairo_t* cr, PreviewScreen screen, const ScreenSettings& s, Size size,
+  void drawBackground(const PaintContext& paint, PreviewScreen screen, const ScreenSettings& s, Size size,
                       const PreviewLayout& at) const;
   void drawArtwork(cairo_t* cr, PreviewScreen screen, const ScreenSettings& s, const PreviewLayout& at,
                    double scale) const;

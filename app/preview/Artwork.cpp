@@ -152,10 +152,10 @@ std::shared_ptr<const Image> Artwork::sample(const std::string& name) {
   return nullptr;
 }
 
-Result<std::shared_ptr<const Image>> Artwork::fromFile(const std::string& path) {
+Result<std::shared_ptr<const Image>> Artwork::fromFile(const std::string& path, const std::string& use) {
   const std::string shown = printable(path);
   auto refused = [&](const std::string& why) {
-    return Failure{"cannot use " + shown + " as artwork: " + why, FailureKind::BadRequest, path};
+    return Failure{"cannot use " + shown + " as " + use + ": " + why, FailureKind::BadRequest, path};
   };
   InputFile in = InputFile::open(path);
   if (in.status == InputFile::Absent) return refused("no such file");
@@ -211,7 +211,10 @@ Result<std::shared_ptr<const Image>> Artwork::fromFile(const std::string& path) 
   return image;
 }
 
-Artwork::Artwork() : image_(sample(kDefaultName)), name_(kDefaultName) {}
+const std::shared_ptr<const Image>& Artwork::image() const {
+  if (!image_) image_ = sample(name_);
+  return image_;
+}
 
 Status Artwork::choose(const std::string& nameOrFile) {
   if (auto s = sample(nameOrFile)) {

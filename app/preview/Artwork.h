@@ -21,18 +21,20 @@ class Artwork {
   static const std::vector<std::string>& sampleNames();
   // A sample drawn at kSide x kSide; none for a name that is no sample.
   static std::shared_ptr<const Image> sample(const std::string& name);
-  // A PNG file (a real path), or a bad request naming it and why it could not be read.
-  static Result<std::shared_ptr<const Image>> fromFile(const std::string& path);
+  // A PNG file (a real path), or a bad request naming it, what it was for
+  // ("artwork", "a mask") and why it could not be read.
+  static Result<std::shared_ptr<const Image>> fromFile(const std::string& path, const std::string& use = "artwork");
 
-  Artwork();
+  // The default sample, drawn when it is first shown.
+  Artwork() = default;
   // NAME (a sample) or FILE.png. A failure leaves the artwork as it was.
   Status choose(const std::string& nameOrFile);
-  const std::shared_ptr<const Image>& image() const { return image_; }
+  const std::shared_ptr<const Image>& image() const;
   const std::string& name() const { return name_; }
 
  private:
-  std::shared_ptr<const Image> image_;
-  std::string name_;
+  mutable std::shared_ptr<const Image> image_;
+  std::string name_ = kDefaultName;
 };
 
 }  // namespace vl::app

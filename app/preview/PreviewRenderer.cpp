@@ -123,7 +123,7 @@ std::shared_ptr<const Image> themeMask(const std::string& theme, const std::stri
   if (kind == "iPhone6+") candidates.push_back(folder + "iPhone/Mask@3x.png");
   for (const std::string& path : candidates) {
     if (!FileSystem::exists(path)) continue;
-    auto mask = Artwork::fromFile(FileSystem::real(path));
+    auto mask = Artwork::fromFile(FileSystem::real(path), "a mask");
     if (mask.ok()) return *mask;
     if (problem) *problem = "theme " + theme + ": " + mask.reason();
     return nullptr;

@@ -1,5 +1,6 @@
 // Colours taken from a 600 x 600 artwork: a sample of ours, and noise, whose
-// every pixel falls in another colour box (the most the count has to sort).
+// every pixel falls in another colour box (the most the count has to sort);
+// and a whole preview drawn.
 
 #include <benchmark/benchmark.h>
 
@@ -7,6 +8,7 @@
 
 #include "app/preview/Artwork.h"
 #include "app/preview/Palette.h"
+#include "app/preview/PreviewRenderer.h"
 #include "bench/Goals.h"
 
 namespace vl::bench {
@@ -33,6 +35,19 @@ void BM_PaletteOfNoise(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(app::Palette::of(*artwork));
 }
 BENCHMARK(BM_PaletteOfNoise)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// A whole preview at the largest phone's pixels (1242 x 2208), the artwork as
+// a blurred background, rounded, with its shadow: what a redraw costs.
+void BM_PreviewLockScreen(benchmark::State& state) {
+  Dictionary stored{{"LSArtworkBG", Value(true)}, {"LSRoundedArtwork", Value(true)}};
+  const app::PreviewRenderer renderer({app::PreviewSettings::read(stored, {}),
+                                       app::Artwork::sample(app::Artwork::kDefaultName), nullptr, nullptr});
+  for (auto _ : state) {
+    Canvas picture = renderer.render(app::PreviewScreen::Lock, {414, 736}, 3);
+    benchmark::DoNotOptimize(picture.cairo());
+  }
+}
+BENCHMARK(BM_PreviewLockScreen)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 const bool registered =
     addLimit({"+ colours from a 600 x 600 artwork (a sample)", "BM_PaletteOfSample", 5e6, "< 5 ms"}) &&

@@ -269,16 +269,18 @@ void PreviewRenderer::drawArtwork(cairo_t* cr, PreviewScreen screen, const Scree
   auto image = layer.image();
   cairo_surface_t* surface = surfaceOf(*image);
   if (s.enabled && screen == PreviewScreen::Lock && s.shadow) {
-    // A soft shadow of the artwork's own shape (rounded, masked): a few
-    // faint, widening copies of it in black, a little below.
-    for (int i = 3; i >= 1; --i) {
-      const double k = (r.width() + 4.0 * i) / r.width();
-      cairo_save(cr);
-      cairo_translate(cr, r.midX(), r.midY() + 4);
-      cairo_scale(cr, k / scale, k / scale);
-      cairo_set_source_rgba(cr, 0, 0, 0, 0.14);
-      cairo_mask_surface(cr, surface, -image->pixelWidth() / 2.0, -image->pixelHeight() / 2.0);
-      cairo_restore(cr);
+    // A soft shadow of the artwork's own shape (rounded, masked): faint black
+    // copies of it, 2 to 6 points below and spread 1 to 3 points sideways.
+    // Whole pixels apart, so each is one plain pass over the pixels.
+    for (int i = 1; i <= 3; ++i) {
+      for (int side : {-1, 1}) {
+        cairo_save(cr);
+        cairo_translate(cr, r.x(), r.y());
+        cairo_scale(cr, 1 / scale, 1 / scale);
+        cairo_set_source_rgba(cr, 0, 0, 0, 0.08);
+        cairo_mask_surface(cr, surface, std::round(side * i * scale), std::round((2 + 2 * i) * scale));
+        cairo_restore(cr);
+      }
     }
   }
   cairo_save(cr);

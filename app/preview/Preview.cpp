@@ -18,8 +18,14 @@ Result<PreviewRenderer::Inputs> Preview::inputs(Session& session, const Artwork&
                                                 std::vector<std::string>* warnings) {
   std::vector<RowFacts> rows = RowCatalog(session).settingRows();
   VL_TRY_ASSIGN(const std::string domain, StoredSettings::domainOf(rows));
-  VL_TRY_ASSIGN(const Dictionary stored, StoredSettings::read(domain));
-  PreviewRenderer::Inputs in{PreviewSettings::read(stored, rows), artwork.image(), nullptr, nullptr};
+  auto stored = StoredSettings::read(domain);
+  if (!stored.ok()) {
+    // As the pages do: the rows read their defaults, and that is said.
+    if (!warnings) return stored.failure();
+    warnings->push_back(stored.reason() + "; the preview shows the defaults");
+  }
+  PreviewRenderer::Inputs in{PreviewSettings::read(stored.ok() ? *stored : Dictionary{}, rows), artwork.image(),
+                             nullptr, nullptr};
   const std::string kind = currentDeviceKind();
   std::string problem;
   in.lockMask = themeMask(in.settings.lock.theme, kind, &problem);

@@ -20,8 +20,10 @@ class Preview {
   static Result<PreviewScreen> screenNamed(const std::string& name);
 
   // The inputs as they stand: the settings file read anew, the themes' masks
-  // for the device's kind. What could not be used (an unreadable mask) is
-  // added to `warnings`; the preview is drawn without it.
+  // for the device's kind. What could not be used (an unreadable mask, or a
+  // settings file, whose rows then read their defaults as the pages' do) is
+  // added to `warnings` and the preview drawn without it; with no `warnings`,
+  // an unreadable settings file is a failure.
   static Result<PreviewRenderer::Inputs> inputs(Session& session, const Artwork& artwork,
                                                 std::vector<std::string>* warnings = nullptr);
   // The screen at the device's size and scale, held as the device is.

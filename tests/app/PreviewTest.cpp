@@ -345,6 +345,18 @@ TEST_F(PreviewCommand, AnArtworkThatCannotBeReadIsABadRequest) {
   EXPECT_NE(r.err.find("not a PNG file"), std::string::npos) << r.err;
 }
 
+TEST_F(PreviewCommand, AnUnreadableSettingsFileIsSaidAndTheDefaultsShown) {
+  ASSERT_EQ(vp({"init"}).status, 0);
+  const std::string settings = root_.path() + "/User/Library/Preferences/com.mirthwick.velumine.plist";
+  std::ofstream(settings) << "garbage";
+  const std::string out = pictures_.file("lock.png");
+  auto r = vp({"preview", "-o", out});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("warning: cannot read " + settings), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("the preview shows the defaults"), std::string::npos) << r.err;
+  EXPECT_TRUE(std::filesystem::exists(out));
+}
+
 TEST_F(PreviewCommand, AScriptStepDrawsThePreviewAfterAChange) {
   const std::string out = pictures_.file("lock.png");
   auto r = vp({"run", "-"}, "artwork record\nopen LockOtherPrefs\nset ArtworkBG on\nwait 1\npreview lock " + out + "\n");

@@ -155,7 +155,7 @@ PreviewLayout PreviewRenderer::layout(PreviewScreen screen, const ScreenSettings
     side = s.largeArtwork ? 280 : kSmallLockArtwork;
   else
     side = s.largeArtwork ? std::min(size.width, s.artworkSize) : std::min(size.width, s.artworkSize) * 0.6;
-  const double top = lock ? (wide ? 110 : 150) : 64 + 12;
+  const double top = lock ? (wide ? 126 : 150) : 64 + 12;
   const double room = wide ? size.height - top - 16 : size.height - top - 170;
   side = std::min(side, std::max(60.0, room));
   const double centreX = wide ? size.width / 4 : size.width / 2;

@@ -33,21 +33,28 @@ cairo_surface_t* surfaceOf(const Image& image) {
                                              image.pixelWidth() * 4);
 }
 
+// A surface of w x h pixels placed at `origin` and scaled by sx, sy, cut to
+// `box`. Edge pixels take the picture's own edge, not a blend with nothing.
+void paintSurface(cairo_t* cr, cairo_surface_t* surface, const Rect& box, Point origin, double sx, double sy,
+                  cairo_filter_t filter) {
+  cairo_save(cr);
+  cairo_rectangle(cr, box.x(), box.y(), box.width(), box.height());
+  cairo_clip(cr);
+  cairo_translate(cr, origin.x, origin.y);
+  cairo_scale(cr, sx, sy);
+  cairo_set_source_surface(cr, surface, 0, 0);
+  cairo_pattern_set_filter(cairo_get_source(cr), filter);
+  cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+  cairo_paint(cr);
+  cairo_restore(cr);
+}
+
 // The image over the whole of `box`, cut to it, keeping its proportions.
 void paintFilling(cairo_t* cr, const Image& image, const Rect& box, cairo_filter_t filter = CAIRO_FILTER_GOOD) {
   cairo_surface_t* surface = surfaceOf(image);
   const double k = std::max(box.width() / image.pixelWidth(), box.height() / image.pixelHeight());
-  cairo_save(cr);
-  cairo_rectangle(cr, box.x(), box.y(), box.width(), box.height());
-  cairo_clip(cr);
-  cairo_translate(cr, box.midX() - image.pixelWidth() * k / 2, box.midY() - image.pixelHeight() * k / 2);
-  cairo_scale(cr, k, k);
-  cairo_set_source_surface(cr, surface, 0, 0);
-  cairo_pattern_set_filter(cairo_get_source(cr), filter);
-  // Edge pixels take the picture's own edge, not a blend with nothing.
-  cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
-  cairo_paint(cr);
-  cairo_restore(cr);
+  paintSurface(cr, surface, box,
+               {box.midX() - image.pixelWidth() * k / 2, box.midY() - image.pixelHeight() * k / 2}, k, k, filter);
   cairo_surface_destroy(surface);
 }
 
@@ -59,16 +66,7 @@ void paintBlurred(cairo_t* cr, const Image& image, const Rect& box) {
   cairo_t* sc = cairo_create(small);
   paintFilling(sc, image, Rect(0, 0, kSmall, kSmall), CAIRO_FILTER_BEST);
   cairo_destroy(sc);
-  cairo_save(cr);
-  cairo_rectangle(cr, box.x(), box.y(), box.width(), box.height());
-  cairo_clip(cr);
-  cairo_translate(cr, box.x(), box.y());
-  cairo_scale(cr, box.width() / kSmall, box.height() / kSmall);
-  cairo_set_source_surface(cr, small, 0, 0);
-  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
-  cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
-  cairo_paint(cr);
-  cairo_restore(cr);
+  paintSurface(cr, small, box, box.origin, box.width() / kSmall, box.height() / kSmall, CAIRO_FILTER_BILINEAR);
   cairo_surface_destroy(small);
 }
 

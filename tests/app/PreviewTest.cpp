@@ -77,7 +77,9 @@ TEST(PreviewPalette, KnownArtworksGiveKnownColoursThatRead) {
                                                                                      return Colour{0, 0, y / 599.0, 1};
                                                                                    }),
        [](const Palette& p) {
+         // No two blues of it reach 4.5:1 (the brightest against black is 2.4:1): white reads best.
          EXPECT_LT(p.background.red() + p.background.green(), 0.01);
+         EXPECT_EQ(p.primary, Colour::white(1));
        }},
       {"near-grey: no colour of its own reads on it, so black text", picture(600, 600,
                                                                               [&](int, int) {
@@ -235,6 +237,17 @@ TEST(PreviewScreens, TheLockScreensShadowFallsBelowTheArtwork) {
         .colourAt({art.midX(), art.maxY() + 3});
   };
   EXPECT_LT(below(false).blue() + 0.03, below(true).blue());
+}
+
+TEST(PreviewScreens, HeldSidewaysTheArtworkTakesTheLeftHalfAndTheTextTheRight) {
+  for (PreviewScreen screen : {PreviewScreen::Lock, PreviewScreen::Music}) {
+    SCOPED_TRACE(app::screenName(screen));
+    const PreviewSettings settings = PreviewSettings::read({}, {});
+    const app::PreviewLayout at = PreviewRenderer::layout(screen, settings.of(screen), {568, 320});
+    EXPECT_LE(at.artwork.maxX(), 284);
+    EXPECT_LE(at.artwork.maxY(), 320);
+    EXPECT_GE(at.title.minX(), 284);
+  }
 }
 
 TEST(PreviewArtwork, RoundedAndMaskedArtworkIsClearWhereItIsCut) {

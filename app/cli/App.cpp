@@ -23,6 +23,7 @@
 #include "app/driver/UserActions.h"
 #include "app/driver/ValueEntry.h"
 #include "app/pictures/AllPictures.h"
+#include "app/preview/Preview.h"
 #include "app/pictures/Snapshot.h"
 #include "app/script/Script.h"
 #include "app/simulator/SimulatorServer.h"
@@ -97,6 +98,7 @@ struct Globals {
 // arguments and options, bound as CLI11 parses them.
 struct Words {
   std::string page, row, value, file, text, code, output, domain;
+  std::string screen = "lock", artwork = Artwork::kDefaultName;
   bool json = false, negate = false, all = false, everything = false, dryRun = false;
   DeviceRoot::Request init{.listEdits = true};
   std::optional<int> count;
@@ -233,6 +235,21 @@ class Command {
     VL_TRY(catalog_->openPage(w_.page));
     session_->settle();
     return Snapshot::writeScreen(w_.output, out_);
+  }
+
+  Status preview() {
+    VL_TRY_ASSIGN(const PreviewScreen screen, Preview::screenNamed(w_.screen));
+    if (!Snapshot::isPictureName(w_.output))
+      return badRequest("\"" + printable(w_.output) + "\" is not a picture name; pictures are PNG files: use FILE.png");
+    Artwork artwork;
+    VL_TRY(artwork.choose(w_.artwork));
+    VL_TRY(open());
+    std::vector<std::string> warnings;
+    VL_TRY_ASSIGN(Canvas picture, Preview::draw(*session_, screen, artwork, &warnings));
+    for (const std::string& w : warnings) err_ << "warning: " << w << '\n';
+    VL_TRY(Snapshot::written(picture.writePng(w_.output)));
+    out_ << "Wrote " << w_.output << " (" << picture.pixelWidth() << " x " << picture.pixelHeight() << ")\n";
+    return {};
   }
 
   Status get() {
@@ -623,6 +640,17 @@ const std::vector<Subcommand>& subcommands() {
                         " of them all. With --device, that profile only: FOLDER/PAGE.png and its sheet");
        },
        &Command::snapshot},
+      {"preview",
+       "Draw the lock screen or the music app's now-playing screen as the settings file makes them, a track "
+       "playing, into a PNG file at the device's pixel size",
+       [](CLI::App& c, Words& w) {
+         c.add_option("SCREEN", w.screen, "lock or music (default: lock)");
+         c.add_option("-o,--output", w.output, "The PNG file to write")->required();
+         c.add_option("--artwork", w.artwork,
+                      "A sample artwork (" + joined(Artwork::sampleNames()) + "; default " +
+                          Artwork::kDefaultName + ") or a PNG file; one that cannot be read is refused (status 2)");
+       },
+       &Command::preview},
       {"get",
        "Print a row's value alone: on or off for a switch, a number for a slider, "
        "a colour's code, a choice's stored value",

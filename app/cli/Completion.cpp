@@ -4,6 +4,7 @@
 #include <set>
 
 #include "app/driver/UserActions.h"
+#include "app/preview/Artwork.h"
 
 namespace vl::app {
 
@@ -87,6 +88,14 @@ std::vector<std::string> completions(const CLI::App& cli, const std::vector<std:
     if (option == "orientation") found = {"portrait", "landscape"};
     if (option == "root" || (option == "output" && name == "snapshot")) return {kCompleteFolders};
     if (option == "output") return {kCompleteFiles};
+    if (option == "artwork") {
+      // A sample's name, else a file of the user's.
+      for (const std::string& n : Artwork::sampleNames())
+        if (n.compare(0, current.size(), current) == 0) found.push_back(n);
+      if (found.empty()) return {kCompleteFiles};
+    }
+  } else if (name == "preview") {
+    if (positionals.empty()) found = {"lock", "music"};
   } else if (current.size() > 0 && current[0] == '-') {
     found = optionNames(command ? *command : cli);
   } else if (!command) {

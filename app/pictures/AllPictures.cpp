@@ -14,6 +14,7 @@
 
 #include "app/driver/ExitCodes.h"
 #include "app/pictures/Snapshot.h"
+#include "app/preview/Preview.h"
 #include "host/render/ContactSheet.h"
 #include "host/render/ScreenRenderer.h"
 #include "host/ui/Screen.h"
@@ -141,16 +142,27 @@ Status AllPictures::ofDevice(Session& session, const std::string& device, const 
   VL_TRY(makeFolder(folder));
   std::vector<std::string> pages = session.pageNames();
   ContactSheet sheet({describeDevice(device)});
+  // The pages, then the two previews of what their settings do.
+  const std::size_t count = pages.size() + 2;
+  auto put = [&](std::size_t i, const std::string& name, const Canvas& picture) -> Status {
+    std::string path = folder + "/" + name + ".png";
+    VL_TRY(Snapshot::written(picture.writePng(path)));
+    out << "[" << i + 1 << "/" << count << "] " << device << " " << name << ": " << path << std::endl;
+    sheet.add(name, picture.image());
+    return {};
+  };
   for (std::size_t i = 0; i < pages.size(); ++i) {
     std::string name = Snapshot::pageFileName(pages[i]);
     if (!session.openPage(pages[i].substr(0, pages[i].find(" ("))))
       return Failure{"page " + pages[i] + " could not be opened again"};
     session.settle();
-    Canvas picture = ScreenRenderer().render();
-    std::string path = folder + "/" + name + ".png";
-    VL_TRY(Snapshot::written(picture.writePng(path)));
-    out << "[" << i + 1 << "/" << pages.size() << "] " << device << " " << name << ": " << path << std::endl;
-    sheet.add(name, picture.image());
+    VL_TRY(put(i, name, ScreenRenderer().render()));
+  }
+  const Artwork artwork;
+  std::size_t i = pages.size();
+  for (PreviewScreen screen : {PreviewScreen::Lock, PreviewScreen::Music}) {
+    VL_TRY_ASSIGN(Canvas picture, Preview::draw(session, screen, artwork));
+    VL_TRY(put(i++, std::string("preview-") + screenName(screen), picture));
   }
   return writeSheet(sheet, folder + "/" + kSheetName, out);
 }

@@ -17,7 +17,8 @@ class AllPictures {
   static constexpr const char* kSheetName = "contact-sheet.png";
 
   // Every page reachable on the session's device into `folder` (created if
-  // need be) as PAGE.png, with a progress line each, and their contact sheet.
+  // need be) as PAGE.png, then the lock screen's and the music app's previews
+  // (preview-lock.png, preview-music.png), with a progress line each, and their contact sheet.
   static Status ofDevice(Session& session, const std::string& device, const std::string& folder, std::ostream& out);
 
   // Every profile into `folder`/DEVICE/, then one sheet of all of them in

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/driver/UserActions.h"
+#include "app/preview/Artwork.h"
 #include "host/foundation/Result.h"
 #include "host/ui/EventGenerator.h"
 
@@ -29,6 +30,8 @@ struct ScriptContext {
   std::shared_ptr<EventGenerator> heldFinger = nullptr;
   PSListController* heldOn = nullptr;
   UserActions::Before heldBefore{};
+  // What the preview step shows as the track's artwork.
+  Artwork artwork{};
 };
 
 struct ScriptStep {

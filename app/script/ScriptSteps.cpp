@@ -10,6 +10,7 @@
 #include "app/driver/ValueEntry.h"
 #include "app/driver/ViewDump.h"
 #include "app/pictures/Snapshot.h"
+#include "app/preview/Preview.h"
 #include "app/script/Script.h"
 #include "host/foundation/Joined.h"
 #include "host/foundation/ParseNumber.h"
@@ -281,6 +282,22 @@ Status snapshot(ScriptContext& c, const std::vector<std::string>& a) {
   return Snapshot::writeScreen(a[0], c.actions.out());
 }
 
+// The artwork later previews show; one that cannot be read fails the step
+// and the one chosen before stays.
+Status artwork(ScriptContext& c, const std::vector<std::string>& a) { return c.artwork.choose(a[0]); }
+
+Status preview(ScriptContext& c, const std::vector<std::string>& a) {
+  const std::string& file = a.back();
+  VL_TRY_ASSIGN(const PreviewScreen screen, Preview::screenNamed(a.size() == 2 ? a[0] : "lock"));
+  if (!Snapshot::isPictureName(file)) return Failure{"\"" + file + "\" is not a picture name; use FILE.png"};
+  std::vector<std::string> warnings;
+  VL_TRY_ASSIGN(Canvas picture, Preview::draw(c.session, screen, c.artwork, &warnings));
+  for (const std::string& w : warnings) c.err << "warning: " << w << '\n';
+  VL_TRY(Snapshot::written(picture.writePng(file)));
+  c.actions.out() << "Wrote " << file << " (" << picture.pixelWidth() << " x " << picture.pixelHeight() << ")\n";
+  return {};
+}
+
 Status tapEntry(ScriptContext& c, const std::vector<std::string>& a) {
   VL_TRY_ASSIGN(PSListController* page, currentPage(c));
   return ValueEntry(c.actions).tapEntry(*page, a[0]);
@@ -311,6 +328,8 @@ const std::vector<ScriptStep>& scriptSteps() {
       {"negate", "", 0, 0, negate},
       {"alert", "BUTTON-TITLE", 1, 1, alert},
       {"snapshot", "FILE.png", 1, 1, snapshot},
+      {"artwork", "NAME|FILE.png", 1, 1, artwork},
+      {"preview", "[lock|music] FILE.png", 1, 2, preview},
       {"tap", "X Y", 2, 2, tap},
       {"touch-down", "X Y", 2, 2, touchDown},
       {"touch-move", "X Y [SECONDS]", 2, 3, touchMove},

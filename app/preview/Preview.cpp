@@ -16,7 +16,11 @@ Result<PreviewScreen> Preview::screenNamed(const std::string& name) {
 
 Result<PreviewRenderer::Inputs> Preview::inputs(Session& session, const Artwork& artwork,
                                                 std::vector<std::string>* warnings) {
-  std::vector<RowFacts> rows = RowCatalog(session).settingRows();
+  return inputs(RowCatalog(session).settingRows(), artwork, warnings);
+}
+
+Result<PreviewRenderer::Inputs> Preview::inputs(const std::vector<RowFacts>& rows, const Artwork& artwork,
+                                                std::vector<std::string>* warnings) {
   VL_TRY_ASSIGN(const std::string domain, StoredSettings::domainOf(rows));
   auto stored = StoredSettings::read(domain);
   if (!stored.ok()) {
@@ -38,7 +42,12 @@ Result<PreviewRenderer::Inputs> Preview::inputs(Session& session, const Artwork&
 
 Result<Canvas> Preview::draw(Session& session, PreviewScreen screen, const Artwork& artwork,
                              std::vector<std::string>* warnings) {
-  VL_TRY_ASSIGN(PreviewRenderer::Inputs in, inputs(session, artwork, warnings));
+  return draw(RowCatalog(session).settingRows(), screen, artwork, warnings);
+}
+
+Result<Canvas> Preview::draw(const std::vector<RowFacts>& rows, PreviewScreen screen, const Artwork& artwork,
+                             std::vector<std::string>* warnings) {
+  VL_TRY_ASSIGN(PreviewRenderer::Inputs in, inputs(rows, artwork, warnings));
   return PreviewRenderer(std::move(in)).render(screen, Screen::bounds().size, Screen::scale());
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/driver/RowCatalog.h"
 #include "app/driver/Session.h"
 #include "app/preview/Artwork.h"
 #include "app/preview/PreviewRenderer.h"
@@ -26,8 +27,15 @@ class Preview {
   // an unreadable settings file is a failure.
   static Result<PreviewRenderer::Inputs> inputs(Session& session, const Artwork& artwork,
                                                 std::vector<std::string>* warnings = nullptr);
+  // From the setting rows `RowCatalog::settingRows` found: finding them walks
+  // the session's pages, which a session that stays where a user left it (the
+  // simulator's) does once.
+  static Result<PreviewRenderer::Inputs> inputs(const std::vector<RowFacts>& rows, const Artwork& artwork,
+                                                std::vector<std::string>* warnings = nullptr);
   // The screen at the device's size and scale, held as the device is.
   static Result<Canvas> draw(Session& session, PreviewScreen screen, const Artwork& artwork,
+                             std::vector<std::string>* warnings = nullptr);
+  static Result<Canvas> draw(const std::vector<RowFacts>& rows, PreviewScreen screen, const Artwork& artwork,
                              std::vector<std::string>* warnings = nullptr);
 };
 

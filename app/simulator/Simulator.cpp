@@ -10,11 +10,13 @@
 
 #include "app/driver/ExitCodes.h"
 #include "app/driver/JsonText.h"
+#include "app/driver/RowCatalog.h"
 #include "app/driver/RowReport.h"
 #include "app/driver/SettingsChanges.h"
 #include "app/driver/SettingsFiles.h"
 #include "app/driver/StoredSettings.h"
 #include "app/device/DeviceRoot.h"
+#include "app/preview/Preview.h"
 #include "app/simulator/FrameDiff.h"
 #include "app/simulator/PageReload.h"
 #include "host/foundation/Clock.h"
@@ -60,6 +62,23 @@ bool moving(std::int64_t now) { return now < Motion::busyUntil() + kFrameMicros;
 
 SimulatorReply refused(int status, std::string message) { return {status, std::move(message)}; }
 
+// A drawn picture as the page gets it, with its parts changed since `before` when it has the same size.
+std::shared_ptr<SimulatorFrame> frameOf(cairo_surface_t* surface, const SimulatorFrame* before, std::uint64_t version) {
+  cairo_surface_flush(surface);
+  auto frame = std::make_shared<SimulatorFrame>();
+  frame->version = version;
+  frame->width = cairo_image_surface_get_width(surface);
+  frame->height = cairo_image_surface_get_height(surface);
+  frame->stride = cairo_image_surface_get_stride(surface);
+  const unsigned char* pixels = cairo_image_surface_get_data(surface);
+  frame->pixels.assign(pixels, pixels + static_cast<std::size_t>(frame->stride) * static_cast<std::size_t>(frame->height));
+  if (before && before->width == frame->width && before->height == frame->height && before->stride == frame->stride) {
+    frame->previous = before->version;
+    frame->changed = changedRects(before->pixels.data(), pixels, frame->width, frame->height, frame->stride);
+  }
+  return frame;
+}
+
 ViewController* topPresented() {
   Window* w = Application::shared().keyWindow();
   ViewController* c = w ? w->rootViewController() : nullptr;
@@ -87,6 +106,8 @@ Simulator::~Simulator() {
 Status Simulator::start() {
   Application::shared().setDrawsMotion(true);
   VL_TRY_ASSIGN(session_, asFailure(Session::open(options_)));
+  // Found once, before the first page is shown: finding them walks the pages.
+  previewRows_ = RowCatalog(*session_).settingRows();
   session_->openRoot();
   rootWatch_.emplace(session_->bundle().bundlePath, FileSystem::real(BundleLoader::kEntriesFolder),
                      FileSystem::real(DeviceRoot::kThemesFolder));
@@ -105,6 +126,7 @@ void Simulator::note(std::string name) {
   lastPosted_ = std::move(now);
   if (notes_.size() > kMaxNotes) notes_.pop_back();
   notesDirty_ = true;
+  previewStale_ = true;
   changed();
 }
 
@@ -136,6 +158,12 @@ std::int64_t Simulator::nextTickMicros() const {
 }
 
 void Simulator::publish(bool describe) {
+  publishScreen(describe);
+  // The device's screen went out first: the preview's drawing never holds it back.
+  drawPreviewIfChanged();
+}
+
+void Simulator::publishScreen(bool describe) {
   // How long drawing took is only reported (the page's timings), so it is measured on the steady clock.
   using Steady = std::chrono::steady_clock;
   publishedAt_ = RunLoop::main().now();
@@ -169,20 +197,31 @@ void Simulator::publish(bool describe) {
   ++version_;
   if (!samePicture) {
     // Pages fetch and encode from this copy on their own threads; the main thread only draws and compares.
-    auto frame = std::make_shared<SimulatorFrame>();
-    frame->version = version_;
-    frame->width = width;
-    frame->height = height;
-    frame->stride = stride;
-    frame->pixels.assign(pixels, pixels + bytes);
-    if (sameSize) {
-      frame->previous = frame_->version;
-      frame->changed = changedRects(frame_->pixels.data(), pixels, width, height, stride);
-    }
+    auto frame = frameOf(surface, frame_.get(), version_);
     frame->drawMillis = std::chrono::duration<double, std::milli>(Steady::now() - drawStart).count();
     frame_ = std::move(frame);
   }
-  if (publisher_) publisher_({version_.load(), described_, frame_, notesText_});
+  if (publisher_) publisher_({version_.load(), described_, frame_, notesText_, preview_});
+}
+
+void Simulator::drawPreviewIfChanged() {
+  // Between motion frames only a post says the settings changed; otherwise they are read and compared.
+  if (preview_ && !previewStale_ && describeSoon_) return;
+  PreviewDrawnFrom from{readSettingsFiles(), Device::orientation(), previewScreen_};
+  if (!previewStale_ && previewDrawnFrom_ == from) return;
+  previewStale_ = false;
+  using Steady = std::chrono::steady_clock;
+  const auto drawStart = Steady::now();
+  std::vector<std::string> warnings;  // an unreadable settings file or mask: drawn without it, as the pages are
+  Result<Canvas> picture = Preview::draw(previewRows_, previewScreen_, artwork_, &warnings);
+  previewDrawnFrom_ = std::move(from);
+  if (!picture.ok()) return;  // the last preview stays
+  auto frame = frameOf(cairo_get_target(picture->cairo()), preview_.get(), preview_ ? preview_->version + 1 : 1);
+  if (preview_ && frame->previous && frame->changed.empty()) return;
+  frame->drawMillis = std::chrono::duration<double, std::milli>(Steady::now() - drawStart).count();
+  preview_ = std::move(frame);
+  ++version_;
+  if (publisher_) publisher_({version_.load(), described_, frame_, notesText_, preview_});
 }
 
 void Simulator::collectSaveFailures() {
@@ -219,6 +258,12 @@ SimulatorReply Simulator::apply(const SimulatorEvent& event) {
       requestedDevice_ = event.text;
       break;
     case SimulatorEvent::Kind::Orientation: turn(*orientationNamed(event.text)); break;
+    case SimulatorEvent::Kind::Preview: {
+      const PreviewScreen screen = *Preview::screenNamed(event.text);
+      if (screen != previewScreen_) noteActivity(screen == PreviewScreen::Lock ? "Previewed the lock screen" : "Previewed the music app");
+      previewScreen_ = screen;
+      break;
+    }
   }
   collectSaveFailures();
   changed();
@@ -359,6 +404,7 @@ nlohmann::json Simulator::describeState() {
   Rect screen = Screen::bounds();
   j["screen"] = {{"width", screen.width()}, {"height", screen.height()}, {"scale", Screen::scale()}};
   j["orientation"] = orientationName(Device::orientation());
+  j["preview"] = previewScreen_ == PreviewScreen::Lock ? "lock" : "music";
   PSListController* page = session_->top();
   j["page"] = "";
   j["rows"] = json::array();
@@ -492,6 +538,7 @@ void Simulator::lookAtRoot() {
   add(unreloaded_.pictures, seen.pictures);
   add(unreloaded_.entries, seen.entries);
   unreloaded_.themes = unreloaded_.themes || seen.themes;
+  if (seen.themes) previewStale_ = true;  // a theme's mask may have changed
   if (!news || !unreloaded_.any()) return;
   // A page opened again under a dialog or a finger would leave them acting on a page that has gone.
   heldForTouch_ = fingerDown_ || Application::shared().frontmostAlert() || topPresented();

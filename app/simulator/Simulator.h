@@ -13,8 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "app/driver/RowCatalog.h"
 #include "app/driver/Session.h"
 #include "app/driver/SettingsFiles.h"
+#include "app/preview/Artwork.h"
+#include "app/preview/PreviewRenderer.h"
 #include "app/simulator/RootWatch.h"
 #include "app/simulator/SimulatorBackend.h"
 #include "host/foundation/NotifyCenter.h"
@@ -50,6 +53,7 @@ class Simulator final : public SimulatorBackend {
   // was last published, bumps the version and publishes. A pointer move
   // skips describing (rows, files) so the picture follows the hand; the next
   // turn of the loop describes it.
+  // The preview beside the device follows, drawn again only when what it shows changed.
   void publish(bool describe = true);
   // The device profile a user switched to: the session must restart on it.
   const std::optional<std::string>& requestedDevice() const { return requestedDevice_; }
@@ -80,6 +84,8 @@ class Simulator final : public SimulatorBackend {
   // Taps the drawn part of that name, noting what it did as the pointer's touches are.
   bool touchPart(const std::string& name);
 
+  // `publish` for the device's screen and the state.
+  void publishScreen(bool describe);
   // The state without its version and the notification log, which are published apart.
   nlohmann::json describeState();
   nlohmann::json notesJson() const;
@@ -103,6 +109,25 @@ class Simulator final : public SimulatorBackend {
   std::int64_t publishedAt_ = 0;
   std::function<void(SimulatorPublication)> publisher_;
   std::shared_ptr<const SimulatorFrame> frame_;
+  // The preview beside the device and what it was drawn from: the settings
+  // files, the device held as it is and the screen chosen. It costs several
+  // milliseconds, so it is drawn again only when one of them changed, never
+  // for a motion frame.
+  void drawPreviewIfChanged();
+  PreviewScreen previewScreen_ = PreviewScreen::Lock;
+  Artwork artwork_;
+  // The pane's setting rows, their keys and defaults, as the session found them at its start.
+  std::vector<RowFacts> previewRows_;
+  std::shared_ptr<const SimulatorFrame> preview_;
+  struct PreviewDrawnFrom {
+    Settings settings;
+    Orientation orientation;
+    PreviewScreen screen;
+    bool operator==(const PreviewDrawnFrom&) const = default;
+  };
+  std::optional<PreviewDrawnFrom> previewDrawnFrom_;
+  // A post arrived or the themes changed since it was drawn: look at once, even between motion frames.
+  bool previewStale_ = true;
   std::shared_ptr<const std::string> described_;  // the state last described, without its version
   std::shared_ptr<const std::string> notesText_;  // the log last published
   bool notesDirty_ = true;  // a post arrived since

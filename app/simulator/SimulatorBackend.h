@@ -14,12 +14,13 @@ namespace vl::app {
 
 // One thing a user did on the page, already checked for shape.
 struct SimulatorEvent {
-  enum class Kind { Down, Move, Up, Cancel, Scroll, Text, Key, Back, Button, Device, Orientation };
+  enum class Kind { Down, Move, Up, Cancel, Scroll, Text, Key, Back, Button, Device, Orientation, Preview };
   Kind kind = Kind::Down;
   Point point;       // Down, Move, Up, Scroll: in points of the window
   double dy = 0;     // Scroll: points the content moves up (the wheel's)
   std::string text;  // Text: what was typed; Key: Enter, Backspace or Escape; Device: its name;
-                   // Orientation: portrait or landscape; Back: what went back ("Escape"), if said
+                   // Orientation: portrait or landscape; Back: what went back ("Escape"), if said;
+                   // Preview: the screen beside the device, lock or music
   long index = -1;   // Button: the frontmost dialog's button
 };
 
@@ -54,6 +55,9 @@ struct SimulatorPublication {
   std::shared_ptr<const std::string> state;
   std::shared_ptr<const SimulatorFrame> frame;
   std::shared_ptr<const std::string> notifications;
+  // The preview beside the device, numbered apart (`version`, `previous` and
+  // `changed` count preview pictures): drawn again only when what it shows changed.
+  std::shared_ptr<const SimulatorFrame> preview;
 };
 
 class SimulatorBackend {

@@ -242,6 +242,22 @@ bool SimulatorEventStream::next(std::string& out) {
                           {"encodeMillis", millisSince(start)}};
     sentFrame_ = frame->version;
   }
+  // The preview likewise, as its own kind of part: from the preview this stream sent when it can.
+  const std::shared_ptr<const SimulatorFrame>& preview = published.preview;
+  if (preview && preview->version != sentPreview_) {
+    const auto start = std::chrono::steady_clock::now();
+    const std::vector<PixelRect> previewParts = sentPreview_ != 0 && preview->previous == sentPreview_
+                                                    ? preview->changed
+                                                    : std::vector<PixelRect>{{0, 0, preview->width, preview->height}};
+    nlohmann::json patches = nlohmann::json::array();
+    for (const PixelRect& r : previewParts) patches.push_back({r.x, r.y, base64(partPng(*preview, r))});
+    message["preview"] = {{"version", preview->version},
+                          {"size", {preview->width, preview->height}},
+                          {"patches", std::move(patches)},
+                          {"drawMillis", preview->drawMillis},
+                          {"encodeMillis", millisSince(start)}};
+    sentPreview_ = preview->version;
+  }
   std::string text = jsonText(message);
   // The state, already JSON, only when it changed since this stream last sent it.
   if (published.state && published.state != sentState_) {
@@ -420,7 +436,7 @@ Result<SimulatorEvent> SimulatorGate::parseEvent(const std::string& body) {
   }
   auto type = j.find("type");
   if (type == j.end() || !type->is_string()) {
-    return Failure{"an event needs a \"type\": down, move, up, cancel, scroll, text, key, back, button, device or orientation"};
+    return Failure{"an event needs a \"type\": down, move, up, cancel, scroll, text, key, back, button, device, orientation or preview"};
   }
   const std::string t = type->get<std::string>();
   SimulatorEvent e;
@@ -506,6 +522,15 @@ Result<SimulatorEvent> SimulatorGate::parseEvent(const std::string& body) {
       return Failure{"an orientation event needs a \"name\": portrait or landscape"};
     }
     e.kind = SimulatorEvent::Kind::Orientation;
+    e.text = *s;
+    return e;
+  }
+  if (t == "preview") {
+    auto s = text("name");
+    if (!s || (*s != "lock" && *s != "music")) {
+      return Failure{"a preview event needs a \"name\": lock or music"};
+    }
+    e.kind = SimulatorEvent::Kind::Preview;
     e.text = *s;
     return e;
   }

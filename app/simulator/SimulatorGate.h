@@ -180,7 +180,7 @@ class SimulatorEventStream {
  private:
   SimulatorGate& gate_;
   const std::string client_;
-  std::uint64_t sent_ = 0, sentTab_ = 0, sentFrame_ = 0;
+  std::uint64_t sent_ = 0, sentTab_ = 0, sentFrame_ = 0, sentPreview_ = 0;
   std::shared_ptr<const std::string> sentState_, sentNotes_;
 };
 

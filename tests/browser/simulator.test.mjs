@@ -132,6 +132,42 @@ test("flipping ArtworkBG slides LSBackgroundMode in and the page settles after i
   assert.ok(s.rows.some((r) => r.id === "LSBackgroundMode"));
 });
 
+// The preview beside the device as painted, once it shows a picture newer than `after`.
+async function previewAfter(after) {
+  await page.waitForFunction((v) => Number(document.getElementById("preview").dataset.version || 0) > v, after);
+  return page.evaluate(() => {
+    const c = document.getElementById("preview");
+    return { version: Number(c.dataset.version), pixels: c.toDataURL() };
+  });
+}
+
+test("the preview beside the device shows \"Artwork as background\" flipped, and the lock screen or the music app", async () => {
+  await home();
+  await tapRow("lockOther");
+  await openedPage("LockOtherPrefs");
+  const first = await previewAfter(0);
+  const was = (await state()).rows.find((r) => r.id === "ArtworkBG").value;
+  await tapRow("ArtworkBG", -40);
+  await until((s) => s.rows.find((r) => r.id === "ArtworkBG")?.value === (was === "on" ? "off" : "on"), "ArtworkBG flips");
+  const flipped = await previewAfter(first.version);
+  assert.notEqual(flipped.pixels, first.pixels, "the preview changed with the setting");
+  // Put back: the same settings draw the same preview.
+  await settled();
+  await tapRow("ArtworkBG", -40);
+  await until((s) => s.rows.find((r) => r.id === "ArtworkBG")?.value === was, "ArtworkBG flips back");
+  const back = await previewAfter(flipped.version);
+  assert.equal(back.pixels, first.pixels);
+  // The switch: the music app, then the lock screen again.
+  await page.click("#preview-music");
+  const music = await previewAfter(back.version);
+  assert.notEqual(music.pixels, first.pixels, "the music app is another picture");
+  assert.equal((await state()).preview, "music");
+  assert.equal(await page.locator("#preview-music").getAttribute("aria-pressed"), "true");
+  await page.click("#preview-lock");
+  assert.equal((await previewAfter(music.version)).pixels, first.pixels);
+  assert.equal((await until((s) => s.preview === "lock", "the lock screen is chosen")).preview, "lock");
+});
+
 // The canvas's colours at points of the screen (in points) on every animation frame, from before `act` until
 // `ms` after it: one string a frame.
 async function framesAt(points, ms, act) {

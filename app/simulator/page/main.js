@@ -4,6 +4,7 @@ import { config } from "./config.js";
 import { $ } from "./dom.js";
 import { listenToKeys, typeHeld } from "./keys.js";
 import { api, send } from "./outbox.js";
+import { listenToPreview, paintPreview, renderPreview } from "./preview.js";
 import { fitScreen, listenToScreen, paint, showVersion } from "./screen.js";
 import { inputsWaiting, sim } from "./state.js";
 import { render, renderNotifications, showStatus } from "./view.js";
@@ -27,7 +28,7 @@ window.simulatorPage = Object.freeze({
 
 // Each event names the version and frame; it carries the state only when the
 // state changed, the notification log only when a post arrived, and the
-// picture's changed parts only when they did.
+// picture's and the preview's changed parts only when they did.
 function received(t) {
   const m = JSON.parse(t);
   if (m.state) sim.described = m.state;
@@ -38,10 +39,12 @@ function received(t) {
     return;
   }
   if (m.picture) paint(m.picture, m.frame);
+  if (m.preview) paintPreview(m.preview);
   const drivingChanged = !sim.state || sim.state.drivingTab !== m.drivingTab;
   sim.state = { ...sim.described, version: m.version, frame: m.frame, drivingTab: m.drivingTab };
   if (m.state || drivingChanged) {
     render();
+    renderPreview();
     fitScreen();
   }
   showVersion();
@@ -105,5 +108,6 @@ $("device").onchange = async (e) => {
   await send({ type: "device", name: sim.restarting });
 };
 listenToScreen();
+listenToPreview();
 listenToKeys();
 listen();

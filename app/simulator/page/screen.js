@@ -28,14 +28,36 @@ const fromBase64 = Uint8Array.fromBase64 ? (text) => Uint8Array.fromBase64(text)
 
 const covers = (a, b) => a.x <= b.x && a.y <= b.y && a.x + a.w >= b.x + b.w && a.y + a.h >= b.y + b.h;
 
-// Paints the parts of a new picture the stream sent (each a small PNG). One
-// picture is decoded at a time; pictures that come meanwhile wait as one, each
-// part a newer one covers dropped, so a page that falls behind (frames of a
-// motion at the display's rate) paints the newest picture next, never a queue.
+// The parts of a picture the stream sent (each a small PNG) after those of one
+// still waiting to be painted, each part a newer one covers dropped.
+export function gather(waiting, patches) {
+  const parts = patches.map(([x, y, png]) => ({ x, y, png, ...pngSize(png) }));
+  const older = waiting ? waiting.parts.filter((p) => !parts.some((n) => covers(n, p))) : [];
+  return older.concat(parts);
+}
+
+// Decodes the parts, then draws them on `target`, sized to the picture.
+export async function drawParts(target, parts, [width, height]) {
+  const decoded = await Promise.all(parts.map(async ({ x, y, png }) => {
+    const bytes = fromBase64(png);
+    return { x, y, bitmap: await createImageBitmap(new Blob([bytes], { type: "image/png" })) };
+  }));
+  if (target.width !== width || target.height !== height) {
+    target.width = width;
+    target.height = height;
+  }
+  const context = target.getContext("2d");
+  for (const { x, y, bitmap } of decoded) {
+    context.drawImage(bitmap, x, y);
+    bitmap.close();
+  }
+}
+
+// Paints a new picture of the screen. One picture is decoded at a time;
+// pictures that come meanwhile wait as one, so a page that falls behind (frames
+// of a motion at the display's rate) paints the newest picture next, never a queue.
 export function paint(picture, frame) {
-  const parts = picture.patches.map(([x, y, png]) => ({ x, y, png, ...pngSize(png) }));
-  const older = sim.waiting ? sim.waiting.parts.filter((p) => !parts.some((n) => covers(n, p))) : [];
-  sim.waiting = { ...picture, frame, parts: older.concat(parts) };
+  sim.waiting = { ...picture, frame, parts: gather(sim.waiting, picture.patches) };
   if (!sim.decoding) paintWaiting();
 }
 
@@ -45,20 +67,7 @@ async function paintWaiting() {
     const picture = sim.waiting;
     sim.waiting = null;
     try {
-      const decoded = await Promise.all(picture.parts.map(async ({ x, y, png }) => {
-        const bytes = fromBase64(png);
-        return { x, y, bitmap: await createImageBitmap(new Blob([bytes], { type: "image/png" })) };
-      }));
-      const [width, height] = picture.size;
-      if (canvas.width !== width || canvas.height !== height) {
-        canvas.width = width;
-        canvas.height = height;
-      }
-      const context = canvas.getContext("2d");
-      for (const { x, y, bitmap } of decoded) {
-        context.drawImage(bitmap, x, y);
-        bitmap.close();
-      }
+      await drawParts(canvas, picture.parts, picture.size);
       sim.shownFrame = picture.frame;
       // What the last picture cost the server, for whoever measures.
       canvas.dataset.drawMs = picture.drawMillis.toFixed(2);

@@ -1,0 +1,46 @@
+// The preview beside the device: the lock screen or the music app as the
+// settings file makes them, drawn by the server when what it shows changed
+// and sent as the screen's pictures are; the buttons choose which.
+import { $ } from "./dom.js";
+import { send } from "./outbox.js";
+import { drawParts, gather } from "./screen.js";
+import { sim } from "./state.js";
+
+const canvas = $("preview");
+
+// Paints a new preview the stream sent; as on the screen, one is decoded at a time.
+export function paintPreview(picture) {
+  const p = sim.preview;
+  p.waiting = { ...picture, parts: gather(p.waiting, picture.patches) };
+  if (!p.decoding) paintWaiting();
+}
+
+async function paintWaiting() {
+  const p = sim.preview;
+  p.decoding = true;
+  while (p.waiting) {
+    const picture = p.waiting;
+    p.waiting = null;
+    try {
+      await drawParts(canvas, picture.parts, picture.size);
+      p.shown = picture.version;
+      canvas.dataset.version = String(picture.version);
+      canvas.dataset.drawMs = picture.drawMillis.toFixed(2);
+    } catch (e) {
+      // Behind the server now: a new stream starts with the whole preview.
+      console.warn("preview " + picture.version + " could not be painted; asking for the whole picture:", e);
+      sim.stream?.abort();
+    }
+  }
+  p.decoding = false;
+}
+
+// The chosen screen's button is pressed.
+export function renderPreview() {
+  for (const name of ["lock", "music"])
+    $("preview-" + name).setAttribute("aria-pressed", String(sim.state.preview === name));
+}
+
+export function listenToPreview() {
+  for (const name of ["lock", "music"]) $("preview-" + name).onclick = () => send({ type: "preview", name });
+}

@@ -64,7 +64,8 @@ TEST_F(SimulatorGateTest, MalformedEventsAreRefusedBeforeTheSession) {
                           R"({"type":"button","index":1.5})", R"({"type":"device"})",
                           R"({"type":"orientation"})", R"({"type":"orientation","name":"upside-down"})",
                           R"({"type":"scroll","x":1,"y":2})", R"({"type":"scroll","x":1,"y":2,"dy":"9"})",
-                          R"({"type":"back","via":"Tab"})", R"({"type":"back","via":1})"};
+                          R"({"type":"back","via":"Tab"})", R"({"type":"back","via":1})",
+                          R"({"type":"preview"})", R"({"type":"preview","name":"home"})"};
   for (const char* body : bodies) {
     SCOPED_TRACE(body);
     HttpResponse r = gate.handle(request("POST", "/api/event", body));
@@ -87,6 +88,10 @@ TEST_F(SimulatorGateTest, MalformedEventsAreRefusedBeforeTheSession) {
   ASSERT_EQ(backend.events.size(), 4u);
   EXPECT_EQ(backend.events[3].kind, SimulatorEvent::Kind::Back);
   EXPECT_EQ(backend.events[3].text, "Escape");
+  EXPECT_EQ(gate.handle(request("POST", "/api/event", R"({"type":"preview","name":"music"})")).status, 200);
+  ASSERT_EQ(backend.events.size(), 5u);
+  EXPECT_EQ(backend.events[4].kind, SimulatorEvent::Kind::Preview);
+  EXPECT_EQ(backend.events[4].text, "music");
 }
 
 TEST_F(SimulatorGateTest, EveryCallNeedsTheTokenAndOurOwnOrigin) {
@@ -484,6 +489,50 @@ TEST_F(SimulatorGateTest, AStreamSendsOnlyThePartsChangedSinceThePictureItLastSe
 
   // Further behind than the frames remembered: the whole picture.
   for (std::uint64_t v = 6; v < 100; ++v) gate.publish({v + 1, nullptr, frame(v, v - 1, {{10, 10, 5, 5}})});
+  EXPECT_EQ(next(steady), whole);
+}
+
+TEST_F(SimulatorGateTest, AStreamSendsThePreviewApartWholeOrItsPartsChangedSinceTheOneItSent) {
+  auto preview = [](std::uint64_t version, std::uint64_t previous, std::vector<PixelRect> changed) {
+    auto f = std::make_shared<SimulatorFrame>();
+    f->version = version;
+    f->previous = previous;
+    f->width = 40;
+    f->height = 60;
+    f->stride = 160;
+    f->pixels.assign(160 * 60, 0x80);
+    f->changed = std::move(changed);
+    return f;
+  };
+  using Places = std::vector<std::pair<int, int>>;
+  // Where the preview's parts in the stream's next event go; none when it carries no preview.
+  auto next = [](const HttpResponse& stream) {
+    std::string out;
+    EXPECT_TRUE(stream.stream->next(out));
+    const nlohmann::json event = nlohmann::json::parse(out.substr(out.find('{')));
+    EXPECT_FALSE(event.contains("picture")) << "the device's picture is not the preview's";
+    Places places;
+    if (event.contains("preview")) {
+      EXPECT_EQ(event["preview"]["size"], nlohmann::json::array({40, 60}));
+      for (const auto& part : event["preview"]["patches"]) places.emplace_back(part[0], part[1]);
+    }
+    return places;
+  };
+  const Places whole{{0, 0}};
+  HttpResponse steady = gate.handle(request("GET", "/api/events"));
+  ASSERT_TRUE(steady.stream);
+  gate.publish({2, nullptr, nullptr, nullptr, preview(1, 0, {})});
+  EXPECT_EQ(next(steady), whole);
+  gate.publish({3, nullptr, nullptr, nullptr, preview(2, 1, {{8, 20, 4, 4}})});
+  EXPECT_EQ(next(steady), (Places{{8, 20}}));
+  gate.publish({4, std::make_shared<const std::string>("{}"), nullptr, nullptr, preview(2, 1, {{8, 20, 4, 4}})});
+  EXPECT_EQ(next(steady), Places{}) << "the same preview is not sent again";
+  // A stream opened later, or one that missed a preview, gets it whole.
+  HttpResponse late = gate.handle(request("GET", "/api/events"));
+  ASSERT_TRUE(late.stream);
+  EXPECT_EQ(next(late), whole);
+  gate.publish({5, nullptr, nullptr, nullptr, preview(3, 2, {{0, 0, 4, 4}})});
+  gate.publish({6, nullptr, nullptr, nullptr, preview(4, 3, {{8, 40, 4, 4}})});
   EXPECT_EQ(next(steady), whole);
 }
 

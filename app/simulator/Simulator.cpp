@@ -57,6 +57,8 @@ constexpr std::string_view kEntryList = "the entry list ";
 constexpr std::int64_t kFrameMicros = 16'667;
 // How long the main loop waits between ticks when nothing moves.
 constexpr std::int64_t kTickMicros = 16'000;
+// While a finger is down, the preview is drawn again at most this often.
+constexpr std::int64_t kPreviewEveryMicros = 100'000;
 
 bool moving(std::int64_t now) { return now < Motion::busyUntil() + kFrameMicros; }
 
@@ -207,9 +209,13 @@ void Simulator::publishScreen(bool describe) {
 void Simulator::drawPreviewIfChanged() {
   // Between motion frames only a post says the settings changed; otherwise they are read and compared.
   if (preview_ && !previewStale_ && describeSoon_) return;
+  // A drag that stores as it goes (the colour map, a slider) posts many times a second: the finger comes first.
+  const std::int64_t now = RunLoop::main().now();
+  if (preview_ && fingerDown_ && now - previewDrawnAt_ < kPreviewEveryMicros) return;
   PreviewDrawnFrom from{readSettingsFiles(), Device::orientation(), previewScreen_};
   if (!previewStale_ && previewDrawnFrom_ == from) return;
   previewStale_ = false;
+  previewDrawnAt_ = now;
   using Steady = std::chrono::steady_clock;
   const auto drawStart = Steady::now();
   std::vector<std::string> warnings;  // an unreadable settings file or mask: drawn without it, as the pages are

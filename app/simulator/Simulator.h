@@ -128,6 +128,7 @@ class Simulator final : public SimulatorBackend {
   std::optional<PreviewDrawnFrom> previewDrawnFrom_;
   // A post arrived or the themes changed since it was drawn: look at once, even between motion frames.
   bool previewStale_ = true;
+  std::int64_t previewDrawnAt_ = 0;
   std::shared_ptr<const std::string> described_;  // the state last described, without its version
   std::shared_ptr<const std::string> notesText_;  // the log last published
   bool notesDirty_ = true;  // a post arrived since

@@ -15,7 +15,8 @@
 // Live: `/api/events` keeps its response open and sends the session's state
 // as server-sent events each time the session publishes one (and when a newer
 // tab takes over), with the picture, drawn once per change, as the parts
-// changed since the one that stream last sent. Pointer moves are coalesced:
+// changed since the one that stream last sent, and the preview beside the
+// device likewise, as a part of its own. Pointer moves are coalesced:
 // while one waits for the main thread, a newer one takes its place, and both
 // requests answer together. Streams never wait for the main thread.
 
@@ -172,7 +173,7 @@ class SimulatorEventStream {
   // Waits for what to send next: an event when something was published or
   // the driving tab changed since the last one, carrying the version, the
   // frame, the driving tab, the state when it changed, the notification log
-  // when it did and the picture's changed parts when they did; a comment
+  // when it did and the picture's and the preview's changed parts when they did; a comment
   // after the gate's keep-alive time
   // without one. False once the gate closes.
   bool next(std::string& out);

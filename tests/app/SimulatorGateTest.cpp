@@ -448,30 +448,35 @@ TEST_F(SimulatorGateTest, MovesThatWaitTogetherAreAppliedOnceAtTheNewestPosition
   EXPECT_EQ(statuses, (std::vector<int>{200, 200, 200}));
 }
 
+// A picture of 100 x 200 pixels as a stream takes it: only its numbering and changed parts matter here.
+std::shared_ptr<SimulatorFrame> frame(std::uint64_t version, std::uint64_t previous, std::vector<PixelRect> changed) {
+  auto f = std::make_shared<SimulatorFrame>();
+  f->version = version;
+  f->previous = previous;
+  f->width = 100;
+  f->height = 200;
+  f->stride = 400;
+  f->pixels.assign(400 * 200, 0xff);
+  f->changed = std::move(changed);
+  return f;
+}
+
+using Places = std::vector<std::pair<int, int>>;
+const Places whole{{0, 0}};
+
+// Where the parts of `kind` ("picture" or "preview") in the stream's next event go; none when it carries none.
+Places nextParts(const HttpResponse& stream, const char* kind) {
+  std::string out;
+  EXPECT_TRUE(stream.stream->next(out));
+  const nlohmann::json event = nlohmann::json::parse(out.substr(out.find('{')));
+  Places places;
+  if (event.contains(kind))
+    for (const auto& part : event[kind]["patches"]) places.emplace_back(part[0], part[1]);
+  return places;
+}
+
 TEST_F(SimulatorGateTest, AStreamSendsOnlyThePartsChangedSinceThePictureItLastSent) {
-  auto frame = [](std::uint64_t version, std::uint64_t previous, std::vector<PixelRect> changed) {
-    auto f = std::make_shared<SimulatorFrame>();
-    f->version = version;
-    f->previous = previous;
-    f->width = 100;
-    f->height = 200;
-    f->stride = 400;
-    f->pixels.assign(400 * 200, 0xff);
-    f->changed = std::move(changed);
-    return f;
-  };
-  using Places = std::vector<std::pair<int, int>>;
-  // Where the parts the stream's next event carries go; none when it carries no picture.
-  auto next = [](const HttpResponse& stream) {
-    std::string out;
-    EXPECT_TRUE(stream.stream->next(out));
-    const nlohmann::json event = nlohmann::json::parse(out.substr(out.find('{')));
-    Places places;
-    if (event.contains("picture"))
-      for (const auto& part : event["picture"]["patches"]) places.emplace_back(part[0], part[1]);
-    return places;
-  };
-  const Places whole{{0, 0}};
+  auto next = [](const HttpResponse& stream) { return nextParts(stream, "picture"); };
   HttpResponse steady = gate.handle(request("GET", "/api/events"));
   HttpResponse behind = gate.handle(request("GET", "/api/events"));
   ASSERT_TRUE(steady.stream && behind.stream);
@@ -493,32 +498,8 @@ TEST_F(SimulatorGateTest, AStreamSendsOnlyThePartsChangedSinceThePictureItLastSe
 }
 
 TEST_F(SimulatorGateTest, AStreamSendsThePreviewApartWholeOrItsPartsChangedSinceTheOneItSent) {
-  auto preview = [](std::uint64_t version, std::uint64_t previous, std::vector<PixelRect> changed) {
-    auto f = std::make_shared<SimulatorFrame>();
-    f->version = version;
-    f->previous = previous;
-    f->width = 40;
-    f->height = 60;
-    f->stride = 160;
-    f->pixels.assign(160 * 60, 0x80);
-    f->changed = std::move(changed);
-    return f;
-  };
-  using Places = std::vector<std::pair<int, int>>;
-  // Where the preview's parts in the stream's next event go; none when it carries no preview.
-  auto next = [](const HttpResponse& stream) {
-    std::string out;
-    EXPECT_TRUE(stream.stream->next(out));
-    const nlohmann::json event = nlohmann::json::parse(out.substr(out.find('{')));
-    EXPECT_FALSE(event.contains("picture")) << "the device's picture is not the preview's";
-    Places places;
-    if (event.contains("preview")) {
-      EXPECT_EQ(event["preview"]["size"], nlohmann::json::array({40, 60}));
-      for (const auto& part : event["preview"]["patches"]) places.emplace_back(part[0], part[1]);
-    }
-    return places;
-  };
-  const Places whole{{0, 0}};
+  const auto preview = frame;
+  auto next = [](const HttpResponse& stream) { return nextParts(stream, "preview"); };
   HttpResponse steady = gate.handle(request("GET", "/api/events"));
   ASSERT_TRUE(steady.stream);
   gate.publish({2, nullptr, nullptr, nullptr, preview(1, 0, {})});

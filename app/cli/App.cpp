@@ -730,7 +730,8 @@ const std::vector<Subcommand>& subcommands() {
        &Command::watch},
       {"serve",
        "Run the simulator: a web page at the printed address shows the device's screen, live, and takes "
-       "clicks as taps, presses and moves as drags and typing into dialogs; beside it the settings file "
+       "clicks as taps, presses and moves as drags and typing into dialogs; beside it a preview of the lock "
+       "screen or the music app as the settings make them, the settings file "
        "and the change notifications. Time follows the wall clock. Ctrl-C stops it",
        [](CLI::App& c, Words& w) {
          c.add_option("--port", w.port, "TCP port to listen on (0: any free port)")

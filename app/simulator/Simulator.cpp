@@ -162,7 +162,7 @@ std::int64_t Simulator::nextTickMicros() const {
 void Simulator::publish(bool describe) {
   publishScreen(describe);
   // The device's screen went out first: the preview's drawing never holds it back.
-  drawPreviewIfChanged();
+  drawPreviewIfChanged(describe);
 }
 
 void Simulator::publishScreen(bool describe) {
@@ -206,9 +206,9 @@ void Simulator::publishScreen(bool describe) {
   if (publisher_) publisher_({version_.load(), described_, frame_, notesText_, preview_});
 }
 
-void Simulator::drawPreviewIfChanged() {
+void Simulator::drawPreviewIfChanged(bool describe) {
   // Between motion frames only a post says the settings changed; otherwise they are read and compared.
-  if (preview_ && !previewStale_ && describeSoon_) return;
+  if (preview_ && !previewStale_ && !describe) return;
   // A drag that stores as it goes (the colour map, a slider) posts many times a second: the finger comes first.
   const std::int64_t now = RunLoop::main().now();
   if (preview_ && fingerDown_ && now - previewDrawnAt_ < kPreviewEveryMicros) return;
@@ -218,9 +218,15 @@ void Simulator::drawPreviewIfChanged() {
   previewDrawnAt_ = now;
   using Steady = std::chrono::steady_clock;
   const auto drawStart = Steady::now();
-  std::vector<std::string> warnings;  // an unreadable settings file or mask: drawn without it, as the pages are
+  // An unreadable settings file or mask: drawn without it, as the pages are, and said beside the preview.
+  std::vector<std::string> warnings;
   Result<Canvas> picture = Preview::draw(previewRows_, previewScreen_, artwork_, &warnings);
   previewDrawnFrom_ = std::move(from);
+  if (!picture.ok()) warnings.push_back("the preview is not drawn again: " + picture.reason());
+  if (warnings != previewWarnings_) {
+    previewWarnings_ = std::move(warnings);
+    describeSoon_ = true;
+  }
   if (!picture.ok()) return;  // the last preview stays
   auto frame = frameOf(cairo_get_target(picture->cairo()), preview_.get(), preview_ ? preview_->version + 1 : 1);
   if (preview_ && frame->previous && frame->changed.empty()) return;
@@ -411,6 +417,7 @@ nlohmann::json Simulator::describeState() {
   j["screen"] = {{"width", screen.width()}, {"height", screen.height()}, {"scale", Screen::scale()}};
   j["orientation"] = orientationName(Device::orientation());
   j["preview"] = previewScreen_ == PreviewScreen::Lock ? "lock" : "music";
+  j["previewWarnings"] = previewWarnings_;
   PSListController* page = session_->top();
   j["page"] = "";
   j["rows"] = json::array();

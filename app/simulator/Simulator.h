@@ -113,7 +113,7 @@ class Simulator final : public SimulatorBackend {
   // files, the device held as it is and the screen chosen. It costs several
   // milliseconds, so it is drawn again only when one of them changed, never
   // for a motion frame.
-  void drawPreviewIfChanged();
+  void drawPreviewIfChanged(bool describe);
   PreviewScreen previewScreen_ = PreviewScreen::Lock;
   Artwork artwork_;
   // The pane's setting rows, their keys and defaults, as the session found them at its start.
@@ -129,6 +129,7 @@ class Simulator final : public SimulatorBackend {
   // A post arrived or the themes changed since it was drawn: look at once, even between motion frames.
   bool previewStale_ = true;
   std::int64_t previewDrawnAt_ = 0;
+  std::vector<std::string> previewWarnings_;  // what the last drawing could not use
   std::shared_ptr<const std::string> described_;  // the state last described, without its version
   std::shared_ptr<const std::string> notesText_;  // the log last published
   bool notesDirty_ = true;  // a post arrived since

@@ -35,10 +35,13 @@ async function paintWaiting() {
   p.decoding = false;
 }
 
-// The chosen screen's button is pressed.
+// The chosen screen's button is pressed; what the drawing could not use is said under it.
 export function renderPreview() {
   for (const name of ["lock", "music"])
     $("preview-" + name).setAttribute("aria-pressed", String(sim.state.preview === name));
+  const warnings = $("preview-warnings");
+  warnings.textContent = (sim.state.previewWarnings || []).map((w) => "warning: " + w).join("\n");
+  warnings.hidden = !warnings.textContent;
 }
 
 export function listenToPreview() {

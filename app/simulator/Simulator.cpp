@@ -57,8 +57,6 @@ constexpr std::string_view kEntryList = "the entry list ";
 constexpr std::int64_t kFrameMicros = 16'667;
 // How long the main loop waits between ticks when nothing moves.
 constexpr std::int64_t kTickMicros = 16'000;
-// While a finger is down, the preview is drawn again at most this often.
-constexpr std::int64_t kPreviewEveryMicros = 100'000;
 
 bool moving(std::int64_t now) { return now < Motion::busyUntil() + kFrameMicros; }
 
@@ -151,6 +149,12 @@ void Simulator::tick() {
   }
   const bool busy = RunLoop::main().pendingCount() > 0 || now < busyUntil_ || describeSoon_;
   if (now - publishedAt_ >= (busy ? kFollowEveryMicros : kIdleLookMicros)) publish();
+  // The preview costs about a frame's time to draw: never in an event's answer, between motion
+  // frames or under a finger, which would each wait for it; once the screen is still, at once.
+  if ((previewLook_ || previewStale_) && !fingerDown_) {
+    previewLook_ = false;
+    drawPreviewIfChanged();
+  }
 }
 
 std::int64_t Simulator::nextTickMicros() const {
@@ -161,8 +165,8 @@ std::int64_t Simulator::nextTickMicros() const {
 
 void Simulator::publish(bool describe) {
   publishScreen(describe);
-  // The device's screen went out first: the preview's drawing never holds it back.
-  drawPreviewIfChanged(describe);
+  // A described state may come from changed settings: the next quiet tick looks (`tick`).
+  previewLook_ = previewLook_ || describe;
 }
 
 void Simulator::publishScreen(bool describe) {
@@ -206,16 +210,10 @@ void Simulator::publishScreen(bool describe) {
   if (publisher_) publisher_({version_.load(), described_, frame_, notesText_, preview_});
 }
 
-void Simulator::drawPreviewIfChanged(bool describe) {
-  // Between motion frames only a post says the settings changed; otherwise they are read and compared.
-  if (preview_ && !previewStale_ && !describe) return;
-  // A drag that stores as it goes (the colour map, a slider) posts many times a second: the finger comes first.
-  const std::int64_t now = RunLoop::main().now();
-  if (preview_ && fingerDown_ && now - previewDrawnAt_ < kPreviewEveryMicros) return;
+void Simulator::drawPreviewIfChanged() {
   PreviewDrawnFrom from{readSettingsFiles(), Device::orientation(), previewScreen_};
   if (!previewStale_ && previewDrawnFrom_ == from) return;
   previewStale_ = false;
-  previewDrawnAt_ = now;
   using Steady = std::chrono::steady_clock;
   const auto drawStart = Steady::now();
   // An unreadable settings file or mask: drawn without it, as the pages are, and said beside the preview.

@@ -53,7 +53,7 @@ class Simulator final : public SimulatorBackend {
   // was last published, bumps the version and publishes. A pointer move
   // skips describing (rows, files) so the picture follows the hand; the next
   // turn of the loop describes it.
-  // The preview beside the device follows, drawn again only when what it shows changed.
+  // The preview beside the device follows from `tick`, drawn again only when what it shows changed.
   void publish(bool describe = true);
   // The device profile a user switched to: the session must restart on it.
   const std::optional<std::string>& requestedDevice() const { return requestedDevice_; }
@@ -110,10 +110,10 @@ class Simulator final : public SimulatorBackend {
   std::function<void(SimulatorPublication)> publisher_;
   std::shared_ptr<const SimulatorFrame> frame_;
   // The preview beside the device and what it was drawn from: the settings
-  // files, the device held as it is and the screen chosen. It costs several
-  // milliseconds, so it is drawn again only when one of them changed, never
-  // for a motion frame.
-  void drawPreviewIfChanged(bool describe);
+  // files, the device held as it is and the screen chosen. It costs about a
+  // frame's time, so it is drawn again only when one of them changed, from a
+  // tick while nothing moves and no finger is down.
+  void drawPreviewIfChanged();
   PreviewScreen previewScreen_ = PreviewScreen::Lock;
   Artwork artwork_;
   // The pane's setting rows, their keys and defaults, as the session found them at its start.
@@ -126,9 +126,9 @@ class Simulator final : public SimulatorBackend {
     bool operator==(const PreviewDrawnFrom&) const = default;
   };
   std::optional<PreviewDrawnFrom> previewDrawnFrom_;
-  // A post arrived or the themes changed since it was drawn: look at once, even between motion frames.
+  // A post arrived or the themes changed since it was drawn.
   bool previewStale_ = true;
-  std::int64_t previewDrawnAt_ = 0;
+  bool previewLook_ = true;  // a state was described since the last look: the settings may have changed
   std::vector<std::string> previewWarnings_;  // what the last drawing could not use
   std::shared_ptr<const std::string> described_;  // the state last described, without its version
   std::shared_ptr<const std::string> notesText_;  // the log last published

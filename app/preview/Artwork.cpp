@@ -166,21 +166,9 @@ Result<std::shared_ptr<const Image>> Artwork::fromFile(const std::string& path, 
     ops.close(in.fd);
     return refused("larger than " + std::to_string(kMaxFileBytes >> 20) + " MiB");
   }
-  bytes.resize(in.size);
-  std::size_t got = 0;
-  while (got < bytes.size()) {
-    ssize_t n = ops.read(in.fd, bytes.data() + got, bytes.size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int error = errno;
-      ops.close(in.fd);
-      return refused(std::strerror(error));
-    }
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
-  }
+  const int error = in.readAll(bytes);
   ops.close(in.fd);
-  bytes.resize(got);
+  if (error) return refused(std::strerror(error));
   // The signature and the header's size are checked first, so a huge
   // picture is refused before any memory is taken for it.
   static const char kSignature[] = "\x89PNG\r\n\x1a\n";

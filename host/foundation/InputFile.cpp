@@ -38,6 +38,21 @@ InputFile InputFile::open(const std::string& path) {
   return in;
 }
 
+int InputFile::readAll(std::string& bytes) const {
+  FileOps& ops = FileOps::current();
+  bytes.resize(size);
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    const ssize_t n = ops.read(fd, bytes.data() + got, bytes.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) break;  // shrank under us: what is there
+    got += static_cast<std::size_t>(n);
+  }
+  bytes.resize(got);
+  return 0;
+}
+
 std::string InputFile::why() const {
   switch (status) {
     case Opened: return {};

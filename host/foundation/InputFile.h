@@ -24,6 +24,10 @@ struct InputFile {
   mode_t mode = 0;  // NotRegular: what it is instead
 
   static InputFile open(const std::string& path);
+  // Reads the opened file's `size` bytes into `bytes` (its storage reused),
+  // fewer if it shrank meanwhile; 0, or the errno of a failed read. Leaves
+  // `fd` open.
+  int readAll(std::string& bytes) const;
   // Why it was not opened, in a few words ("it is a folder, not a regular file", the system's reason).
   std::string why() const;
 };

@@ -120,21 +120,8 @@ Bytes readBytes(const std::string& path, std::string buffer = {}) {
     // Valid, maybe, and only beyond what the reader takes.
     result = {Bytes::TooLarge, {}, EFBIG, "file too large"};
   } else {
-    std::string& bytes = result.bytes;
-    bytes = std::move(buffer);
-    bytes.resize(in.size);
-    std::size_t got = 0;
-    while (got < bytes.size()) {
-      ssize_t n = ops.read(in.fd, bytes.data() + got, bytes.size() - got);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        result = {Bytes::NotReadable, {}, errno, std::strerror(errno)};
-        break;
-      }
-      if (n == 0) break;  // shrank under us: parse what is there
-      got += static_cast<std::size_t>(n);
-    }
-    bytes.resize(got);
+    result.bytes = std::move(buffer);
+    if (const int error = in.readAll(result.bytes)) result = {Bytes::NotReadable, {}, error, std::strerror(error)};
   }
   ops.close(in.fd);
   return result;
@@ -277,7 +264,6 @@ std::optional<Value> PlistFile::readEntry(const std::string& path, std::string_v
   FileOps& ops = FileOps::current();
   struct stat st {};
   const bool known = ops.fstat(in.fd, &st) == 0;
-  ops.close(in.fd);
   auto same = [&](const Kept& k) {
     return k.path == path && k.writes == writesMade.load() && k.st.st_dev == st.st_dev && k.st.st_ino == st.st_ino &&
            k.st.st_size == st.st_size && k.st.st_mtim.tv_sec == st.st_mtim.tv_sec &&
@@ -287,10 +273,13 @@ std::optional<Value> PlistFile::readEntry(const std::string& path, std::string_v
   if (!known || !kept || !same(*kept)) {
     kept.reset();
     const std::uint64_t writes = writesMade.load();
-    Bytes read = readBytes(path);
-    if (read.status != Bytes::Read) return std::nullopt;
-    PlistCodec::Decoded d = PlistCodec::decodeChecked(read.bytes);
-    read.bytes = {};
+    // The bytes of the very file just examined, through the same descriptor.
+    std::string bytes;
+    const bool read = in.size <= PlistCodec::kMaxBytes && in.readAll(bytes) == 0;
+    ops.close(in.fd);
+    if (!read) return std::nullopt;
+    PlistCodec::Decoded d = PlistCodec::decodeChecked(bytes);
+    bytes = {};
     std::optional<Dictionary> entries;
     if (Dictionary* dict = d.value.asDictionary(); dict && d.refusal == PlistCodec::Refusal::None)
       entries = std::move(*dict);
@@ -300,6 +289,8 @@ std::optional<Value> PlistFile::readEntry(const std::string& path, std::string_v
       return it == entries->end() ? std::nullopt : PlistCodec::asEntry(it->second);
     }
     kept = Kept{path, st, writes, std::move(entries)};
+  } else {
+    ops.close(in.fd);
   }
   if (!kept->entries) return std::nullopt;
   auto it = kept->entries->find(key);

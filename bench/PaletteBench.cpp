@@ -36,18 +36,19 @@ void BM_PaletteOfNoise(benchmark::State& state) {
 }
 BENCHMARK(BM_PaletteOfNoise)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
-// A whole preview at the largest phone's pixels (1242 x 2208), the artwork as
-// a blurred background, rounded, with its shadow: what a redraw costs.
+// A whole preview of the largest phone, the artwork as a blurred background,
+// rounded, with its shadow: what a redraw costs, at one pixel a point (the
+// simulator's, 414 x 736) and at the phone's own pixels (1242 x 2208).
 void BM_PreviewLockScreen(benchmark::State& state) {
   Dictionary stored{{"LSArtworkBG", Value(true)}, {"LSRoundedArtwork", Value(true)}};
   const app::PreviewRenderer renderer({app::PreviewSettings::read(stored, {}),
                                        app::Artwork::sample(app::Artwork::kDefaultName), nullptr, nullptr});
   for (auto _ : state) {
-    Canvas picture = renderer.render(app::PreviewScreen::Lock, {414, 736}, 3);
+    Canvas picture = renderer.render(app::PreviewScreen::Lock, {414, 736}, static_cast<double>(state.range(0)));
     benchmark::DoNotOptimize(picture.cairo());
   }
 }
-BENCHMARK(BM_PreviewLockScreen)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_PreviewLockScreen)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 const bool registered =
     addLimit({"+ colours from a 600 x 600 artwork (a sample)", "BM_PaletteOfSample", 5e6, "< 5 ms"}) &&

@@ -36,7 +36,7 @@ function quantile(values, q) {
 // Installed before the page's own script runs.
 function recorder() {
   const log = (window.__bench = { pointer: [], posts: [], shown: [], timings: [], frames: [], changes: [], cost: [],
-                                  bands: [] });
+                                  bands: [], previewBands: [], previewChanges: [] });
   for (const type of ["pointerdown", "pointermove", "pointerup"])
     document.addEventListener(type, (e) => log.pointer.push({ type, t: e.timeStamp }), true);
   const fetch0 = window.fetch;
@@ -62,24 +62,37 @@ function recorder() {
                          { name: "encode", ms: Number(screen.dataset.encodeMs) });
       frame = f;
     }).observe(screen, { attributes: true, attributeFilter: ["data-version", "data-frame"] });
-    let last = null;
+    const preview = document.getElementById("preview");
+    const hash = (canvas, bands) => {
+      const context = canvas.getContext("2d");
+      let h = 0x811c9dc5;
+      for (const [x, y, w, height, step] of bands) {
+        const d = new Uint32Array(context.getImageData(x, y, w, height).data.buffer);
+        for (let r = 0; r < height; r += step)
+          for (let c = 0; c < w; c += step) h = Math.imul(h ^ d[r * w + c], 16777619);
+      }
+      return h;
+    };
+    let last = null, lastPreview = null;
     const look = (t) => {
+      const start = performance.now();
       if (log.bands.length && screen.width > 0) {
-        const start = performance.now();
-        const context = screen.getContext("2d");
-        let h = 0x811c9dc5;
-        for (const [x, y, w, height, step] of log.bands) {
-          const d = new Uint32Array(context.getImageData(x, y, w, height).data.buffer);
-          for (let r = 0; r < height; r += step)
-            for (let c = 0; c < w; c += step) h = Math.imul(h ^ d[r * w + c], 16777619);
-        }
-        log.cost.push(performance.now() - start);
+        const h = hash(screen, log.bands);
         log.frames.push(t);
         if (last !== null && h !== last) log.changes.push(t);
         last = h;
       } else {
         last = null;
       }
+      // The preview beside the device, in bands of its own canvas.
+      if (log.previewBands.length && preview && preview.width > 1) {
+        const h = hash(preview, log.previewBands);
+        if (lastPreview !== null && h !== lastPreview) log.previewChanges.push(t);
+        lastPreview = h;
+      } else {
+        lastPreview = null;
+      }
+      if (log.bands.length || log.previewBands.length) log.cost.push(performance.now() - start);
       requestAnimationFrame(look);
     };
     requestAnimationFrame(look);
@@ -153,7 +166,7 @@ async function main() {
     const log = () => page.evaluate(() => window.__bench);
     const clear = () => page.evaluate(() => {
       const b = window.__bench;
-      for (const k of ["pointer", "posts", "shown", "frames", "changes", "cost"]) b[k] = [];
+      for (const k of ["pointer", "posts", "shown", "frames", "changes", "cost", "previewChanges"]) b[k] = [];
     });
 
     await page.waitForFunction(() => document.querySelector("#page").textContent.length > 0);
@@ -178,12 +191,19 @@ async function main() {
     noteLoad("after pushes");
     await openRow("lockOther", "LockOtherPrefs");
 
-    // Taps on a switch, each after the page has settled; the eye watches the switch.
+    // Taps on a switch, each after the page has settled; the eye watches the switch, and on the preview beside
+    // the device a strip across the artwork, which the switch makes large or small.
     const [sx, sy, sw, sh] = await rowOf("LSLargeArtwork");
     const swPoint = await rowCentre("LSLargeArtwork", -40);
     const taps = async () => {
       await watchBands([[sx + sw - 70, sy + 4, 60, sh - 8, 1]]);
-      const eye = [], own = [], replies = [];
+      await page.evaluate(([w, h]) => {
+        const preview = document.getElementById("preview"), k = preview.width / w;
+        window.__bench.previewBands = [[0, Math.round(160 * k), preview.width, Math.round(4 * k), 2],
+                                       [Math.round(w / 2 - 150) * k, Math.round(200 * k), Math.round(12 * k),
+                                        Math.round(Math.min(h - 220, 260) * k), 2]].map((b) => b.map(Math.round));
+      }, [screenWidth, screenHeight]);
+      const eye = [], own = [], replies = [], previewEye = [];
       for (let i = 0; i < Number(opts.taps); i++) {
         await clear();
         await page.mouse.click(swPoint.x, swPoint.y);
@@ -197,9 +217,12 @@ async function main() {
         if (up && post) replies.push(post.repliedAt - up.t);
         const seen = up && l.changes.find((t) => t >= up.t);
         if (seen) eye.push(seen - up.t);
+        const previewSeen = up && l.previewChanges.find((t) => t >= up.t);
+        if (previewSeen) previewEye.push(previewSeen - up.t);
         motion.switch.push(...motionRates(l.changes));
       }
-      return { eye, own, replies };
+      await page.evaluate(() => { window.__bench.previewBands = []; });
+      return { eye, own, replies, previewEye };
     };
     const fresh = await taps();
     noteLoad("after taps");
@@ -280,10 +303,13 @@ async function main() {
       console.log(what.padEnd(62) + value.padStart(16) + "  " + goal.padEnd(10) + (met === undefined ? "" : met ? "yes" : "NO"));
     console.log(`simulator in chromium, ${opts.device}; load averages (1, 5, 15 min): ${loads.join("; ")}`);
     console.log("figure".padEnd(62) + "value".padStart(16) + "  goal");
-    const tapRows = (what, { eye, own, replies }) => {
+    const tapRows = (what, { eye, own, replies, previewEye }) => {
       const m = quantile(eye, 0.5), p = quantile(eye, 0.95);
       row(`tap to changed pixels, median (${eye.length} taps${what})`, f(m) + " ms", "<= 33 ms", m <= 33);
       row("tap to changed pixels, 95th percentile", f(p) + " ms", "<= 80 ms", p <= 80);
+      const pm = quantile(previewEye, 0.5), pp = quantile(previewEye, 0.95);
+      row(`  the preview beside it: tap to changed pixels, median (${previewEye.length})`, f(pm) + " ms", "<= 33 ms", pm <= 33);
+      row("  the preview: 95th percentile", f(pp) + " ms", "<= 80 ms", pp <= 80);
       row("  the page's own: tap to picture shown, median / 95th", f(quantile(own, 0.5)) + " / " + f(quantile(own, 0.95)) + " ms", "reported");
       row("  release to the server's answer, median", f(quantile(replies, 0.5)) + " ms", "reported");
     };

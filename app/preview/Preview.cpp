@@ -20,7 +20,7 @@ Result<PreviewRenderer::Inputs> Preview::inputs(Session& session, const Artwork&
 }
 
 Result<PreviewRenderer::Inputs> Preview::inputs(const std::vector<RowFacts>& rows, const Artwork& artwork,
-                                                std::vector<std::string>* warnings) {
+                                                std::vector<std::string>* warnings, ThemeMasks* masks) {
   VL_TRY_ASSIGN(const std::string domain, StoredSettings::domainOf(rows));
   auto stored = StoredSettings::read(domain);
   if (!stored.ok()) {
@@ -31,12 +31,13 @@ Result<PreviewRenderer::Inputs> Preview::inputs(const std::vector<RowFacts>& row
   PreviewRenderer::Inputs in{PreviewSettings::read(stored.ok() ? *stored : Dictionary{}, rows), artwork.image(),
                              nullptr, nullptr};
   const std::string kind = currentDeviceKind();
-  std::string problem;
-  in.lockMask = themeMask(in.settings.lock.theme, kind, &problem);
-  if (!problem.empty() && warnings) warnings->push_back(problem);
-  problem.clear();
-  in.musicMask = themeMask(in.settings.music.theme, kind, &problem);
-  if (!problem.empty() && warnings) warnings->push_back(problem);
+  ThemeMasks once;
+  ThemeMasks& read = masks ? *masks : once;
+  for (auto [mask, theme] : {std::pair{&in.lockMask, &in.settings.lock.theme}, {&in.musicMask, &in.settings.music.theme}}) {
+    std::string problem;
+    *mask = read.of(*theme, kind, &problem);
+    if (!problem.empty() && warnings) warnings->push_back(problem);
+  }
   return in;
 }
 

@@ -29,9 +29,10 @@ class Preview {
                                                 std::vector<std::string>* warnings = nullptr);
   // From the setting rows `RowCatalog::settingRows` found: finding them walks
   // the session's pages, which a session that stays where a user left it (the
-  // simulator's) does once.
+  // simulator's) does once; with `masks`, the masks read before.
   static Result<PreviewRenderer::Inputs> inputs(const std::vector<RowFacts>& rows, const Artwork& artwork,
-                                                std::vector<std::string>* warnings = nullptr);
+                                                std::vector<std::string>* warnings = nullptr,
+                                                ThemeMasks* masks = nullptr);
   // The screen at the device's size and scale, held as the device is.
   static Result<Canvas> draw(Session& session, PreviewScreen screen, const Artwork& artwork,
                              std::vector<std::string>* warnings = nullptr);

@@ -49,22 +49,28 @@ void paintSurface(cairo_t* cr, cairo_surface_t* surface, const Rect& box, Point 
   cairo_restore(cr);
 }
 
-// The image over the whole of `box`, cut to it, keeping its proportions.
-void paintFilling(cairo_t* cr, const Image& image, const Rect& box, cairo_filter_t filter = CAIRO_FILTER_GOOD) {
+// The picture over the whole of `box`, cut to it, keeping its proportions;
+// `scale` is the target's pixels a point. Drawn from the level of the picture
+// no smaller than it is drawn, so a bilinear pass smooths it.
+void paintFilling(cairo_t* cr, const Mipmap& picture, const Rect& box, double scale) {
+  const Image& full = *picture.full();
+  const double k = std::max(box.width() / full.pixelWidth(), box.height() / full.pixelHeight());
+  const Image& image = picture.atLeast(full.pixelWidth() * k * scale, full.pixelHeight() * k * scale);
+  const double levelK = k * full.pixelWidth() / image.pixelWidth();
   cairo_surface_t* surface = surfaceOf(image);
-  const double k = std::max(box.width() / image.pixelWidth(), box.height() / image.pixelHeight());
   paintSurface(cr, surface, box,
-               {box.midX() - image.pixelWidth() * k / 2, box.midY() - image.pixelHeight() * k / 2}, k, k, filter);
+               {box.midX() - image.pixelWidth() * levelK / 2, box.midY() - image.pixelHeight() * levelK / 2}, levelK,
+               levelK, CAIRO_FILTER_BILINEAR);
   cairo_surface_destroy(surface);
 }
 
 // A blur that costs nothing to speak of: the picture drawn small, then
 // stretched back smoothly.
-void paintBlurred(cairo_t* cr, const Image& image, const Rect& box) {
+void paintBlurred(cairo_t* cr, const Mipmap& picture, const Rect& box) {
   constexpr int kSmall = 12;
   cairo_surface_t* small = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kSmall, kSmall);
   cairo_t* sc = cairo_create(small);
-  paintFilling(sc, image, Rect(0, 0, kSmall, kSmall), CAIRO_FILTER_BEST);
+  paintFilling(sc, picture, Rect(0, 0, kSmall, kSmall), 1);
   cairo_destroy(sc);
   paintSurface(cr, small, box, box.origin, box.width() / kSmall, box.height() / kSmall, CAIRO_FILTER_BILINEAR);
   cairo_surface_destroy(small);
@@ -129,15 +135,37 @@ std::shared_ptr<const Image> themeMask(const std::string& theme, const std::stri
   return nullptr;
 }
 
+std::shared_ptr<const Image> ThemeMasks::of(const std::string& theme, const std::string& kind,
+                                            std::string* problem) {
+  auto [at, fresh] = read_.try_emplace({theme, kind});
+  if (fresh) at->second.mask = themeMask(theme, kind, &at->second.problem);
+  if (problem && !at->second.problem.empty()) *problem = at->second.problem;
+  return at->second.mask;
+}
+
 std::string currentDeviceKind() {
   if (Device::userInterfaceIdiom() == UserInterfaceIdiom::Pad) return "iPad";
   const Rect screen = Screen::bounds();
   return std::min(screen.width(), screen.height()) == 414 ? "iPhone6+" : "iPhone";
 }
 
-PreviewRenderer::PreviewRenderer(Inputs inputs) : inputs_(std::move(inputs)) {
-  if (!inputs_.artwork) inputs_.artwork = Artwork::sample(Artwork::kDefaultName);
-  palette_ = Palette::of(*inputs_.artwork);
+PreviewRenderer::PreviewRenderer(Inputs inputs) { update(std::move(inputs)); }
+
+void PreviewRenderer::update(Inputs inputs) {
+  if (!inputs.artwork) inputs.artwork = Artwork::sample(Artwork::kDefaultName);
+  if (!artwork_ || artwork_->full() != inputs.artwork) {
+    artwork_.emplace(inputs.artwork);
+    palette_ = Palette::of(*inputs.artwork);
+  }
+  const auto prepare = [](std::optional<Mipmap>& kept, const std::shared_ptr<const Image>& mask) {
+    if (!mask)
+      kept.reset();
+    else if (!kept || kept->full() != mask)
+      kept.emplace(mask);
+  };
+  prepare(lockMask_, inputs.lockMask);
+  prepare(musicMask_, inputs.musicMask);
+  settings_ = std::move(inputs.settings);
 }
 
 PreviewLayout PreviewRenderer::layout(PreviewScreen screen, const ScreenSettings& s, Size size) {
@@ -174,8 +202,8 @@ PreviewLayout PreviewRenderer::layout(PreviewScreen screen, const ScreenSettings
   return at;
 }
 
-Canvas PreviewRenderer::artworkLayer(const Image& artwork, double side, double scale, bool rounded,
-                                     const Image* mask) {
+Canvas PreviewRenderer::artworkLayer(const Mipmap& artwork, double side, double scale, bool rounded,
+                                     const Mipmap* mask) {
   Canvas layer(Size{side, side}, scale);
   cairo_t* cr = layer.cairo();
   const Renderer renderer;
@@ -188,23 +216,27 @@ Canvas PreviewRenderer::artworkLayer(const Image& artwork, double side, double s
   if (mask) {
     // The mask's alpha cuts the artwork, the mask stretched over its square.
     cairo_push_group(cr);
-    paintFilling(cr, artwork, Rect(0, 0, side, side));
+    paintFilling(cr, artwork, Rect(0, 0, side, side), scale);
     cairo_pattern_t* drawn = cairo_pop_group(cr);
-    cairo_surface_t* m = surfaceOf(*mask);
+    const Image& level = mask->atLeast(side * scale, side * scale);
+    cairo_surface_t* m = surfaceOf(level);
+    cairo_pattern_t* cut = cairo_pattern_create_for_surface(m);
+    cairo_pattern_set_filter(cut, CAIRO_FILTER_BILINEAR);
     cairo_set_source(cr, drawn);
-    cairo_scale(cr, side / mask->pixelWidth(), side / mask->pixelHeight());
-    cairo_mask_surface(cr, m, 0, 0);
+    cairo_scale(cr, side / level.pixelWidth(), side / level.pixelHeight());
+    cairo_mask(cr, cut);
+    cairo_pattern_destroy(cut);
     cairo_surface_destroy(m);
     cairo_pattern_destroy(drawn);
   } else {
-    paintFilling(cr, artwork, Rect(0, 0, side, side));
+    paintFilling(cr, artwork, Rect(0, 0, side, side), scale);
   }
   cairo_restore(cr);
   return layer;
 }
 
 Palette PreviewRenderer::colours(PreviewScreen screen) const {
-  const ScreenSettings& s = inputs_.settings.of(screen);
+  const ScreenSettings& s = settings_.of(screen);
   if (!s.enabled) {
     if (screen == PreviewScreen::Lock) return {Colour::black(), Colour::white(1), Colour::white(0.85)};
     return {Colour::white(1), Colour::black(), Colour{1, 45 / 255.0, 85 / 255.0, 1}};
@@ -218,7 +250,7 @@ void PreviewRenderer::drawBackground(const PaintContext& paint, PreviewScreen sc
                                      const PreviewLayout& at) const {
   cairo_t* cr = paint.cairo();
   const Rect whole(0, 0, size.width, size.height);
-  const Image& art = *inputs_.artwork;
+  const Mipmap& art = *artwork_;
   const bool lock = screen == PreviewScreen::Lock;
   if (s.enabled && s.artworkAsBackground) {
     // Modes past those a screen offers read as its last one.
@@ -229,10 +261,10 @@ void PreviewRenderer::drawBackground(const PaintContext& paint, PreviewScreen sc
         shade(cr, whole, 0.2);
         break;
       case 1:
-        paintFilling(cr, art, whole);
+        paintFilling(cr, art, whole, paint.scale());
         shade(cr, whole, 0.5);
         break;
-      case 2: paintFilling(cr, art, whole); break;
+      case 2: paintFilling(cr, art, whole, paint.scale()); break;
       default:
         paint.setColour(palette_.background);
         cairo_paint(cr);
@@ -261,9 +293,9 @@ void PreviewRenderer::drawArtwork(cairo_t* cr, PreviewScreen screen, const Scree
   const Rect& r = at.artwork;
   if (r.isEmpty()) return;
   const bool rounded = s.enabled && s.roundedArtwork;
-  const Image* mask = nullptr;
-  if (s.enabled) mask = (screen == PreviewScreen::Lock ? inputs_.lockMask : inputs_.musicMask).get();
-  Canvas layer = artworkLayer(*inputs_.artwork, r.width(), scale, rounded, mask);
+  const std::optional<Mipmap>& m = screen == PreviewScreen::Lock ? lockMask_ : musicMask_;
+  const Mipmap* mask = s.enabled && m ? &*m : nullptr;
+  Canvas layer = artworkLayer(*artwork_, r.width(), scale, rounded, mask);
   auto image = layer.image();
   cairo_surface_t* surface = surfaceOf(*image);
   if (s.enabled && screen == PreviewScreen::Lock && s.shadow) {
@@ -293,7 +325,7 @@ void PreviewRenderer::drawArtwork(cairo_t* cr, PreviewScreen screen, const Scree
 Canvas PreviewRenderer::render(PreviewScreen screen, Size size, double scale) const {
   Canvas canvas(size, scale);
   cairo_t* cr = canvas.cairo();
-  const ScreenSettings& s = inputs_.settings.of(screen);
+  const ScreenSettings& s = settings_.of(screen);
   const PreviewLayout at = layout(screen, s, size);
   const Palette text = colours(screen);
   const bool lock = screen == PreviewScreen::Lock;

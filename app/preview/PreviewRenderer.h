@@ -3,11 +3,13 @@
 // them, with a track playing: drawn with cairo onto a canvas of the device's
 // screen. What each setting does is written in docs/PREVIEW.md.
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/preview/Mipmap.h"
 #include "app/preview/Palette.h"
 #include "app/preview/PreviewSettings.h"
 #include "host/render/Canvas.h"
@@ -34,6 +36,22 @@ std::shared_ptr<const Image> themeMask(const std::string& theme, const std::stri
 // The current device's kind, as the root page tells it.
 std::string currentDeviceKind();
 
+// The themes' masks, each read once (what `themeMask` gives and the problem
+// it named) until the themes may have changed: for a preview drawn again and
+// again.
+class ThemeMasks {
+ public:
+  std::shared_ptr<const Image> of(const std::string& theme, const std::string& kind, std::string* problem);
+  void forget() { read_.clear(); }
+
+ private:
+  struct Read {
+    std::shared_ptr<const Image> mask;
+    std::string problem;
+  };
+  std::map<std::pair<std::string, std::string>, Read> read_;  // by theme and kind
+};
+
 class PreviewRenderer {
  public:
   struct Inputs {
@@ -43,10 +61,13 @@ class PreviewRenderer {
   };
 
   explicit PreviewRenderer(Inputs inputs);
+  // New inputs; what is made of a picture (its levels, the artwork's
+  // colours) is kept for the pictures that are the same.
+  void update(Inputs inputs);
 
   static PreviewLayout layout(PreviewScreen screen, const ScreenSettings& s, Size size);
   // The artwork alone at `side` points: rounded, masked; clear where it is cut away.
-  static Canvas artworkLayer(const Image& artwork, double side, double scale, bool rounded, const Image* mask);
+  static Canvas artworkLayer(const Mipmap& artwork, double side, double scale, bool rounded, const Mipmap* mask);
 
   // The text colours the screen uses: the custom ones, or the artwork's.
   Palette colours(PreviewScreen screen) const;
@@ -60,7 +81,8 @@ class PreviewRenderer {
   void drawArtwork(cairo_t* cr, PreviewScreen screen, const ScreenSettings& s, const PreviewLayout& at,
                    double scale) const;
 
-  Inputs inputs_;
+  PreviewSettings settings_;
+  std::optional<Mipmap> artwork_, lockMask_, musicMask_;
   Palette palette_;
 };
 

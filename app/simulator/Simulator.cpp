@@ -57,6 +57,11 @@ constexpr std::string_view kEntryList = "the entry list ";
 constexpr std::int64_t kFrameMicros = 16'667;
 // How long the main loop waits between ticks when nothing moves.
 constexpr std::int64_t kTickMicros = 16'000;
+// The preview is drawn at the size its panel shows it (the page says how
+// much room it has), never past the device's own pixels: at those (up to
+// 1242 x 2208) a redraw, its encoding and its decoding in the page would each
+// take frames. Until the page says, one pixel a point.
+constexpr double kPreviewScale = 1, kLeastPreviewScale = 0.25;
 
 bool moving(std::int64_t now) { return now < Motion::busyUntil() + kFrameMicros; }
 
@@ -126,7 +131,10 @@ void Simulator::note(std::string name) {
   lastPosted_ = std::move(now);
   if (notes_.size() > kMaxNotes) notes_.pop_back();
   notesDirty_ = true;
-  previewStale_ = true;
+  // A post from elsewhere shows in the preview at once, as on the screen;
+  // posts closer together than a frame wait for the tick.
+  previewDue_ = true;
+  if (RunLoop::main().now() - previewDrawnAt_ >= kFrameMicros) lookAtPreview();
   changed();
 }
 
@@ -141,6 +149,7 @@ void Simulator::tick() {
     rootLookedAt_ = now;
     lookAtRoot();
   }
+  if ((previewStale_ || previewDue_) && now - previewDrawnAt_ >= kFrameMicros) lookAtPreview();
   if (moving(now)) {
     // The picture alone: the state is described once the motion is over. A
     // stream that has not sent the last frame yet sends only the newest.
@@ -149,12 +158,9 @@ void Simulator::tick() {
   }
   const bool busy = RunLoop::main().pendingCount() > 0 || now < busyUntil_ || describeSoon_;
   if (now - publishedAt_ >= (busy ? kFollowEveryMicros : kIdleLookMicros)) publish();
-  // The preview costs about a frame's time to draw: never in an event's answer, between motion
-  // frames or under a finger, which would each wait for it; once the screen is still, at once.
-  if ((previewLook_ || previewStale_) && !fingerDown_) {
-    previewLook_ = false;
-    drawPreviewIfChanged();
-  }
+  // A described state may come from settings changed with no post (an
+  // editor): reading the files to tell waits for a still screen.
+  if (previewLook_ && !fingerDown_) lookAtPreview();
 }
 
 std::int64_t Simulator::nextTickMicros() const {
@@ -194,12 +200,13 @@ void Simulator::publishScreen(bool describe) {
       notesText_ = std::make_shared<const std::string>(jsonText(notesJson()));
       notesDirty_ = false;
     }
-    if (samePicture && sameState && !newNotes) return;
+    if (samePicture && sameState && !newNotes && !previewUnpublished_) return;
     if (!sameState) described_ = std::move(text);
   } else {
     describeSoon_ = true;
-    if (samePicture) return;
+    if (samePicture && !previewUnpublished_) return;
   }
+  previewUnpublished_ = false;
   ++version_;
   if (!samePicture) {
     // Pages fetch and encode from this copy on their own threads; the main thread only draws and compares.
@@ -210,15 +217,39 @@ void Simulator::publishScreen(bool describe) {
   if (publisher_) publisher_({version_.load(), described_, frame_, notesText_, preview_});
 }
 
+void Simulator::lookAtPreview() {
+  drawPreviewIfChanged();
+  if (!previewUnpublished_) return;
+  previewUnpublished_ = false;
+  ++version_;
+  if (publisher_) publisher_({version_.load(), described_, frame_, notesText_, preview_});
+}
+
+double Simulator::previewScale() const {
+  if (!previewRoom_) return kPreviewScale;
+  const Size screen = Screen::bounds().size;
+  const double fit = std::min(previewRoom_->width / screen.width, previewRoom_->height / screen.height);
+  return std::clamp(fit, kLeastPreviewScale, Screen::scale());
+}
+
 void Simulator::drawPreviewIfChanged() {
-  PreviewDrawnFrom from{readSettingsFiles(), Device::orientation(), previewScreen_};
+  previewLook_ = previewDue_ = false;
+  PreviewDrawnFrom from{readSettingsFiles(), Device::orientation(), previewScreen_, previewScale()};
   if (!previewStale_ && previewDrawnFrom_ == from) return;
   previewStale_ = false;
+  previewDrawnAt_ = RunLoop::main().now();
   using Steady = std::chrono::steady_clock;
   const auto drawStart = Steady::now();
   // An unreadable settings file or mask: drawn without it, as the pages are, and said beside the preview.
   std::vector<std::string> warnings;
-  Result<Canvas> picture = Preview::draw(previewRows_, previewScreen_, artwork_, &warnings);
+  Result<Canvas> picture = [&]() -> Result<Canvas> {
+    VL_TRY_ASSIGN(PreviewRenderer::Inputs in, Preview::inputs(previewRows_, artwork_, &warnings, &previewMasks_));
+    if (previewRenderer_)
+      previewRenderer_->update(std::move(in));
+    else
+      previewRenderer_.emplace(std::move(in));
+    return previewRenderer_->render(previewScreen_, Screen::bounds().size, from.scale);
+  }();
   previewDrawnFrom_ = std::move(from);
   if (!picture.ok()) warnings.push_back("the preview is not drawn again: " + picture.reason());
   if (warnings != previewWarnings_) {
@@ -230,8 +261,7 @@ void Simulator::drawPreviewIfChanged() {
   if (preview_ && frame->previous && frame->changed.empty()) return;
   frame->drawMillis = std::chrono::duration<double, std::milli>(Steady::now() - drawStart).count();
   preview_ = std::move(frame);
-  ++version_;
-  if (publisher_) publisher_({version_.load(), described_, frame_, notesText_, preview_});
+  previewUnpublished_ = true;
 }
 
 void Simulator::collectSaveFailures() {
@@ -268,6 +298,7 @@ SimulatorReply Simulator::apply(const SimulatorEvent& event) {
       requestedDevice_ = event.text;
       break;
     case SimulatorEvent::Kind::Orientation: turn(*orientationNamed(event.text)); break;
+    case SimulatorEvent::Kind::PreviewSize: previewRoom_ = event.size; break;
     case SimulatorEvent::Kind::Preview: {
       const PreviewScreen screen = *Preview::screenNamed(event.text);
       if (screen != previewScreen_) noteActivity(screen == PreviewScreen::Lock ? "Previewed the lock screen" : "Previewed the music app");
@@ -277,6 +308,12 @@ SimulatorReply Simulator::apply(const SimulatorEvent& event) {
   }
   collectSaveFailures();
   changed();
+  // What an event stored shows in the preview in the same picture as on the
+  // screen: drawn at the size it is shown, it costs well under a millisecond.
+  // A finger going down, moving or scrolling stores nothing.
+  if (event.kind != SimulatorEvent::Kind::Move && event.kind != SimulatorEvent::Kind::Down &&
+      event.kind != SimulatorEvent::Kind::Scroll)
+    drawPreviewIfChanged();
   publish(event.kind != SimulatorEvent::Kind::Move);
   return reply;
 }
@@ -549,7 +586,10 @@ void Simulator::lookAtRoot() {
   add(unreloaded_.pictures, seen.pictures);
   add(unreloaded_.entries, seen.entries);
   unreloaded_.themes = unreloaded_.themes || seen.themes;
-  if (seen.themes) previewStale_ = true;  // a theme's mask may have changed
+  if (seen.themes) {
+    previewMasks_.forget();  // a theme's mask may have changed
+    previewStale_ = true;
+  }
   if (!news || !unreloaded_.any()) return;
   // A page opened again under a dialog or a finger would leave them acting on a page that has gone.
   heldForTouch_ = fingerDown_ || Application::shared().frontmostAlert() || topPresented();

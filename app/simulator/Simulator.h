@@ -7,6 +7,7 @@
 #include <atomic>
 #include <deque>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -110,10 +111,21 @@ class Simulator final : public SimulatorBackend {
   std::function<void(SimulatorPublication)> publisher_;
   std::shared_ptr<const SimulatorFrame> frame_;
   // The preview beside the device and what it was drawn from: the settings
-  // files, the device held as it is and the screen chosen. It costs about a
-  // frame's time, so it is drawn again only when one of them changed, from a
-  // tick while nothing moves and no finger is down.
+  // files, the device held as it is and the screen chosen. It is drawn again
+  // when one of them changed: looked at on a post and after every event (at
+  // most once a frame, never in an event's answer, which it would hold back),
+  // and on a still screen now and then. A new picture goes out at once.
   void drawPreviewIfChanged();
+  // `drawPreviewIfChanged`, and publishes a new picture at once.
+  void lookAtPreview();
+  bool previewUnpublished_ = false;
+  // Pixels a point: the preview fits the room the page has for it.
+  double previewScale() const;
+  std::optional<Size> previewRoom_;
+  bool previewDue_ = false;  // a post arrived that the preview has not been looked at for
+  std::optional<PreviewRenderer> previewRenderer_;  // keeps what it made of the artwork and masks
+  ThemeMasks previewMasks_;                         // until the themes change
+  std::int64_t previewDrawnAt_ = std::numeric_limits<std::int64_t>::min() / 2;  // never yet
   PreviewScreen previewScreen_ = PreviewScreen::Lock;
   Artwork artwork_;
   // The pane's setting rows, their keys and defaults, as the session found them at its start.
@@ -123,10 +135,11 @@ class Simulator final : public SimulatorBackend {
     Settings settings;
     Orientation orientation;
     PreviewScreen screen;
+    double scale;
     bool operator==(const PreviewDrawnFrom&) const = default;
   };
   std::optional<PreviewDrawnFrom> previewDrawnFrom_;
-  // A post arrived or the themes changed since it was drawn.
+  // Drawn again even with the files as they were: the themes (their masks) changed, or nothing is drawn yet.
   bool previewStale_ = true;
   bool previewLook_ = true;  // a state was described since the last look: the settings may have changed
   std::vector<std::string> previewWarnings_;  // what the last drawing could not use

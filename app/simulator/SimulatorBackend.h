@@ -14,7 +14,7 @@ namespace vl::app {
 
 // One thing a user did on the page, already checked for shape.
 struct SimulatorEvent {
-  enum class Kind { Down, Move, Up, Cancel, Scroll, Text, Key, Back, Button, Device, Orientation, Preview };
+  enum class Kind { Down, Move, Up, Cancel, Scroll, Text, Key, Back, Button, Device, Orientation, Preview, PreviewSize };
   Kind kind = Kind::Down;
   Point point;       // Down, Move, Up, Scroll: in points of the window
   double dy = 0;     // Scroll: points the content moves up (the wheel's)
@@ -22,6 +22,7 @@ struct SimulatorEvent {
                    // Orientation: portrait or landscape; Back: what went back ("Escape"), if said;
                    // Preview: the screen beside the device, lock or music
   long index = -1;   // Button: the frontmost dialog's button
+  Size size;         // PreviewSize: the room the page has for the preview, in the display's pixels
 };
 
 struct SimulatorReply {

@@ -436,7 +436,7 @@ Result<SimulatorEvent> SimulatorGate::parseEvent(const std::string& body) {
   }
   auto type = j.find("type");
   if (type == j.end() || !type->is_string()) {
-    return Failure{"an event needs a \"type\": down, move, up, cancel, scroll, text, key, back, button, device, orientation or preview"};
+    return Failure{"an event needs a \"type\": down, move, up, cancel, scroll, text, key, back, button, device, orientation, preview or preview-size"};
   }
   const std::string t = type->get<std::string>();
   SimulatorEvent e;
@@ -532,6 +532,16 @@ Result<SimulatorEvent> SimulatorGate::parseEvent(const std::string& body) {
     }
     e.kind = SimulatorEvent::Kind::Preview;
     e.text = *s;
+    return e;
+  }
+  if (t == "preview-size") {
+    auto w = coordinate(j, "width"), h = coordinate(j, "height");
+    if (!w || !h || *w < 1 || *h < 1) {
+      return Failure{"a preview-size event needs numbers \"width\" and \"height\" of 1 to " +
+                     std::to_string(static_cast<int>(kMaxCoordinate)) + " pixels"};
+    }
+    e.kind = SimulatorEvent::Kind::PreviewSize;
+    e.size = {*w, *h};
     return e;
   }
   return Failure{"unknown event type \"" + t + "\""};

@@ -251,14 +251,17 @@ TEST(PreviewScreens, HeldSidewaysTheArtworkTakesTheLeftHalfAndTheTextTheRight) {
 }
 
 TEST(PreviewArtwork, RoundedAndMaskedArtworkIsClearWhereItIsCut) {
-  auto art = twoColours();
-  EXPECT_EQ(PreviewRenderer::artworkLayer(*art, 100, 2, false, nullptr).pixel(0, 0).alpha(), 1);
-  EXPECT_EQ(PreviewRenderer::artworkLayer(*art, 100, 2, true, nullptr).pixel(0, 0).alpha(), 0);
-  // A mask clear on its left half cuts the artwork's left half away.
-  auto mask = picture(30, 30, [](int x, int) { return x < 15 ? Colour::clear() : Colour::black(); });
-  Canvas masked = PreviewRenderer::artworkLayer(*art, 100, 2, false, mask.get());
-  EXPECT_EQ(masked.colourAt({20, 50}).alpha(), 0);
-  EXPECT_EQ(masked.colourAt({80, 50}).alpha(), 1);
+  const app::Mipmap art(twoColours());
+  EXPECT_EQ(PreviewRenderer::artworkLayer(art, 100, 2, false, nullptr).pixel(0, 0).alpha(), 1);
+  EXPECT_EQ(PreviewRenderer::artworkLayer(art, 100, 2, true, nullptr).pixel(0, 0).alpha(), 0);
+  // A mask clear on its left half cuts the artwork's left half away; drawn
+  // from a level of it, a mask larger than the artwork cuts it so too.
+  for (int side : {30, 900}) {
+    const app::Mipmap mask(picture(side, side, [side](int x, int) { return x < side / 2 ? Colour::clear() : Colour::black(); }));
+    Canvas masked = PreviewRenderer::artworkLayer(art, 100, 2, false, &mask);
+    EXPECT_EQ(masked.colourAt({20, 50}).alpha(), 0) << side;
+    EXPECT_EQ(masked.colourAt({80, 50}).alpha(), 1) << side;
+  }
 }
 
 TEST(PreviewArtwork, AThemesMaskIsFoundAsTheRootPageFindsThemes) {

@@ -65,7 +65,9 @@ TEST_F(SimulatorGateTest, MalformedEventsAreRefusedBeforeTheSession) {
                           R"({"type":"orientation"})", R"({"type":"orientation","name":"upside-down"})",
                           R"({"type":"scroll","x":1,"y":2})", R"({"type":"scroll","x":1,"y":2,"dy":"9"})",
                           R"({"type":"back","via":"Tab"})", R"({"type":"back","via":1})",
-                          R"({"type":"preview"})", R"({"type":"preview","name":"home"})"};
+                          R"({"type":"preview"})", R"({"type":"preview","name":"home"})",
+                          R"({"type":"preview-size","width":300})", R"({"type":"preview-size","width":0,"height":9})",
+                          R"({"type":"preview-size","width":300,"height":1e9})"};
   for (const char* body : bodies) {
     SCOPED_TRACE(body);
     HttpResponse r = gate.handle(request("POST", "/api/event", body));
@@ -92,6 +94,10 @@ TEST_F(SimulatorGateTest, MalformedEventsAreRefusedBeforeTheSession) {
   ASSERT_EQ(backend.events.size(), 5u);
   EXPECT_EQ(backend.events[4].kind, SimulatorEvent::Kind::Preview);
   EXPECT_EQ(backend.events[4].text, "music");
+  EXPECT_EQ(gate.handle(request("POST", "/api/event", R"({"type":"preview-size","width":152,"height":270.5})")).status, 200);
+  ASSERT_EQ(backend.events.size(), 6u);
+  EXPECT_EQ(backend.events[5].kind, SimulatorEvent::Kind::PreviewSize);
+  EXPECT_EQ(backend.events[5].size.height, 270.5);
 }
 
 TEST_F(SimulatorGateTest, EveryCallNeedsTheTokenAndOurOwnOrigin) {

@@ -168,6 +168,30 @@ test("the preview beside the device shows \"Artwork as background\" flipped, and
   assert.equal((await until((s) => s.preview === "lock", "the lock screen is chosen")).preview, "lock");
 });
 
+test("the preview is drawn at the size its panel shows it, and again when the window changes", async () => {
+  // In the display's pixels, the screen's proportions fitted into the canvas's box (no smaller than a quarter
+  // of a pixel a point, no larger than the device's own pixels).
+  const fits = () => {
+    const c = document.getElementById("preview"), box = c.getBoundingClientRect(), k = devicePixelRatio;
+    const { width, height, scale: most } = simulatorPage.screen();
+    const scale = Math.min(Math.max(Math.min(box.width * k / width, box.height * k / height), 0.25), most);
+    return Math.abs(c.width - Math.round(width * scale)) <= 1 && Math.abs(c.height - Math.round(height * scale)) <= 1;
+  };
+  const size = () => page.evaluate(() => [document.getElementById("preview").width, document.getElementById("preview").height]);
+  await page.waitForFunction(() => document.getElementById("preview").width > 1);
+  await page.waitForFunction(fits);
+  const before = await size();
+  const viewport = page.viewportSize();
+  await page.setViewportSize({ width: 1200, height: 820 });
+  try {
+    await page.waitForFunction((b) => document.getElementById("preview").width !== b[0], before);
+    await page.waitForFunction(fits);
+  } finally {
+    await page.setViewportSize(viewport);
+  }
+  await page.waitForFunction((b) => document.getElementById("preview").width === b[0], before);
+});
+
 // The canvas's colours at points of the screen (in points) on every animation frame, from before `act` until
 // `ms` after it: one string a frame.
 async function framesAt(points, ms, act) {

@@ -1,6 +1,7 @@
 // The preview beside the device: the lock screen or the music app as the
 // settings file makes them, drawn by the server when what it shows changed
 // and sent as the screen's pictures are; the buttons choose which.
+import { config } from "./config.js";
 import { $ } from "./dom.js";
 import { send } from "./outbox.js";
 import { drawParts, gather } from "./screen.js";
@@ -44,6 +45,24 @@ export function renderPreview() {
   warnings.hidden = !warnings.textContent;
 }
 
+// The server draws the preview at the size it is shown, in the display's
+// pixels: the driving tab says what room the canvas has whenever that
+// changes, once the resizing pauses (a tab that only watches may not send).
+function sayRoom() {
+  if (sim.state && String(sim.state.drivingTab) !== config.tab) return;
+  const box = canvas.getBoundingClientRect(), k = window.devicePixelRatio || 1;
+  const width = Math.round(box.width * k), height = Math.round(box.height * k);
+  const said = sim.preview.room;
+  if (width < 1 || height < 1 || (said && said.width === width && said.height === height)) return;
+  sim.preview.room = { width, height };
+  send({ type: "preview-size", width, height });
+}
+
 export function listenToPreview() {
   for (const name of ["lock", "music"]) $("preview-" + name).onclick = () => send({ type: "preview", name });
+  let pause = null;
+  new ResizeObserver(() => {
+    clearTimeout(pause);
+    pause = setTimeout(sayRoom, sim.preview.room ? 150 : 0);
+  }).observe(canvas);
 }

@@ -12,8 +12,8 @@ export const sim = {
   // The picture that came while another was being decoded (see screen.js).
   waiting: null,
   decoding: false,
-  // The preview beside the device: the one shown, the one waiting while another is decoded (see preview.js).
-  preview: { shown: 0, waiting: null, decoding: false },
+  // The preview beside the device: the one shown, the one waiting while another is decoded, the room last said (see preview.js).
+  preview: { shown: 0, waiting: null, decoding: false, room: null },
   // The event stream's, to end it (a new one starts with the whole picture).
   stream: null,
   // Events not yet answered, oldest first; `going` marks the one on its way.

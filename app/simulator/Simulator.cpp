@@ -92,8 +92,8 @@ ViewController* topPresented() {
 
 }  // namespace
 
-Simulator::Simulator(Session::Options options, std::string deviceName)
-    : options_(std::move(options)), deviceName_(std::move(deviceName)) {
+Simulator::Simulator(Session::Options options, std::string deviceName, Artwork artwork)
+    : options_(std::move(options)), deviceName_(std::move(deviceName)), artwork_(std::move(artwork)) {
   options_.manualClock = false;
 }
 
@@ -274,6 +274,14 @@ SimulatorReply Simulator::apply(const SimulatorEvent& event) {
       previewScreen_ = screen;
       break;
     }
+    case SimulatorEvent::Kind::Artwork: {
+      if (artwork_.isSample() && artwork_.name() == event.text) break;
+      Artwork sample;
+      if (Status chosen = sample.choose(event.text); !chosen.ok()) return refused(400, chosen.reason());
+      showArtwork(std::move(sample));
+      break;
+    }
+    case SimulatorEvent::Kind::ArtworkFile: showArtwork(*event.artwork); break;
   }
   collectSaveFailures();
   changed();
@@ -301,6 +309,12 @@ void Simulator::turn(Orientation orientation) {
   // A finger cannot stay down through a turn: what it touched moves under it.
   cancelTouch();
   noteActivity(session_->setOrientation(orientation));
+}
+
+void Simulator::showArtwork(Artwork artwork) {
+  artwork_ = std::move(artwork);
+  noteActivity("Chose the artwork " + artwork_.name());
+  previewStale_ = true;
 }
 
 void Simulator::noteActivity(std::string note) {
@@ -416,6 +430,8 @@ nlohmann::json Simulator::describeState() {
   j["orientation"] = orientationName(Device::orientation());
   j["preview"] = previewScreen_ == PreviewScreen::Lock ? "lock" : "music";
   j["previewWarnings"] = previewWarnings_;
+  j["artworks"] = Artwork::sampleNames();
+  j["artwork"] = {{"name", artwork_.name()}, {"sample", artwork_.isSample()}};
   PSListController* page = session_->top();
   j["page"] = "";
   j["rows"] = json::array();
@@ -488,7 +504,9 @@ std::string Simulator::carried() const {
                                   {"changes", std::move(changes)}});
   }
   Dictionary baseline(baseline_.begin(), baseline_.end());
-  Dictionary carry{{"activity", std::move(activity)}, {"notes", std::move(notes)}, {"baseline", std::move(baseline)}};
+  Dictionary carry{{"activity", std::move(activity)}, {"notes", std::move(notes)}, {"baseline", std::move(baseline)},
+                   {"artwork", artwork_.name()}};
+  if (const auto& bytes = artwork_.bytes()) carry["artworkBytes"] = Value(Data(bytes->begin(), bytes->end()));
   if (auto bytes = PlistCodec::encode(carry)) return *bytes;
   // Settings no property list can hold (they were read, so this is rare): the marks start again.
   carry.erase("baseline");
@@ -527,6 +545,18 @@ Status Simulator::carryOn(std::string_view bytes) {
     for (const Value& line : *v->asArray())
       if (const std::string* text = line.asString(); text && activity.size() < kMaxActivity) activity.push_back(*text);
   activity_ = std::move(activity);
+  if (const Value* v = field("artwork"); v && v->asString()) {
+    // A sample by its name, a picture by its bytes (its file is never opened again).
+    const Value* bytes = field("artworkBytes");
+    const auto& samples = Artwork::sampleNames();
+    Status chosen = bytes && bytes->asData()
+                        ? artwork_.choose(*v->asString(), std::make_shared<const std::string>(
+                                                              bytes->asData()->begin(), bytes->asData()->end()))
+                    : std::find(samples.begin(), samples.end(), *v->asString()) != samples.end()
+                        ? artwork_.choose(*v->asString())
+                        : Status(Failure{"no picture came with it"});
+    if (!chosen.ok()) noteActivity("The artwork is " + artwork_.name() + " again: " + chosen.reason());
+  }
   const Rect screen = Screen::bounds();
   std::ostringstream note;
   note << "Changed the device to the " << deviceName_ << " (" << orientationName(Device::orientation()) << ", "

@@ -601,6 +601,7 @@ void Simulator::reloadChanged(RootWatch::Changes changes) {
   std::optional<std::size_t> from;
   const auto reloadFrom = [&](std::size_t depth) { from = std::min(from.value_or(depth), depth); };
   std::vector<std::string> reloaded;
+  bool rowsRead = false;  // a list or the entry list read anew: keys and defaults may have changed
 
   for (const std::string& name : changes.lists) {
     const std::optional<std::size_t> depth = depthOf(plistStem(name));
@@ -611,6 +612,7 @@ void Simulator::reloadChanged(RootWatch::Changes changes) {
     }
     // A page opened while its list did not read shows no list: from the first page, then.
     const bool wasUnreadable = reloadErrors_.erase(name) > 0;
+    rowsRead = true;
     if (depth || wasUnreadable) {
       reloadFrom(depth.value_or(0));
       reloaded.push_back(name);
@@ -628,8 +630,15 @@ void Simulator::reloadChanged(RootWatch::Changes changes) {
       continue;
     }
     reloadErrors_.erase(said);
+    rowsRead = true;
     reloadFrom(0);
     reloaded.push_back(said);
+  }
+  // The preview's rows found again, from pages made aside (the user stays where they are), once
+  // every list reads: until then it keeps the rows of the lists as they last read.
+  if (rowsRead && reloadErrors_.empty()) {
+    previewRows_ = RowCatalog(*session_).settingRows(Session::Walk::Aside);
+    previewStale_ = true;
   }
   // Pictures and themes are read as pages are made; the first page shows most of them.
   for (const std::string& name : changes.pictures) {

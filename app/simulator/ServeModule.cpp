@@ -323,7 +323,7 @@ SimulatorGate::Options gateOptions(const SimulatorServer::Options& options, int 
 
 // The library's request as the gate reads it.
 HttpRequest requestOf(const httplib::Request& req) {
-  HttpRequest request{req.method,          req.path, {}, req.body, req.remote_addr, req.get_param_value("token"),
+  HttpRequest request{req.method, req.path, {}, req.body, req.remote_addr, req.get_param_value("token"),
                       req.get_param_value("name")};
   for (const auto& [name, value] : req.headers) {
     auto [at, first] = request.headers.try_emplace(lower(name), value);

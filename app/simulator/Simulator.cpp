@@ -507,7 +507,11 @@ std::string Simulator::carried() const {
   Dictionary carry{{"activity", std::move(activity)}, {"notes", std::move(notes)}, {"baseline", std::move(baseline)},
                    {"artwork", artwork_.name()}};
   if (const auto& bytes = artwork_.bytes()) carry["artworkBytes"] = Value(Data(bytes->begin(), bytes->end()));
-  if (auto bytes = PlistCodec::encode(carry)) return *bytes;
+  const auto readable = [](const std::optional<std::string>& bytes) { return bytes && bytes->size() <= PlistCodec::kMaxBytes; };
+  if (auto bytes = PlistCodec::encode(carry); readable(bytes)) return *bytes;
+  // More than the next program reads: the picture stays behind (that program says so).
+  if (carry.erase("artworkBytes"))
+    if (auto bytes = PlistCodec::encode(carry); readable(bytes)) return *bytes;
   // Settings no property list can hold (they were read, so this is rare): the marks start again.
   carry.erase("baseline");
   return PlistCodec::encode(carry).value_or(std::string());

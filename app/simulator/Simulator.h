@@ -131,7 +131,7 @@ class Simulator final : public SimulatorBackend {
     bool operator==(const PreviewDrawnFrom&) const = default;
   };
   std::optional<PreviewDrawnFrom> previewDrawnFrom_;
-  // A post arrived or the themes changed since it was drawn.
+  // A post arrived, the themes, the artwork or the rows changed since it was drawn.
   bool previewStale_ = true;
   bool previewLook_ = true;  // a state was described since the last look: the settings may have changed
   std::vector<std::string> previewWarnings_;  // what the last drawing could not use

@@ -108,6 +108,11 @@ struct Words {
   std::vector<std::string> allowedHosts;
 };
 
+std::string artworkHelp() {
+  return "A sample artwork (" + joined(Artwork::sampleNames()) + "; default " + Artwork::kDefaultName +
+         ") or a PNG file; one that cannot be read is refused (status 2)";
+}
+
 std::string stepsHelp() {
   std::string s = "Steps, one a line (# starts a comment):";
   for (const ScriptStep& step : scriptSteps()) s += "\n  " + step.name + (step.usage.empty() ? "" : " " + step.usage);
@@ -390,8 +395,9 @@ class Command {
   }
 
   Status serve() {
-    VL_TRY_ASSIGN(DeviceProfile chosen, profile());
     SimulatorServer::Options options;
+    VL_TRY(options.artwork.choose(w_.artwork));
+    VL_TRY_ASSIGN(DeviceProfile chosen, profile());
     options.bind = w_.bind;
     options.port = w_.port;
     options.allowedHosts = w_.allowedHosts;
@@ -646,9 +652,7 @@ const std::vector<Subcommand>& subcommands() {
        [](CLI::App& c, Words& w) {
          c.add_option("SCREEN", w.screen, "lock or music (default: lock)");
          c.add_option("-o,--output", w.output, "The PNG file to write")->required();
-         c.add_option("--artwork", w.artwork,
-                      "A sample artwork (" + joined(Artwork::sampleNames()) + "; default " +
-                          Artwork::kDefaultName + ") or a PNG file; one that cannot be read is refused (status 2)");
+         c.add_option("--artwork", w.artwork, artworkHelp());
        },
        &Command::preview},
       {"get",
@@ -731,7 +735,7 @@ const std::vector<Subcommand>& subcommands() {
       {"serve",
        "Run the simulator: a web page at the printed address shows the device's screen, live, and takes "
        "clicks as taps, presses and moves as drags and typing into dialogs; beside it a preview of the lock "
-       "screen or the music app as the settings make them, the settings file "
+       "screen or the music app as the settings make them, with a sample artwork or a PNG the user picks, the settings file "
        "and the change notifications. Time follows the wall clock. Ctrl-C stops it",
        [](CLI::App& c, Words& w) {
          c.add_option("--port", w.port, "TCP port to listen on (0: any free port)")
@@ -744,6 +748,9 @@ const std::vector<Subcommand>& subcommands() {
          c.add_option("--allow-host", w.allowedHosts,
                       "A host name the page may be opened under besides the bound address (repeatable); other "
                       "names are refused, so a page elsewhere cannot reach the server through a name it controls");
+         c.add_option("--artwork", w.artwork,
+                      artworkHelp() + ". The preview shows it first; the page chooses another sample or a PNG of "
+                      "the user's, and a device switch keeps the choice");
        },
        &Command::serve},
   };

@@ -256,7 +256,7 @@ Value RowCatalog::value(PSListController& page, const RowFacts& row) {
   return page.valueForSpecifier(*row.row);
 }
 
-std::vector<RowFacts> RowCatalog::settingRows() {
+std::vector<RowFacts> RowCatalog::settingRows(Session::Walk walk) {
   // One walk: each page is built once, its rows taken as it is shown.
   std::vector<RowFacts> all;
   session_.walkPages([&](PSListController& page) {
@@ -266,7 +266,7 @@ std::vector<RowFacts> RowCatalog::settingRows() {
       if (r.holdsSetting()) all.push_back(std::move(r));
     }
     return false;
-  });
+  }, walk);
   return all;
 }
 

@@ -67,8 +67,8 @@ class RowCatalog {
   Result<RowFacts> row(PSListController& page, const std::string& id);
   // The row's value as the page reads it now.
   static Value value(PSListController& page, const RowFacts& row);
-  // Every row that holds a setting, on every page.
-  std::vector<RowFacts> settingRows();
+  // Every row that holds a setting, on every page, reached as `walk` says.
+  std::vector<RowFacts> settingRows(Session::Walk walk = Session::Walk::Shown);
 
   static void printPages(const std::vector<PageEntry>& pages, std::ostream& out);
   static void printRows(const std::vector<RowFacts>& rows, std::ostream& out);

@@ -87,11 +87,16 @@ Session::~Session() {
 
 PSListController* Session::top() { return dynamic_cast<PSListController*>(navigation_->topViewController()); }
 
+std::unique_ptr<PSListController> Session::makeRoot() {
+  auto page = ClassRegistry::shared().makePage(bundle_->entry.controller);
+  page->setTitle(bundle_->entry.label);
+  return page;
+}
+
 PSListController& Session::openRoot() {
   while (navigation_->topViewController()) navigation_->popViewController(false);
-  auto page = ClassRegistry::shared().makePage(bundle_->entry.controller);
+  auto page = makeRoot();
   PSListController* raw = page.get();
-  raw->setTitle(bundle_->entry.label);
   navigation_->pushViewController(std::move(page), false);
   return *raw;
 }
@@ -121,9 +126,13 @@ bool matches(PSListController& page, const std::string& name) {
 }
 }  // namespace
 
-PSListController* Session::walkPages(const std::function<bool(PSListController&)>& visit) {
-  PSListController& root = openRoot();
-  if (visit(root)) return &root;
+PSListController* Session::walkPages(const std::function<bool(PSListController&)>& visit, Walk how) {
+  const bool shown = how == Walk::Shown;
+  // Pages made aside, the first one first: each goes before the page that made it.
+  std::vector<std::unique_ptr<PSListController>> aside;
+  if (!shown) aside.push_back(makeRoot());
+  PSListController& root = shown ? openRoot() : *aside.front();
+  if (visit(root)) return shown ? &root : nullptr;
   std::set<std::string> seen{std::string(root.className())};
   // Depth first along link rows, as a user would tap through.
   std::function<PSListController*(PSListController&, int)> walk = [&](PSListController& page,
@@ -133,17 +142,25 @@ PSListController* Session::walkPages(const std::function<bool(PSListController&)
       if (row->cellType() == PSCellType::Link && !row->detailControllerClass().empty()) links.push_back(row.get());
     for (PSSpecifier* row : links) {
       if (!seen.insert(row->detailControllerClass()).second) continue;
-      PSListController* next = openRow(page, *row);
-      if (!next) continue;
+      if (!shown) aside.push_back(page.makeDetailForSpecifier(*row));
+      PSListController* next = shown ? openRow(page, *row) : aside.back().get();
+      if (!next) {
+        if (!shown) aside.pop_back();
+        continue;
+      }
       if (visit(*next)) return next;
       if (depth + 1 < kMaxLinkDepth)
         if (PSListController* found = walk(*next, depth + 1)) return found;
       // The walk finds pages; it is no user's doing, so it leaves them without touches.
-      navigation_->popViewController(true);
+      if (shown)
+        navigation_->popViewController(true);
+      else
+        aside.pop_back();
     }
     return nullptr;
   };
-  return walk(root, 0);
+  PSListController* found = walk(root, 0);
+  return shown ? found : nullptr;
 }
 
 PSListController* Session::openPage(const std::string& name) {

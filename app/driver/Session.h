@@ -54,10 +54,15 @@ class Session {
   std::vector<std::string> pageNames();
   // Opens the page a link or list row leads to, on top of its page.
   PSListController* openRow(PSListController& page, PSSpecifier& row);
-  // Opens the pages reachable from the first one, depth first along link rows,
+  // How a walk reaches pages: `Shown` opens each as a user would; `Aside`
+  // makes each as `openPage` makes those off its way, never shown, so the
+  // navigation stays where it stands (a simulator's user is there).
+  enum class Walk { Shown, Aside };
+  // Reaches the pages reachable from the first one, depth first along link rows,
   // each page class once, and shows each to `visit`, which returns true to stop
-  // there. The page it stopped on (left on top), if any; else the first page is on top.
-  PSListController* walkPages(const std::function<bool(PSListController&)>& visit);
+  // there. Shown: the page it stopped on (left on top), if any; else the first
+  // page is on top. Aside: none (the pages go with the walk).
+  PSListController* walkPages(const std::function<bool(PSListController&)>& visit, Walk walk = Walk::Shown);
 
   // Turns the device (see `Application::setOrientation`): the pages take the
   // new screen and lay out again; no time passes. Returns what a user is told:
@@ -89,6 +94,8 @@ class Session {
   static constexpr int kMaxLinkDepth = 4;
 
   Session() = default;
+  // The first page as the entry list names it, not yet shown.
+  std::unique_ptr<PSListController> makeRoot();
   std::unique_ptr<ManualClock> manualClock_;  // outlives the scope that installs it
   std::optional<HostEnvironment> host_;
   NavigationController* navigation_ = nullptr;

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "app/driver/ExitCodes.h"
+#include "host/foundation/Assert.h"
 #include "host/foundation/FileOps.h"
 #include "host/foundation/InputFile.h"
 #include "host/foundation/Joined.h"
@@ -17,7 +18,6 @@ namespace vl::app {
 
 namespace {
 
-constexpr std::size_t kMaxFileBytes = 32u << 20;
 constexpr std::uint32_t kMaxSide = 4096;  // pixels: an artwork is shown a few hundred points wide
 
 std::shared_ptr<const Image> imageOf(cairo_surface_t* surface) {
@@ -135,42 +135,37 @@ std::uint32_t bigEndian(const std::string& b, std::size_t at) {
          static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 3]));
 }
 
-}  // namespace
+std::string largerThanTaken() { return "larger than " + std::to_string(Artwork::kMaxBytes >> 20) + " MiB"; }
 
-const std::vector<std::string>& Artwork::sampleNames() {
-  static const std::vector<std::string> names = [] {
-    std::vector<std::string> n;
-    for (const Sample& s : kSamples) n.emplace_back(s.name);
-    return n;
-  }();
-  return names;
+// "cannot use NAME as USE: WHY": what the command line and the simulator say of a picture refused.
+Failure refusedAs(const std::string& shown, const std::string& use, const std::string& why,
+                  const std::string& path = {}) {
+  return Failure{"cannot use " + shown + " as " + use + ": " + why, FailureKind::BadRequest, path};
 }
 
-std::shared_ptr<const Image> Artwork::sample(const std::string& name) {
-  for (const Sample& s : kSamples)
-    if (name == s.name) return drawn(s.paint);
-  return nullptr;
-}
+using Refused = std::function<Failure(const std::string&)>;
 
-Result<std::shared_ptr<const Image>> Artwork::fromFile(const std::string& path, const std::string& use) {
-  const std::string shown = printable(path);
-  auto refused = [&](const std::string& why) {
-    return Failure{"cannot use " + shown + " as " + use + ": " + why, FailureKind::BadRequest, path};
-  };
+// A PNG file's bytes, read whole when it is a regular file no larger than taken.
+Result<std::string> readPng(const std::string& path, const Refused& refused) {
   InputFile in = InputFile::open(path);
   if (in.status == InputFile::Absent) return refused("no such file");
   if (in.status != InputFile::Opened) return refused(in.why());
   FileOps& ops = FileOps::current();
-  std::string bytes;
-  if (in.size > kMaxFileBytes) {
+  if (in.size > Artwork::kMaxBytes) {
     ops.close(in.fd);
-    return refused("larger than " + std::to_string(kMaxFileBytes >> 20) + " MiB");
+    return refused(largerThanTaken());
   }
+  std::string bytes;
   const int error = in.readAll(bytes);
   ops.close(in.fd);
   if (error) return refused(std::strerror(error));
-  // The signature and the header's size are checked first, so a huge
-  // picture is refused before any memory is taken for it.
+  return bytes;
+}
+
+// A PNG's bytes decoded, or refused as `refused` words it. The signature and
+// the header's size are checked first, so a huge picture is refused before
+// any memory is taken for it.
+Result<std::shared_ptr<const Image>> decoded(const std::string& bytes, const Refused& refused) {
   static const char kSignature[] = "\x89PNG\r\n\x1a\n";
   if (bytes.size() < 24 || bytes.compare(0, 8, kSignature, 8) != 0 || bytes.compare(12, 4, "IHDR") != 0)
     return refused("not a PNG file");
@@ -199,6 +194,39 @@ Result<std::shared_ptr<const Image>> Artwork::fromFile(const std::string& path, 
   return image;
 }
 
+}  // namespace
+
+const std::vector<std::string>& Artwork::sampleNames() {
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> n;
+    for (const Sample& s : kSamples) n.emplace_back(s.name);
+    return n;
+  }();
+  return names;
+}
+
+std::shared_ptr<const Image> Artwork::sample(const std::string& name) {
+  for (const Sample& s : kSamples)
+    if (name == s.name) return drawn(s.paint);
+  return nullptr;
+}
+
+Failure Artwork::tooLarge(const std::string& name, const std::string& use) {
+  return refusedAs(printable(name), use, largerThanTaken());
+}
+
+Result<std::shared_ptr<const Image>> Artwork::fromFile(const std::string& path, const std::string& use) {
+  const auto refused = [&](const std::string& why) { return refusedAs(printable(path), use, why, path); };
+  VL_TRY_ASSIGN(const std::string bytes, readPng(path, refused));
+  return decoded(bytes, refused);
+}
+
+Result<std::shared_ptr<const Image>> Artwork::fromBytes(const std::string& bytes, const std::string& name,
+                                                        const std::string& use) {
+  if (bytes.size() > kMaxBytes) return tooLarge(name, use);
+  return decoded(bytes, [&](const std::string& why) { return refusedAs(printable(name), use, why); });
+}
+
 const std::shared_ptr<const Image>& Artwork::image() const {
   if (!image_) image_ = sample(name_);
   return image_;
@@ -208,14 +236,30 @@ Status Artwork::choose(const std::string& nameOrFile) {
   if (auto s = sample(nameOrFile)) {
     image_ = std::move(s);
     name_ = nameOrFile;
+    bytes_.reset();
     return {};
   }
   if (!endsWithPng(nameOrFile))
     return badRequest("no sample artwork \"" + printable(nameOrFile) + "\"; choose " + joined(sampleNames()) +
                       ", or a FILE.png");
-  VL_TRY_ASSIGN(std::shared_ptr<const Image> image, fromFile(nameOrFile));
+  const auto refused = [&](const std::string& why) {
+    return refusedAs(printable(nameOrFile), "artwork", why, nameOrFile);
+  };
+  // The bytes are kept: a simulator that restarts on another device hands them on.
+  VL_TRY_ASSIGN(std::string bytes, readPng(nameOrFile, refused));
+  VL_TRY_ASSIGN(std::shared_ptr<const Image> image, decoded(bytes, refused));
   image_ = std::move(image);
   name_ = nameOrFile;
+  bytes_ = std::make_shared<const std::string>(std::move(bytes));
+  return {};
+}
+
+Status Artwork::choose(const std::string& name, std::shared_ptr<const std::string> bytes) {
+  VL_ASSERT(bytes, "a picture chosen from bytes has them");
+  VL_TRY_ASSIGN(std::shared_ptr<const Image> image, fromBytes(*bytes, name));
+  image_ = std::move(image);
+  name_ = name;
+  bytes_ = std::move(bytes);
   return {};
 }
 

@@ -28,6 +28,7 @@
 
 #include "app/driver/ExitCodes.h"
 #include "app/driver/JsonText.h"
+#include "app/preview/Artwork.h"
 #include "app/simulator/Simulator.h"
 #include "host/ui/Device.h"
 #include "app/simulator/SimulatorGate.h"
@@ -42,6 +43,8 @@ constexpr const char* kTokenVariable = "VL_SIMULATOR_TOKEN";
 constexpr const char* kCarriedVariable = "VL_SIMULATOR_CARRIED";
 constexpr std::size_t kMaxCarried = 256 * 1024 * 1024;
 constexpr std::size_t kMaxBody = 4096;
+// The library reads no body past this; the gate sets each address's own limit, most are `kMaxBody`.
+constexpr std::size_t kMaxAnyBody = std::max(kMaxBody, Artwork::kMaxBytes);
 // Connections served at once, each on a thread of its own: a few slow or idle
 // clients hold a few threads, never the one a real request needs.
 constexpr std::size_t kMaxConnections = 512;
@@ -51,6 +54,11 @@ constexpr time_t kReadTimeoutSeconds = 2;
 // Nor may a request take longer than this to arrive whole, however steadily
 // its bytes trickle in: slow clients cannot hold every connection's thread.
 constexpr std::chrono::seconds kRequestDeadline{5};
+// Except a picture's upload, which the token allows: 32 MiB at 10 Mbit/s take about 30 s.
+constexpr std::chrono::seconds kUploadDeadline{60};
+// A request refused before its body was read: what the client still sends is
+// read and dropped for up to this long, so the refusal is not lost in a reset.
+constexpr std::chrono::seconds kDrainLimit{2};
 
 std::atomic<bool> stopRequested{false};
 
@@ -135,6 +143,8 @@ class DeadlineStream final : public httplib::Stream {
       : sock_(sock), readMillis_(static_cast<int>(readSeconds * 1000)), writeMillis_(static_cast<int>(writeSeconds * 1000)) {}
 
   void startRequest() { deadline_ = Clock::now() + kRequestDeadline; }
+  // This request may take `d` from now (a body the gate let in).
+  void allow(std::chrono::seconds d) { deadline_ = Clock::now() + d; }
   bool expired() const { return Clock::now() >= deadline_; }
 
   bool is_readable() const override { return wait(POLLIN, readWait()); }
@@ -192,20 +202,49 @@ class DeadlineStream final : public httplib::Stream {
   Clock::time_point deadline_ = Clock::now() + kRequestDeadline;
 };
 
+// What the routing of a request asks of the connection it came on, which is
+// served on this thread (see GuardedServer).
+struct ConnectionAsks {
+  DeadlineStream* stream = nullptr;
+  bool bodyUnread = false;  // refused before its body was read: the connection ends
+};
+thread_local ConnectionAsks connectionAsks;
+
+// Reads and drops what a client still sends, until it stops or `kDrainLimit` has passed.
+void drain(socket_t sock) {
+  const auto until = std::chrono::steady_clock::now() + kDrainLimit;
+  char buffer[65536];
+  while (std::chrono::steady_clock::now() < until) {
+    pollfd p{sock, POLLIN, 0};
+    const int r = ::poll(&p, 1, 100);
+    if (r < 0 && errno != EINTR) return;
+    if (r <= 0) continue;
+    const ssize_t n = ::recv(sock, buffer, sizeof buffer, 0);
+    if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) return;
+  }
+}
+
 // The library's server, each connection read through a DeadlineStream: its
 // own reading of a request waits for every byte with the read timeout alone.
 class GuardedServer final : public httplib::Server {
  private:
   bool process_and_close_socket(socket_t sock) override {
     DeadlineStream stream(sock, read_timeout_sec_, write_timeout_sec_);
+    connectionAsks = {&stream, false};
     bool served = false;
     for (std::size_t left = keep_alive_max_count_; left > 0 && awaitRequest(sock); --left) {
       stream.startRequest();
       bool closed = false;
       served = process_request(stream, left == 1, closed, nullptr);
       // A request cut off at its deadline ends the connection: what follows is no request.
-      if (!served || closed || stream.expired()) break;
+      if (!served || closed || stream.expired() || connectionAsks.bodyUnread) break;
     }
+    if (connectionAsks.bodyUnread) {
+      // The refusal is sent; the client, still sending the body, reads it once done.
+      ::shutdown(sock, SHUT_WR);
+      drain(sock);
+    }
+    connectionAsks = {};
     ::shutdown(sock, SHUT_RDWR);
     ::close(sock);
     return served;
@@ -232,7 +271,7 @@ void configure(httplib::Server& server, const std::shared_ptr<socket_t>& listenS
     *listenSocket = sock;
   });
   server.new_task_queue = [] { return new ConnectionThreads(kMaxConnections); };
-  server.set_payload_max_length(kMaxBody);
+  server.set_payload_max_length(kMaxAnyBody);
   server.set_keep_alive_max_count(100);
   server.set_keep_alive_timeout(kReadTimeoutSeconds);
   server.set_read_timeout(kReadTimeoutSeconds, 0);
@@ -242,7 +281,7 @@ void configure(httplib::Server& server, const std::shared_ptr<socket_t>& listenS
   // The library's own refusals (a malformed request, a body too large) say why too.
   server.set_error_handler([](const httplib::Request&, httplib::Response& res) {
     if (!res.body.empty()) return;
-    const std::string why = res.status == 413   ? "request body over " + std::to_string(kMaxBody) + " bytes"
+    const std::string why = res.status == 413   ? "request body over " + std::to_string(kMaxAnyBody) + " bytes"
                             : res.status == 400 ? "malformed request"
                                                 : "request refused";
     res.set_content(jsonText(nlohmann::json{{"error", why}}) + "\n", "application/json");
@@ -282,18 +321,38 @@ SimulatorGate::Options gateOptions(const SimulatorServer::Options& options, int 
   return gate;
 }
 
+// The library's request as the gate reads it.
+HttpRequest requestOf(const httplib::Request& req) {
+  HttpRequest request{req.method, req.path, {}, req.body, req.remote_addr, req.get_param_value("token"),
+                      req.get_param_value("name")};
+  for (const auto& [name, value] : req.headers) {
+    auto [at, first] = request.headers.try_emplace(lower(name), value);
+    if (first) continue;
+    std::string& all = request.repeated[at->first];
+    all = (all.empty() ? at->second : all) + ", " + value;
+    at->second = value;
+  }
+  return request;
+}
+
 // Every method and path goes to the gate, which answers unknown ones itself.
 void route(httplib::Server& server, SimulatorGate& gate) {
-  auto handler = [&gate](const httplib::Request& req, httplib::Response& res) {
-    HttpRequest request{req.method, req.path, {}, req.body, req.remote_addr, req.get_param_value("token")};
-    for (const auto& [name, value] : req.headers) {
-      auto [at, first] = request.headers.try_emplace(lower(name), value);
-      if (first) continue;
-      std::string& all = request.repeated[at->first];
-      all = (all.empty() ? at->second : all) + ", " + value;
-      at->second = value;
+  // As the head arrives: a refusal the head settles is sent before any of the body is read.
+  server.set_pre_routing_handler([&gate](const httplib::Request& req, httplib::Response& res) {
+    std::optional<HttpResponse> refused = gate.refuseBeforeBody(requestOf(req));
+    if (!refused) {
+      if (req.path == "/api/artwork" && connectionAsks.stream) connectionAsks.stream->allow(kUploadDeadline);
+      return httplib::Server::HandlerResponse::Unhandled;
     }
-    HttpResponse response = gate.handle(request);
+    res.status = refused->status;
+    for (const auto& [name, value] : refused->headers) res.set_header(name, value);
+    res.set_content(refused->body, refused->contentType);
+    const std::string length = req.get_header_value("Content-Length");
+    connectionAsks.bodyUnread = (!length.empty() && length != "0") || req.has_header("Transfer-Encoding");
+    return httplib::Server::HandlerResponse::Handled;
+  });
+  auto handler = [&gate](const httplib::Request& req, httplib::Response& res) {
+    HttpResponse response = gate.handle(requestOf(req));
     res.status = response.status;
     for (const auto& [name, value] : response.headers) res.set_header(name, value);
     if (response.stream) {
@@ -424,13 +483,13 @@ Status restart(const SimulatorServer::Options& options, int port, const std::str
   argv.push_back(nullptr);
   setenv(kTokenVariable, token.c_str(), 1);
   if (Status handed = handOn(carried); !handed.ok())
-    out << "The history and the marks of changed settings start again: " << handed.reason() << std::endl;
+    out << "The history, the marks of changed settings and the artwork start again: " << handed.reason() << std::endl;
   execv("/proc/self/exe", argv.data());
   return Failure{std::string("could not restart the simulator: ") + std::strerror(errno)};
 }
 
 Status serve(const SimulatorServer::Options& options, std::ostream& out) {
-  Simulator simulator(options.session, options.device);
+  Simulator simulator(options.session, options.device, options.artwork);
   VL_TRY(asFailure(simulator.start()));
   // A device switch started this program: the page's history goes on.
   Result<std::optional<std::string>> carried = takeCarried();

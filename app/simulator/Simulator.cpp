@@ -97,8 +97,8 @@ ViewController* topPresented() {
 
 }  // namespace
 
-Simulator::Simulator(Session::Options options, std::string deviceName)
-    : options_(std::move(options)), deviceName_(std::move(deviceName)) {
+Simulator::Simulator(Session::Options options, std::string deviceName, Artwork artwork)
+    : options_(std::move(options)), deviceName_(std::move(deviceName)), artwork_(std::move(artwork)) {
   options_.manualClock = false;
 }
 
@@ -305,6 +305,14 @@ SimulatorReply Simulator::apply(const SimulatorEvent& event) {
       previewScreen_ = screen;
       break;
     }
+    case SimulatorEvent::Kind::Artwork: {
+      if (artwork_.isSample() && artwork_.name() == event.text) break;
+      Artwork sample;
+      if (Status chosen = sample.choose(event.text); !chosen.ok()) return refused(400, chosen.reason());
+      showArtwork(std::move(sample));
+      break;
+    }
+    case SimulatorEvent::Kind::ArtworkFile: showArtwork(*event.artwork); break;
   }
   collectSaveFailures();
   changed();
@@ -338,6 +346,12 @@ void Simulator::turn(Orientation orientation) {
   // A finger cannot stay down through a turn: what it touched moves under it.
   cancelTouch();
   noteActivity(session_->setOrientation(orientation));
+}
+
+void Simulator::showArtwork(Artwork artwork) {
+  artwork_ = std::move(artwork);
+  noteActivity("Chose the artwork " + artwork_.name());
+  previewStale_ = true;
 }
 
 void Simulator::noteActivity(std::string note) {
@@ -453,6 +467,8 @@ nlohmann::json Simulator::describeState() {
   j["orientation"] = orientationName(Device::orientation());
   j["preview"] = previewScreen_ == PreviewScreen::Lock ? "lock" : "music";
   j["previewWarnings"] = previewWarnings_;
+  j["artworks"] = Artwork::sampleNames();
+  j["artwork"] = {{"name", artwork_.name()}, {"sample", artwork_.isSample()}};
   PSListController* page = session_->top();
   j["page"] = "";
   j["rows"] = json::array();
@@ -525,8 +541,14 @@ std::string Simulator::carried() const {
                                   {"changes", std::move(changes)}});
   }
   Dictionary baseline(baseline_.begin(), baseline_.end());
-  Dictionary carry{{"activity", std::move(activity)}, {"notes", std::move(notes)}, {"baseline", std::move(baseline)}};
-  if (auto bytes = PlistCodec::encode(carry)) return *bytes;
+  Dictionary carry{{"activity", std::move(activity)}, {"notes", std::move(notes)}, {"baseline", std::move(baseline)},
+                   {"artwork", artwork_.name()}};
+  if (const auto& bytes = artwork_.bytes()) carry["artworkBytes"] = Value(Data(bytes->begin(), bytes->end()));
+  const auto readable = [](const std::optional<std::string>& bytes) { return bytes && bytes->size() <= PlistCodec::kMaxBytes; };
+  if (auto bytes = PlistCodec::encode(carry); readable(bytes)) return *bytes;
+  // More than the next program reads: the picture stays behind (that program says so).
+  if (carry.erase("artworkBytes"))
+    if (auto bytes = PlistCodec::encode(carry); readable(bytes)) return *bytes;
   // Settings no property list can hold (they were read, so this is rare): the marks start again.
   carry.erase("baseline");
   return PlistCodec::encode(carry).value_or(std::string());
@@ -564,6 +586,18 @@ Status Simulator::carryOn(std::string_view bytes) {
     for (const Value& line : *v->asArray())
       if (const std::string* text = line.asString(); text && activity.size() < kMaxActivity) activity.push_back(*text);
   activity_ = std::move(activity);
+  if (const Value* v = field("artwork"); v && v->asString()) {
+    // A sample by its name, a picture by its bytes (its file is never opened again).
+    const Value* bytes = field("artworkBytes");
+    const auto& samples = Artwork::sampleNames();
+    Status chosen = bytes && bytes->asData()
+                        ? artwork_.choose(*v->asString(), std::make_shared<const std::string>(
+                                                              bytes->asData()->begin(), bytes->asData()->end()))
+                    : std::find(samples.begin(), samples.end(), *v->asString()) != samples.end()
+                        ? artwork_.choose(*v->asString())
+                        : Status(Failure{"no picture came with it"});
+    if (!chosen.ok()) noteActivity("The artwork is " + artwork_.name() + " again: " + chosen.reason());
+  }
   const Rect screen = Screen::bounds();
   std::ostringstream note;
   note << "Changed the device to the " << deviceName_ << " (" << orientationName(Device::orientation()) << ", "
@@ -611,6 +645,7 @@ void Simulator::reloadChanged(RootWatch::Changes changes) {
   std::optional<std::size_t> from;
   const auto reloadFrom = [&](std::size_t depth) { from = std::min(from.value_or(depth), depth); };
   std::vector<std::string> reloaded;
+  bool rowsRead = false;  // a list or the entry list read anew: keys and defaults may have changed
 
   for (const std::string& name : changes.lists) {
     const std::optional<std::size_t> depth = depthOf(plistStem(name));
@@ -621,6 +656,7 @@ void Simulator::reloadChanged(RootWatch::Changes changes) {
     }
     // A page opened while its list did not read shows no list: from the first page, then.
     const bool wasUnreadable = reloadErrors_.erase(name) > 0;
+    rowsRead = true;
     if (depth || wasUnreadable) {
       reloadFrom(depth.value_or(0));
       reloaded.push_back(name);
@@ -638,8 +674,15 @@ void Simulator::reloadChanged(RootWatch::Changes changes) {
       continue;
     }
     reloadErrors_.erase(said);
+    rowsRead = true;
     reloadFrom(0);
     reloaded.push_back(said);
+  }
+  // The preview's rows found again, from pages made aside (the user stays where they are), once
+  // every list reads: until then it keeps the rows of the lists as they last read.
+  if (rowsRead && reloadErrors_.empty()) {
+    previewRows_ = RowCatalog(*session_).settingRows(Session::Walk::Aside);
+    previewStale_ = true;
   }
   // Pictures and themes are read as pages are made; the first page shows most of them.
   for (const std::string& name : changes.pictures) {

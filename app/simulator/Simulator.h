@@ -31,7 +31,8 @@ class Simulator final : public SimulatorBackend {
  public:
   static constexpr const char* kDevices[] = {"iphone", "iphone6plus", "ipad"};
 
-  Simulator(Session::Options options, std::string deviceName);
+  // Shows `artwork` in the preview until the user chooses another.
+  Simulator(Session::Options options, std::string deviceName, Artwork artwork = {});
   ~Simulator() override;
 
   // Opens the session on the first page.
@@ -59,8 +60,9 @@ class Simulator final : public SimulatorBackend {
   // The device profile a user switched to: the session must restart on it.
   const std::optional<std::string>& requestedDevice() const { return requestedDevice_; }
   // What a restart on another device carries over, as a property list:
-  // "What happened", the notification log and the settings as first read
-  // (against which the settings panel marks what changed).
+  // "What happened", the notification log, the settings as first read
+  // (against which the settings panel marks what changed) and the artwork
+  // (a picture as its bytes).
   std::string carried() const;
   // Takes what the program before this one carried (after `start`), and
   // notes where the device changed. A failure says why it could not.
@@ -77,6 +79,8 @@ class Simulator final : public SimulatorBackend {
   // The pointer was taken away (the browser cancelled it): nothing acts as on a release.
   void cancelTouch();
   void turn(Orientation orientation);
+  // Shows `artwork` in the preview from now on, said in "What happened".
+  void showArtwork(Artwork artwork);
   SimulatorReply typeText(const std::string& text);
   SimulatorReply key(const std::string& name);
   // The side panel's dialog buttons, Enter, Escape and back: touches on the drawn parts.
@@ -128,7 +132,8 @@ class Simulator final : public SimulatorBackend {
   std::int64_t previewDrawnAt_ = std::numeric_limits<std::int64_t>::min() / 2;  // never yet
   PreviewScreen previewScreen_ = PreviewScreen::Lock;
   Artwork artwork_;
-  // The pane's setting rows, their keys and defaults, as the session found them at its start.
+  // The pane's setting rows, their keys and defaults, as the session found them at its start
+  // and again after each reload of the pane's lists.
   std::vector<RowFacts> previewRows_;
   std::shared_ptr<const SimulatorFrame> preview_;
   struct PreviewDrawnFrom {
@@ -139,7 +144,8 @@ class Simulator final : public SimulatorBackend {
     bool operator==(const PreviewDrawnFrom&) const = default;
   };
   std::optional<PreviewDrawnFrom> previewDrawnFrom_;
-  // Drawn again even with the files as they were: the themes (their masks) changed, or nothing is drawn yet.
+  // Drawn again even with the files as they were: the themes (their masks), the artwork or the rows changed,
+  // or nothing is drawn yet.
   bool previewStale_ = true;
   bool previewLook_ = true;  // a state was described since the last look: the settings may have changed
   std::vector<std::string> previewWarnings_;  // what the last drawing could not use

@@ -8,21 +8,26 @@
 #include <string>
 #include <vector>
 
+#include "app/preview/Artwork.h"
 #include "host/ui/Geometry.h"
 
 namespace vl::app {
 
 // One thing a user did on the page, already checked for shape.
 struct SimulatorEvent {
-  enum class Kind { Down, Move, Up, Cancel, Scroll, Text, Key, Back, Button, Device, Orientation, Preview, PreviewSize };
+  enum class Kind { Down, Move, Up, Cancel, Scroll, Text, Key, Back, Button, Device, Orientation, Preview, PreviewSize,
+                    Artwork, ArtworkFile };
   Kind kind = Kind::Down;
   Point point;       // Down, Move, Up, Scroll: in points of the window
   double dy = 0;     // Scroll: points the content moves up (the wheel's)
   std::string text;  // Text: what was typed; Key: Enter, Backspace or Escape; Device: its name;
                    // Orientation: portrait or landscape; Back: what went back ("Escape"), if said;
-                   // Preview: the screen beside the device, lock or music
+                   // Preview: the screen beside the device, lock or music;
+                   // Artwork: a sample's name
   long index = -1;   // Button: the frontmost dialog's button
   Size size;         // PreviewSize: the room the page has for the preview, in the display's pixels
+  // ArtworkFile: a PNG the user picked, already read (off the main thread) and named as the file was.
+  std::shared_ptr<const Artwork> artwork;
 };
 
 struct SimulatorReply {

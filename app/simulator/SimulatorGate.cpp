@@ -3,6 +3,8 @@
 #include <arpa/inet.h>
 #include <ifaddrs.h>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +17,8 @@
 #include "app/simulator/SimulatorPage.h"
 #include "host/foundation/Assert.h"
 #include "host/foundation/Clock.h"
+#include "host/foundation/Joined.h"
+#include "host/foundation/Printable.h"
 #include "host/ui/Device.h"
 
 namespace vl::app {
@@ -337,8 +341,27 @@ bool SimulatorGate::hostAllowed(const std::string& host) const {
   return options_.ownsAddress ? options_.ownsAddress(name) : isInterfaceAddress(name);
 }
 
-HttpResponse SimulatorGate::handle(const HttpRequest& request) {
-  if (request.body.size() > options_.maxBody)
+std::optional<HttpResponse> SimulatorGate::refuseBeforeBody(const HttpRequest& head) {
+  // A body is refused for its size before it is read only when its length is said first.
+  const bool bodied = head.method == "POST" || head.method == "PUT" || head.method == "PATCH" || head.method == "DELETE";
+  if (!head.header("transfer-encoding").empty() || (bodied && head.header("content-length").empty()))
+    return error(411, "a request body needs a Content-Length (and no Transfer-Encoding)");
+  return refusal(head);
+}
+
+std::optional<HttpResponse> SimulatorGate::refusal(const HttpRequest& request) {
+  const bool upload = request.path == "/api/artwork";
+  std::size_t length = request.body.size();
+  if (const std::string said = request.header("content-length"); !said.empty()) {
+    const auto [end, failed] = std::from_chars(said.data(), said.data() + said.size(), length);
+    if (failed != std::errc() || end != said.data() + said.size())
+      return error(400, "Content-Length is no number of bytes: " + said);
+    length = std::max(length, request.body.size());
+  }
+  if (upload && length > options_.maxArtworkBody)
+    return error(413, Artwork::tooLarge(request.queryName.empty() ? "the picture" : request.queryName).reason +
+                          " (" + std::to_string(length) + " bytes)");
+  if (!upload && length > options_.maxBody)
     return error(413, "request body over " + std::to_string(options_.maxBody) + " bytes");
   // A header given twice is refused: whatever checks one of its values, a
   // library or proxy on the way may act on the other.
@@ -359,20 +382,18 @@ HttpResponse SimulatorGate::handle(const HttpRequest& request) {
     return error(403, "requests from " + origin + " are refused");
 
   const bool known = request.path == "/" || request.path == "/api/state" || request.path == "/api/event" ||
-                     request.path == "/api/events" || pageFileNamed(request.path);
+                     upload || request.path == "/api/events" || pageFileNamed(request.path);
   if (!known) return error(404, "no such address: " + request.path + " (the simulator's page is at /)");
-  const std::string method = request.path == "/api/event" ? "POST" : "GET";
+  const std::string method = request.path == "/api/event" || upload ? "POST" : "GET";
   if (request.method != method) {
     HttpResponse r = error(405, request.path + " takes " + method);
     r.headers.emplace_back("Allow", method);
     return r;
   }
-  if (request.path == "/") return page(request);
-  if (const EmbeddedFile* file = pageFileNamed(request.path)) return pageFile(request, *file);
+  if (request.path == "/" || pageFileNamed(request.path)) return std::nullopt;  // their token is the cookie's
   if (!sameSecret(request.header("x-session-token"), options_.token))
     return error(403, "missing or wrong session token: open the address the server printed");
-  if (!takeRequest(request.client)) return error(429, "too many requests; slow down");
-  if (request.path == "/api/event") {
+  if (request.path == "/api/event" || upload) {
     std::uint64_t newest;
     {
       std::lock_guard lock(mutex_);
@@ -380,8 +401,17 @@ HttpResponse SimulatorGate::handle(const HttpRequest& request) {
     }
     if (request.header("x-tab") != std::to_string(newest))
       return error(409, "a newer tab drives this session; this one only watches (reload it to drive from here)");
-    return event(request);
   }
+  return std::nullopt;
+}
+
+HttpResponse SimulatorGate::handle(const HttpRequest& request) {
+  if (std::optional<HttpResponse> refused = refusal(request)) return std::move(*refused);
+  if (request.path == "/") return page(request);
+  if (const EmbeddedFile* file = pageFileNamed(request.path)) return pageFile(request, *file);
+  if (!takeRequest(request.client)) return error(429, "too many requests; slow down");
+  if (request.path == "/api/event") return event(request);
+  if (request.path == "/api/artwork") return artwork(request);
   if (request.path == "/api/events") return openStream(request.client);
   auto state = onMain([this] { return backend_.state(); });
   if (!state) return error(503, "the session is not answering");
@@ -436,7 +466,8 @@ Result<SimulatorEvent> SimulatorGate::parseEvent(const std::string& body) {
   }
   auto type = j.find("type");
   if (type == j.end() || !type->is_string()) {
-    return Failure{"an event needs a \"type\": down, move, up, cancel, scroll, text, key, back, button, device, orientation, preview or preview-size"};
+    return Failure{"an event needs a \"type\": down, move, up, cancel, scroll, text, key, back, button, device, orientation, "
+                   "preview, preview-size or artwork"};
   }
   const std::string t = type->get<std::string>();
   SimulatorEvent e;
@@ -544,6 +575,17 @@ Result<SimulatorEvent> SimulatorGate::parseEvent(const std::string& body) {
     e.size = {*w, *h};
     return e;
   }
+  if (t == "artwork") {
+    const std::vector<std::string>& samples = Artwork::sampleNames();
+    auto s = text("name");
+    if (!s || std::find(samples.begin(), samples.end(), *s) == samples.end()) {
+      return Failure{"an artwork event needs a sample's \"name\": " + joined(samples) +
+                     " (a PNG of your own goes to /api/artwork)"};
+    }
+    e.kind = SimulatorEvent::Kind::Artwork;
+    e.text = *s;
+    return e;
+  }
   return Failure{"unknown event type \"" + t + "\""};
 }
 
@@ -551,7 +593,28 @@ HttpResponse SimulatorGate::event(const HttpRequest& request) {
   auto e = parseEvent(request.body);
   if (!e.ok()) return error(400, e.reason());
   if (e->kind == SimulatorEvent::Kind::Move) return move(e->point);
-  auto reply = onMain([this, ev = *e] {
+  return applied(std::move(*e));
+}
+
+HttpResponse SimulatorGate::artwork(const HttpRequest& request) {
+  // The file's name as the page had it: shown in the page and the log, never opened.
+  const std::string& name = request.queryName;
+  if (name.empty() || name.size() > kMaxText || !isPlainText(name) || name.find('/') != std::string::npos)
+    return error(400, "an artwork's upload names its file: /api/artwork?name=FILE.png (1 to " +
+                          std::to_string(kMaxText) + " bytes of plain text, no \"/\")");
+  // Read here, on the connection's thread: the main thread only takes a picture it can show.
+  auto chosen = std::make_shared<Artwork>();
+  if (Status read = chosen->choose(name, std::make_shared<const std::string>(request.body)); !read.ok())
+    return error(400, read.reason());
+  SimulatorEvent e;
+  e.kind = SimulatorEvent::Kind::ArtworkFile;
+  e.text = name;
+  e.artwork = std::move(chosen);
+  return applied(std::move(e));
+}
+
+HttpResponse SimulatorGate::applied(SimulatorEvent event) {
+  auto reply = onMain([this, ev = std::move(event)] {
     SimulatorReply r = backend_.apply(ev);
     return std::make_pair(r, backend_.version());
   });

@@ -16,7 +16,10 @@
 // as server-sent events each time the session publishes one (and when a newer
 // tab takes over), with the picture, drawn once per change, as the parts
 // changed since the one that stream last sent, and the preview beside the
-// device likewise, as a part of its own. Pointer moves are coalesced:
+// device likewise, as a part of its own. A PNG the user picks comes as its
+// bytes to `/api/artwork?name=FILE`, with a body limit of its own (what
+// `Artwork` takes), and is read here, off the main thread, with the checks a
+// file gets: what the session gets is an artwork it can show. Pointer moves are coalesced:
 // while one waits for the main thread, a newer one takes its place, and both
 // requests answer together. Streams never wait for the main thread.
 
@@ -33,6 +36,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/preview/Artwork.h"
 #include "app/simulator/EmbeddedFile.h"
 #include "app/simulator/SimulatorBackend.h"
 #include "host/foundation/Result.h"
@@ -46,6 +50,7 @@ struct HttpRequest {
   std::string body;
   std::string client;      // the peer's address, for its own rate limit
   std::string queryToken;  // the query's "token", if any
+  std::string queryName;   // the query's "name", if any: the file an upload holds
   // Names given more than once (lower case) -> every value, joined by ", ".
   std::map<std::string, std::string> repeated;
 
@@ -79,6 +84,8 @@ class SimulatorGate {
     // bind only those pass); none asks the system for its interfaces' addresses.
     std::function<bool(const std::string&)> ownsAddress;
     std::size_t maxBody = 4096;
+    // An artwork's upload: a PNG as large as `Artwork` takes.
+    std::size_t maxArtworkBody = Artwork::kMaxBytes;
     // Per client, after the host and token checks; time passes on the process's clock (`Clock::current`).
     double requestsPerSecond = 150;
     double burst = 300;
@@ -96,6 +103,11 @@ class SimulatorGate {
   ~SimulatorGate();
 
   HttpResponse handle(const HttpRequest& request);
+  // What the request's head alone settles, before its body is read (the
+  // server asks as the head arrives): a body too large by its Content-Length
+  // or without one, a wrong host, origin, address, method, token or tab.
+  // None when the body may be read; `handle` makes the same checks again.
+  std::optional<HttpResponse> refuseBeforeBody(const HttpRequest& head);
   // The session's newest state and picture, from the main thread; streams send it.
   void publish(SimulatorPublication publication);
   // Ends every stream now and refuses new ones: the server is stopping.
@@ -115,7 +127,13 @@ class SimulatorGate {
   HttpResponse pageFile(const HttpRequest& request, const EmbeddedFile& file);
   // The token in the query or in this port's cookie, as a browser sends it for the page and its files.
   bool holdsToken(const HttpRequest& request) const;
+  // The checks that spend nothing (no allowance), on the head and on the body as far as it came.
+  std::optional<HttpResponse> refusal(const HttpRequest& request);
   HttpResponse event(const HttpRequest& request);
+  // A picked PNG: read here, then handed to the session as an event.
+  HttpResponse artwork(const HttpRequest& request);
+  // Applies the event on the main thread and says how it went.
+  HttpResponse applied(SimulatorEvent event);
   // Which parts of `frame` differ from the frame `shown` (0: none shown); the whole frame when that is not known.
   std::vector<PixelRect> partsSinceLocked(std::uint64_t shown, const SimulatorFrame& frame) const;
   HttpResponse openStream(const std::string& client);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/driver/Session.h"
+#include "app/preview/Artwork.h"
 
 namespace vl::app {
 
@@ -24,6 +25,8 @@ class SimulatorServer {
     std::vector<std::string> allowedHosts;
     std::string device = "iphone";
     Session::Options session;
+    // What the preview shows first.
+    Artwork artwork;
     // The program's global options but the device, to start it again.
     std::vector<std::string> relaunchArgs;
   };

@@ -352,6 +352,10 @@ TEST_F(PreviewCommand, AnArtworkThatCannotBeReadIsABadRequest) {
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.err.find("error: cannot use " + bad + " as artwork: not a PNG file"), std::string::npos) << r.err;
   EXPECT_FALSE(std::filesystem::exists(out));
+  // The simulator refuses it in the same words, before it serves.
+  r = vp({"serve", "--port", "0", "--artwork", bad});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("error: cannot use " + bad + " as artwork: not a PNG file"), std::string::npos) << r.err;
   r = vp({"preview", "sideways", "-o", out});
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.err.find("choose lock, music"), std::string::npos) << r.err;

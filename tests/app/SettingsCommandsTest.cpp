@@ -383,6 +383,7 @@ TEST_F(SettingsCommands, CompletionOffersCommandsPagesRowsChoicesAndDevices) {
       {{"set", "OffsetPrefs", "LSCustomOffsets", "o"}, {"on", "off"}, {}},
       {{"reset", "--"}, {"--all", "--everything"}, {"--json", "--help"}},
       {{"run", ""}, {"@files"}, {}},
+      {{"serve", "--artwork", "o"}, {"ocean"}, {"sunset", "@files"}},
   };
   for (const Case& c : cases) {
     // The line being completed names the device root, as a user's would.

@@ -11,6 +11,7 @@
 #include "app/simulator/SimulatorPage.h"
 #include "host/foundation/Clock.h"
 #include "host/ui/HostEnvironment.h"
+#include "tests/support/Png.h"
 
 namespace vl::app {
 namespace {
@@ -67,7 +68,11 @@ TEST_F(SimulatorGateTest, MalformedEventsAreRefusedBeforeTheSession) {
                           R"({"type":"back","via":"Tab"})", R"({"type":"back","via":1})",
                           R"({"type":"preview"})", R"({"type":"preview","name":"home"})",
                           R"({"type":"preview-size","width":300})", R"({"type":"preview-size","width":0,"height":9})",
-                          R"({"type":"preview-size","width":300,"height":1e9})"};
+                          R"({"type":"preview-size","width":300,"height":1e9})",
+
+                          // Only a sample goes as an event: a file's name here would be opened by no one.
+                          R"({"type":"artwork"})", R"({"type":"artwork","name":"Ocean"})",
+                          R"({"type":"artwork","name":"cover.png"})"};
   for (const char* body : bodies) {
     SCOPED_TRACE(body);
     HttpResponse r = gate.handle(request("POST", "/api/event", body));
@@ -98,6 +103,84 @@ TEST_F(SimulatorGateTest, MalformedEventsAreRefusedBeforeTheSession) {
   ASSERT_EQ(backend.events.size(), 6u);
   EXPECT_EQ(backend.events[5].kind, SimulatorEvent::Kind::PreviewSize);
   EXPECT_EQ(backend.events[5].size.height, 270.5);
+  EXPECT_EQ(gate.handle(request("POST", "/api/event", R"({"type":"artwork","name":"ocean"})")).status, 200);
+  ASSERT_EQ(backend.events.size(), 7u);
+  EXPECT_EQ(backend.events[6].kind, SimulatorEvent::Kind::Artwork);
+  EXPECT_EQ(backend.events[6].text, "ocean");
+}
+
+// A picked PNG: refused for what its head says before its body is read, and
+// for its bytes as a file's would be, before the session sees it.
+TEST_F(SimulatorGateTest, APickedArtworkIsCheckedAsAFileIsBeforeTheSessionGetsIt) {
+  const auto upload = [&](std::string name, std::string bytes) {
+    HttpRequest r = request("POST", "/api/artwork", std::move(bytes));
+    r.queryName = std::move(name);
+    r.headers["content-length"] = std::to_string(r.body.size());
+    return r;
+  };
+  const std::string png = test::pngBytes(40, 30);
+  struct Case {
+    const char* what;
+    HttpRequest request;
+    int status;
+    std::string says;
+    bool beforeBody = true;  // settled by the head alone
+  };
+  std::vector<Case> cases = {
+      {"no token", upload("cover.png", png), 403, "session token"},
+      {"an older tab", upload("cover.png", png), 409, "a newer tab drives"},
+      {"too large, by its Content-Length", upload("big.png", ""), 413,
+       "cannot use big.png as artwork: larger than 32 MiB"},
+      {"no Content-Length", upload("cover.png", png), 411, "Content-Length"},
+      {"not a PNG", upload("notes.png", "just words"), 400, "cannot use notes.png as artwork: not a PNG file", false},
+      {"cut short", upload("cut.png", png.substr(0, png.size() / 2)), 400, "a damaged PNG file", false},
+      {"no name", upload("", png), 400, "names its file", false},
+      {"a path for a name", upload("../cover.png", png), 400, "names its file", false},
+      {"a GET", request("GET", "/api/artwork"), 405, "takes POST"},
+  };
+  cases[0].request.headers.erase("x-session-token");
+  cases[1].request.headers["x-tab"] = "7";
+  cases[2].request.headers["content-length"] = std::to_string(Artwork::kMaxBytes + 1);
+  cases[3].request.headers.erase("content-length");
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HttpRequest head = c.request;
+    head.body.clear();
+    std::optional<HttpResponse> early = gate.refuseBeforeBody(head);
+    EXPECT_EQ(early.has_value(), c.beforeBody);
+    if (early) {
+      EXPECT_EQ(early->status, c.status);
+    }
+    if (c.status == 411) continue;  // `handle` takes a body already read
+    HttpResponse r = gate.handle(c.request);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_NE(r.body.find(c.says), std::string::npos) << r.body;
+  }
+  EXPECT_TRUE(backend.events.empty());
+  // A body larger than its own limit is refused however it came; the events' limit is their own.
+  SimulatorGate::Options small = options();
+  small.maxArtworkBody = png.size() - 1;
+  SimulatorGate tight(small, backend, [](std::function<void()> task) { task(); });
+  HttpRequest unsaid = upload("cover.png", png);
+  unsaid.headers.erase("content-length");
+  EXPECT_EQ(tight.handle(unsaid).status, 413);
+  // More than an event may hold is well within a picture's limit, and the reverse.
+  EXPECT_FALSE(gate.refuseBeforeBody(upload("cover.png", std::string(5000, 'x'))));
+  HttpRequest event = request("POST", "/api/event");
+  event.headers["content-length"] = "5000";
+  EXPECT_EQ(gate.refuseBeforeBody(event)->status, 413);
+  EXPECT_TRUE(backend.events.empty());
+
+  HttpRequest good = upload("cover.png", png);
+  EXPECT_FALSE(gate.refuseBeforeBody(good));
+  ASSERT_EQ(gate.handle(good).status, 200);
+  ASSERT_EQ(backend.events.size(), 1u);
+  const SimulatorEvent& e = backend.events[0];
+  EXPECT_EQ(e.kind, SimulatorEvent::Kind::ArtworkFile);
+  ASSERT_TRUE(e.artwork);
+  EXPECT_EQ(e.artwork->name(), "cover.png");
+  EXPECT_FALSE(e.artwork->isSample());
+  EXPECT_EQ(e.artwork->image()->pixelWidth(), 40);
 }
 
 TEST_F(SimulatorGateTest, EveryCallNeedsTheTokenAndOurOwnOrigin) {

@@ -23,6 +23,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/preview/Artwork.h"
+#include "tests/support/Png.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TempDir.h"
 
@@ -126,6 +128,15 @@ class SimulatorServer : public ::testing::Test {
       }
     ADD_FAILURE() << "no row " << id;
     return {};
+  }
+  // A PNG's bytes as the page sends a picked file; `said` is the length the head gives, when not theirs.
+  std::string upload(const std::string& name, const std::string& bytes, std::size_t said = std::string::npos) const {
+    Connection user(port_);
+    EXPECT_TRUE(user.send("POST /api/artwork?name=" + name + " HTTP/1.1\r\nHost: " + host() + "\r\nX-Session-Token: " +
+                          token_ + "\r\nX-Tab: 0\r\nContent-Type: image/png\r\nContent-Length: " +
+                          std::to_string(said == std::string::npos ? bytes.size() : said) +
+                          "\r\nConnection: close\r\n\r\n" + bytes));
+    return user.answer();
   }
   std::string stateRequest() const {
     return "GET /api/state HTTP/1.1\r\nHost: " + host() + "\r\nX-Session-Token: " + token_ +
@@ -342,16 +353,21 @@ TEST_F(SimulatorServer, ADeviceSwitchKeepsTheHistoryAndTheMarksAndSaysWhereTheDe
   std::string got;
   stream.readUntil([](const std::string& g) { return g.find("\"notifications\":[{") != std::string::npos; }, got);
   post({{"type", "orientation"}, {"name", "landscape"}});
-  const nlohmann::json before = state();
-  ASSERT_FALSE(before["notifications"].empty());
-  ASSERT_GE(before["activity"].size(), 2u);
-  EXPECT_EQ(before["activity"][0], "Turned to landscape (568 x 320)");
+  const nlohmann::json turned = state();
+  ASSERT_FALSE(turned["notifications"].empty());
+  ASSERT_GE(turned["activity"].size(), 2u);
+  EXPECT_EQ(turned["activity"][0], "Turned to landscape (568 x 320)");
   const auto marked = [](const nlohmann::json& s) {
     for (const nlohmann::json& e : s["settings"])
       if (e["key"] == "LSEnabled") return e["changed"].get<bool>();
     return false;
   };
-  ASSERT_TRUE(marked(before));
+  ASSERT_TRUE(marked(turned));
+
+  // A picture the user picked goes along, as its bytes.
+  ASSERT_EQ(upload("cover.png", test::pngBytes(40, 30)).rfind("HTTP/1.1 200", 0), 0u);
+  const nlohmann::json before = state();
+  ASSERT_EQ(before["artwork"], (nlohmann::json{{"name", "cover.png"}, {"sample", false}}));
 
   post({{"type", "device"}, {"name", "ipad"}});
   ASSERT_TRUE(server_->waitForOutput("Simulator of the ipad")) << server_->outputSoFar();
@@ -362,6 +378,67 @@ TEST_F(SimulatorServer, ADeviceSwitchKeepsTheHistoryAndTheMarksAndSaysWhereTheDe
   for (std::size_t i = 0; i < before["activity"].size(); ++i) EXPECT_EQ(after["activity"][i + 1], before["activity"][i]);
   EXPECT_TRUE(marked(after)) << "the setting changed on the phone stays marked";
   EXPECT_EQ(after["notifications"], before["notifications"]);
+  EXPECT_EQ(after["artwork"], before["artwork"]);
+  EXPECT_EQ(after["activity"][1], "Chose the artwork cover.png");
+}
+
+TEST_F(SimulatorServer, APickedArtworkThatCannotBeUsedIsRefusedWithWhyAndTheLastOneStays) {
+  post({{"type", "artwork"}, {"name", "ocean"}});
+  const std::string notPng = upload("notes.png", "just words");
+  EXPECT_EQ(notPng.rfind("HTTP/1.1 400", 0), 0u) << notPng;
+  EXPECT_NE(notPng.find("cannot use notes.png as artwork: not a PNG file"), std::string::npos) << notPng;
+  // Past the limit: refused from the head alone, none of the body sent.
+  const std::string large = upload("big.png", "", app::Artwork::kMaxBytes + 1);
+  EXPECT_EQ(large.rfind("HTTP/1.1 413", 0), 0u) << large;
+  EXPECT_NE(large.find("cannot use big.png as artwork: larger than 32 MiB"), std::string::npos) << large;
+  const nlohmann::json s = state();
+  EXPECT_EQ(s["artwork"], (nlohmann::json{{"name", "ocean"}, {"sample", true}}));
+  EXPECT_EQ(s["activity"][0], "Chose the artwork ocean");
+  EXPECT_EQ(s["artworks"], (nlohmann::json{"sunset", "ocean", "record", "paper"}));
+}
+
+// The newest preview a stream has sent, by its number (0: none yet), reading
+// each event once: a motion's frames make the stream long.
+struct NewestPreview {
+  std::size_t read = 0;
+  std::uint64_t version = 0;
+  std::uint64_t in(const std::string& got) {
+    for (std::size_t at; (at = got.find("data: ", read)) != std::string::npos;) {
+      const std::size_t end = got.find('\n', at);
+      if (end == std::string::npos) break;
+      const nlohmann::json m = nlohmann::json::parse(got.substr(at + 6, end - at - 6), nullptr, false);
+      if (m.is_object() && m.contains("preview")) version = std::max(version, m["preview"]["version"].get<std::uint64_t>());
+      read = end;
+    }
+    return version;
+  }
+};
+
+TEST_F(SimulatorServer, AListEditedWhileServingThatChangesADefaultRedrawsThePreviewWhereverTheUserStands) {
+  Connection stream(port_);
+  ASSERT_TRUE(stream.send("GET /api/events HTTP/1.1\r\nHost: " + host() + "\r\nX-Session-Token: " + token_ + "\r\n\r\n"));
+  std::string got;
+  NewestPreview preview;
+  stream.readUntil([&](const std::string& g) { return preview.in(g) > 0; }, got);
+  // On a page other than the list's, which therefore is not opened again.
+  nlohmann::json s = state();
+  for (const nlohmann::json& r : s["rows"])
+    if (r["id"] == "musicOther")
+      tap(r["frame"][0].get<double>() + 100, r["frame"][1].get<double>() + r["frame"][3].get<double>() / 2);
+  ASSERT_EQ(state()["page"], "MusicOtherPrefs");
+  const std::uint64_t drawn = preview.in(got);
+
+  const std::string list = "device/Library/PreferenceBundles/VeluminePrefs.bundle/LockOtherPrefs.plist";
+  std::string text = scratch_.read(list);
+  const std::size_t row = text.find("<string>LSArtworkBG</string>"), was = text.rfind("<false/>", row);
+  ASSERT_NE(row, std::string::npos);
+  scratch_.write(list, text.replace(was, 8, "<true/>"));
+  // The lock screen takes the artwork as its wallpaper, as the new default says.
+  stream.readUntil([&](const std::string& g) { return preview.in(g) > drawn; }, got);
+  EXPECT_GT(preview.in(got), drawn) << "the preview is drawn again";
+  s = state();
+  EXPECT_EQ(s["page"], "MusicOtherPrefs") << "the user stays where they were";
+  EXPECT_TRUE(s["reloadErrors"].empty());
 }
 
 TEST_F(SimulatorServer, TheServersOwnRefusalsSayWhy) {

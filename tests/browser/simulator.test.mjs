@@ -192,6 +192,29 @@ test("the preview is drawn at the size its panel shows it, and again when the wi
   await page.waitForFunction((b) => document.getElementById("preview").width === b[0], before);
 });
 
+test("the preview's artwork: a sample chosen redraws it, and a picked file that is no PNG is refused with why", async () => {
+  await home();
+  const before = await previewAfter(0);
+  await page.getByRole("combobox", { name: "Artwork" }).selectOption("ocean");
+  const ocean = await previewAfter(before.version);
+  assert.notEqual(ocean.pixels, before.pixels, "the preview shows the ocean");
+  let s = await until((st) => st.artwork.name === "ocean", "ocean is shown");
+  assert.equal(s.activity[0], "Chose the artwork ocean");
+  await page.getByLabel("Open a PNG\u2026").setInputFiles({ name: "notes.png", mimeType: "image/png",
+                                                            buffer: Buffer.from("just words") });
+  await page.waitForFunction(() => {
+    const e = document.getElementById("artwork-error");
+    return !e.hidden && e.textContent === "error: cannot use notes.png as artwork: not a PNG file";
+  }, null, { timeout: 5000 });
+  s = await state();
+  assert.deepEqual(s.artwork, { name: "ocean", sample: true }, "the last artwork stays");
+  assert.equal(await page.locator("#artwork").inputValue(), "ocean");
+  // Back to the default for the tests after, and the error goes with the new choice.
+  await page.locator("#artwork").selectOption("sunset");
+  await until((st) => st.artwork.name === "sunset", "sunset is shown again");
+  assert.ok(await page.locator("#artwork-error").isHidden());
+});
+
 // The canvas's colours at points of the screen (in points) on every animation frame, from before `act` until
 // `ms` after it: one string a frame.
 async function framesAt(points, ms, act) {

@@ -6,7 +6,12 @@ import { sim } from "./state.js";
 
 export function api(path, body, signal) {
   const options = { headers: { "X-Session-Token": config.token, "X-Tab": config.tab }, cache: "no-store", signal };
-  if (body !== undefined) {
+  if (body instanceof Blob) {
+    // A file the user picked goes as its bytes.
+    options.method = "POST";
+    options.headers["Content-Type"] = "image/png";
+    options.body = body;
+  } else if (body !== undefined) {
     options.method = "POST";
     options.headers["Content-Type"] = "application/json";
     options.body = JSON.stringify(body);
@@ -22,7 +27,8 @@ export function afterSending(f) {
 
 // A move waiting to go takes the newest position: the pointer never waits
 // behind a place it has left. One already on its way is not touched: it has
-// gone with the place it had.
+// gone with the place it had. What it sends resolves with the server's
+// refusal, if it refused.
 export function send(event) {
   // Wheel steps gathered so far happened first: they go before anything else does.
   if (event.type !== "scroll") sendWheel();
@@ -32,11 +38,22 @@ export function send(event) {
     last.event = event;
     return last.sent;
   }
+  return enqueue({ event });
+}
+
+// A PNG the user picked, in turn with the events, to the server's own address for it.
+export function sendArtwork(file) {
+  sendWheel();
+  sim.changing = true;
+  return enqueue({ event: { type: "artwork file" }, path: "/api/artwork?name=" + encodeURIComponent(file.name), body: file });
+}
+
+function enqueue(item) {
   let done;
-  const sent = new Promise((resolve) => { done = resolve; });
-  sim.outbox.push({ event, sent, done, going: false });
+  item.sent = new Promise((resolve) => { done = resolve; });
+  sim.outbox.push({ ...item, done, going: false });
   if (!sim.sending) pump();
-  return sent;
+  return item.sent;
 }
 
 async function pump() {
@@ -44,16 +61,18 @@ async function pump() {
   while (sim.outbox.length) {
     const item = sim.outbox[0];
     item.going = true;
+    let refused;
     try {
-      const r = await api("/api/event", item.event);
-      if (!r.ok) $("status").textContent = (await r.json()).error;
+      const r = await api(item.path || "/api/event", item.body || item.event);
+      if (!r.ok) $("status").textContent = refused = (await r.json()).error;
       else sim.answered = Math.max(sim.answered, (await r.json()).version);
     } catch (e) {
       // The server restarts or has stopped: the stream says so, and the event is gone with it.
       console.warn("the " + item.event.type + " event did not reach the server:", e);
+      refused = "it did not reach the server (" + e.message + ")";
     }
     sim.outbox.shift();
-    item.done();
+    item.done(refused);
   }
   sim.sending = false;
   whenSent();

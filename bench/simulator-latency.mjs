@@ -36,7 +36,7 @@ function quantile(values, q) {
 // Installed before the page's own script runs.
 function recorder() {
   const log = (window.__bench = { pointer: [], posts: [], shown: [], timings: [], frames: [], changes: [], cost: [],
-                                  bands: [], previewBands: [], previewChanges: [] });
+                                  bands: [], previewBands: [], previewChanges: [], previewTimings: [] });
   for (const type of ["pointerdown", "pointermove", "pointerup"])
     document.addEventListener(type, (e) => log.pointer.push({ type, t: e.timeStamp }), true);
   const fetch0 = window.fetch;
@@ -63,6 +63,11 @@ function recorder() {
       frame = f;
     }).observe(screen, { attributes: true, attributeFilter: ["data-version", "data-frame"] });
     const preview = document.getElementById("preview");
+    new MutationObserver(() => {
+      log.previewTimings.push({ name: "preview draw", ms: Number(preview.dataset.drawMs) },
+                       { name: "preview encode", ms: Number(preview.dataset.encodeMs) },
+                       { name: "preview pixels", ms: preview.width * preview.height });
+    }).observe(preview, { attributes: true, attributeFilter: ["data-version"] });
     const hash = (canvas, bands) => {
       const context = canvas.getContext("2d");
       let h = 0x811c9dc5;
@@ -294,7 +299,7 @@ async function main() {
     }
     noteLoad("after drags");
     const all = await log();
-    const timing = (name) => quantile(all.timings.filter((t) => t.name === name).map((t) => t.ms), 0.5);
+    const timing = (name) => quantile(all.timings.concat(all.previewTimings).filter((t) => t.name === name).map((t) => t.ms), 0.5);
     const frameGaps = all.frames.slice(1).map((t, i) => t - all.frames[i]);
 
     const f = (v) => (Number.isFinite(v) ? v.toFixed(1) : "n/a");
@@ -329,6 +334,9 @@ async function main() {
     row("the eye's own cost a frame, median / 95th (drag band)", f(quantile(all.cost, 0.5)) + " / " + f(quantile(all.cost, 0.95)) + " ms", "reported");
     row("server: draw one frame, median", f(timing("draw")) + " ms", "reported");
     row("server: encode one frame, median", f(timing("encode")) + " ms", "reported");
+    row("server: draw / encode one preview, median", f(timing("preview draw")) + " / " + f(timing("preview encode")) + " ms",
+        "reported");
+    row("  the preview's pixels, median", f(timing("preview pixels")), "reported");
   } finally {
     await browser.close();
     server.kill("SIGTERM");

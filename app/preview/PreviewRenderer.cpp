@@ -76,6 +76,15 @@ void paintBlurred(cairo_t* cr, const Mipmap& picture, const Rect& box) {
   cairo_surface_destroy(small);
 }
 
+// A canvas of the target's size and scale laid over it, pixel for pixel.
+void paintCopy(cairo_t* cr, const Canvas& picture) {
+  cairo_save(cr);
+  cairo_identity_matrix(cr);
+  cairo_set_source_surface(cr, cairo_get_target(picture.cairo()), 0, 0);
+  cairo_paint(cr);
+  cairo_restore(cr);
+}
+
 void wallpaper(cairo_t* cr, Size size) {
   cairo_pattern_t* p = cairo_pattern_create_linear(0, 0, size.width * 0.3, size.height);
   cairo_pattern_add_color_stop_rgb(p, 0, 0.20, 0.27, 0.38);
@@ -156,6 +165,7 @@ void PreviewRenderer::update(Inputs inputs) {
   if (!artwork_ || artwork_->full() != inputs.artwork) {
     artwork_.emplace(inputs.artwork);
     palette_ = Palette::of(*inputs.artwork);
+    blurred_.reset();
   }
   const auto prepare = [](std::optional<Mipmap>& kept, const std::shared_ptr<const Image>& mask) {
     if (!mask)
@@ -257,7 +267,12 @@ void PreviewRenderer::drawBackground(const PaintContext& paint, PreviewScreen sc
     const int mode = std::clamp(s.backgroundMode, 0, lock ? 3 : 2);
     switch (mode) {
       case 0:
-        paintBlurred(cr, art, whole);
+        // Stretching the small picture over the screen is most of a redraw: drawn once a size and artwork.
+        if (!blurred_ || blurred_->size() != size || blurred_->scale() != paint.scale()) {
+          blurred_.emplace(size, paint.scale());
+          paintBlurred(blurred_->cairo(), art, whole);
+        }
+        paintCopy(cr, *blurred_);
         shade(cr, whole, 0.2);
         break;
       case 1:
@@ -279,7 +294,12 @@ void PreviewRenderer::drawBackground(const PaintContext& paint, PreviewScreen sc
     cairo_paint(cr);
     return;
   }
-  wallpaper(cr, size);
+  // The gradient costs more than the rest of a preview put together, and depends on the size alone: drawn once.
+  if (!wallpaper_ || wallpaper_->size() != size || wallpaper_->scale() != paint.scale()) {
+    wallpaper_.emplace(size, paint.scale());
+    wallpaper(wallpaper_->cairo(), size);
+  }
+  paintCopy(cr, *wallpaper_);
   if (s.enabled && s.noBlur) return;
   // Behind the player the system blurs the wallpaper; ours is a smooth
   // gradient, on which a blur would not show, so the band is darkened alone.
@@ -298,25 +318,21 @@ void PreviewRenderer::drawArtwork(cairo_t* cr, PreviewScreen screen, const Scree
   Canvas layer = artworkLayer(*artwork_, r.width(), scale, rounded, mask);
   auto image = layer.image();
   cairo_surface_t* surface = surfaceOf(*image);
+  // In the canvas's own pixels, from a whole pixel: at a scale that is no
+  // whole number a copy placed between pixels would be filtered, each pass
+  // many times the cost of a plain one.
+  cairo_save(cr);
+  cairo_identity_matrix(cr);
+  const double x = std::round(r.x() * scale), y = std::round(r.y() * scale);
   if (s.enabled && screen == PreviewScreen::Lock && s.shadow) {
     // A soft shadow of the artwork's own shape (rounded, masked): faint black
     // copies of it, 2 to 6 points below and spread 1 to 3 points sideways.
-    // Whole pixels apart, so each is one plain pass over the pixels.
-    for (int i = 1; i <= 3; ++i) {
-      for (int side : {-1, 1}) {
-        cairo_save(cr);
-        cairo_translate(cr, r.x(), r.y());
-        cairo_scale(cr, 1 / scale, 1 / scale);
-        cairo_set_source_rgba(cr, 0, 0, 0, 0.08);
-        cairo_mask_surface(cr, surface, std::round(side * i * scale), std::round((2 + 2 * i) * scale));
-        cairo_restore(cr);
-      }
-    }
+    cairo_set_source_rgba(cr, 0, 0, 0, 0.08);
+    for (int i = 1; i <= 3; ++i)
+      for (int side : {-1, 1})
+        cairo_mask_surface(cr, surface, x + std::round(side * i * scale), y + std::round((2 + 2 * i) * scale));
   }
-  cairo_save(cr);
-  cairo_translate(cr, r.x(), r.y());
-  cairo_scale(cr, 1 / scale, 1 / scale);
-  cairo_set_source_surface(cr, surface, 0, 0);
+  cairo_set_source_surface(cr, surface, x, y);
   cairo_paint(cr);
   cairo_restore(cr);
   cairo_surface_destroy(surface);

@@ -83,6 +83,8 @@ class PreviewRenderer {
 
   PreviewSettings settings_;
   std::optional<Mipmap> artwork_, lockMask_, musicMask_;
+  // Backgrounds of the last size drawn (and the artwork, blurred), kept: a renderer draws on one thread.
+  mutable std::optional<Canvas> wallpaper_, blurred_;
   Palette palette_;
 };
 

@@ -408,8 +408,9 @@ void serveUntilStopped(httplib::Server& server, SimulatorGate& gate, Simulator& 
   serving();
   RunLoop& loop = RunLoop::main();
   while (!stopRequested && !simulator.requestedDevice() && listening) {
-    loop.runUntil([&] { return stopRequested.load() || simulator.requestedDevice().has_value(); },
-                  simulator.nextTickMicros());
+    loop.runUntil(
+        [&] { return stopRequested.load() || simulator.requestedDevice().has_value() || simulator.wantsTick(); },
+        simulator.nextTickMicros());
     simulator.tick();
   }
   // Kept-open streams end first, so their threads are free for the server to join.

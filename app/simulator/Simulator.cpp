@@ -149,7 +149,7 @@ void Simulator::tick() {
     rootLookedAt_ = now;
     lookAtRoot();
   }
-  if ((previewStale_ || previewDue_) && now - previewDrawnAt_ >= kFrameMicros) lookAtPreview();
+  if (wantsTick()) lookAtPreview();
   if (moving(now)) {
     // The picture alone: the state is described once the motion is over. A
     // stream that has not sent the last frame yet sends only the newest.
@@ -163,10 +163,17 @@ void Simulator::tick() {
   if (previewLook_ && !fingerDown_) lookAtPreview();
 }
 
+bool Simulator::wantsTick() const {
+  return (previewStale_ || previewDue_) && RunLoop::main().now() - previewDrawnAt_ >= kFrameMicros;
+}
+
 std::int64_t Simulator::nextTickMicros() const {
   const std::int64_t now = RunLoop::main().now();
-  if (!moving(now)) return kTickMicros;
-  return std::clamp<std::int64_t>(publishedAt_ + kFrameMicros - now, 1'000, kFrameMicros);
+  std::int64_t wait = moving(now) ? std::clamp<std::int64_t>(publishedAt_ + kFrameMicros - now, 1'000, kFrameMicros)
+                                  : kTickMicros;
+  // A preview held back to one a frame is drawn when its frame has passed.
+  if (previewStale_ || previewDue_) wait = std::clamp<std::int64_t>(previewDrawnAt_ + kFrameMicros - now, 0, wait);
+  return wait;
 }
 
 void Simulator::publish(bool describe) {
@@ -316,13 +323,13 @@ SimulatorReply Simulator::apply(const SimulatorEvent& event) {
   }
   collectSaveFailures();
   changed();
-  // What an event stored shows in the preview in the same picture as on the
-  // screen: drawn at the size it is shown, it costs well under a millisecond.
-  // A finger going down, moving or scrolling stores nothing.
+  publish(event.kind != SimulatorEvent::Kind::Move);
+  // What the event stored reaches the preview just after this answer (its
+  // post arrives then, and the tick looks in any case): a preview as large as
+  // its panel costs a few milliseconds, which the screen's picture never waits for.
   if (event.kind != SimulatorEvent::Kind::Move && event.kind != SimulatorEvent::Kind::Down &&
       event.kind != SimulatorEvent::Kind::Scroll)
-    drawPreviewIfChanged();
-  publish(event.kind != SimulatorEvent::Kind::Move);
+    previewDue_ = true;
   return reply;
 }
 

@@ -47,8 +47,10 @@ class Simulator final : public SimulatorBackend {
   // moves on screen, a frame is drawn at the display's rate.
   void tick();
   // How long the main loop may wait before the next tick: till the next
-  // frame's time while something moves.
+  // frame's time while something moves, or till a preview due may be drawn.
   std::int64_t nextTickMicros() const;
+  // A tick is due now (the preview is to be looked at): the main loop stops waiting.
+  bool wantsTick() const;
   // Told of every change to the state or the picture, on the main thread.
   void setPublisher(std::function<void(SimulatorPublication)> publisher) { publisher_ = std::move(publisher); }
   // Draws the screen and describes the state; when either differs from what

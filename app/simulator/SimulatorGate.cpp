@@ -218,7 +218,8 @@ SimulatorEventStream::~SimulatorEventStream() {
 bool SimulatorEventStream::next(std::string& out) {
   std::unique_lock lock(gate_.mutex_);
   const bool news = gate_.changed_.wait_for(lock, gate_.options_.keepAlive, [this] {
-    return gate_.closing_ || (gate_.publications_ > 0 && (gate_.publications_ != sent_ || gate_.newestTab_ != sentTab_));
+    return gate_.closing_ || previewHeld_ ||
+           (gate_.publications_ > 0 && (gate_.publications_ != sent_ || gate_.newestTab_ != sentTab_));
   });
   if (gate_.closing_) return false;
   if (!news) {
@@ -247,8 +248,10 @@ bool SimulatorEventStream::next(std::string& out) {
     sentFrame_ = frame->version;
   }
   // The preview likewise, as its own kind of part: from the preview this stream sent when it can.
+  // After a new picture, in the next message: the page paints the screen while the preview is encoded.
   const std::shared_ptr<const SimulatorFrame>& preview = published.preview;
-  if (preview && preview->version != sentPreview_) {
+  previewHeld_ = newPicture && preview && preview->version != sentPreview_;
+  if (preview && preview->version != sentPreview_ && !previewHeld_) {
     const auto start = std::chrono::steady_clock::now();
     const std::vector<PixelRect> previewParts = sentPreview_ != 0 && preview->previous == sentPreview_
                                                     ? preview->changed

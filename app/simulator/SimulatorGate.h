@@ -200,6 +200,7 @@ class SimulatorEventStream {
   SimulatorGate& gate_;
   const std::string client_;
   std::uint64_t sent_ = 0, sentTab_ = 0, sentFrame_ = 0, sentPreview_ = 0;
+  bool previewHeld_ = false;  // a new preview waits for the next message, after a new picture
   std::shared_ptr<const std::string> sentState_, sentNotes_;
 };
 

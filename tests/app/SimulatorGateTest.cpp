@@ -604,6 +604,14 @@ TEST_F(SimulatorGateTest, AStreamSendsThePreviewApartWholeOrItsPartsChangedSince
   gate.publish({5, nullptr, nullptr, nullptr, preview(3, 2, {{0, 0, 4, 4}})});
   gate.publish({6, nullptr, nullptr, nullptr, preview(4, 3, {{8, 40, 4, 4}})});
   EXPECT_EQ(next(steady), whole);
+  // A new picture and preview together: the picture first, the preview in the very next message.
+  gate.publish({7, nullptr, frame(7, 0, {}), nullptr, preview(5, 4, {{8, 60, 4, 4}})});
+  std::string out;
+  ASSERT_TRUE(steady.stream->next(out));
+  const nlohmann::json first = nlohmann::json::parse(out.substr(out.find('{')));
+  EXPECT_TRUE(first.contains("picture"));
+  EXPECT_FALSE(first.contains("preview"));
+  EXPECT_EQ(next(steady), (Places{{8, 60}}));
 }
 
 }  // namespace

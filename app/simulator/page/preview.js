@@ -28,6 +28,7 @@ async function paintWaiting() {
       p.shown = picture.version;
       canvas.dataset.version = String(picture.version);
       canvas.dataset.drawMs = picture.drawMillis.toFixed(2);
+      canvas.dataset.encodeMs = picture.encodeMillis.toFixed(2);
     } catch (e) {
       // Behind the server now: a new stream starts with the whole preview.
       console.warn("preview " + picture.version + " could not be painted; asking for the whole picture:", e);

@@ -325,8 +325,8 @@ SimulatorReply Simulator::apply(const SimulatorEvent& event) {
   changed();
   publish(event.kind != SimulatorEvent::Kind::Move);
   // What the event stored reaches the preview just after this answer (its
-  // post arrives then, and the tick looks in any case): a preview as large as
-  // its panel costs a few milliseconds, which the screen's picture never waits for.
+  // post arrives then, and the main loop looks in any case), so the screen's
+  // picture is on its way first and never waits for the preview's.
   if (event.kind != SimulatorEvent::Kind::Move && event.kind != SimulatorEvent::Kind::Down &&
       event.kind != SimulatorEvent::Kind::Scroll)
     previewDue_ = true;

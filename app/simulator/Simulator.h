@@ -117,10 +117,11 @@ class Simulator final : public SimulatorBackend {
   std::function<void(SimulatorPublication)> publisher_;
   std::shared_ptr<const SimulatorFrame> frame_;
   // The preview beside the device and what it was drawn from: the settings
-  // files, the device held as it is and the screen chosen. It is drawn again
-  // when one of them changed: looked at on a post and after every event (at
-  // most once a frame, never in an event's answer, which it would hold back),
-  // and on a still screen now and then. A new picture goes out at once.
+  // files, the device held as it is, the screen chosen and its size. It is
+  // drawn again when one of them changed: looked at on a post and just after
+  // every event that may store (at most once a frame, never inside an event's
+  // answer, which it would hold back), and on a still screen now and then. A
+  // new picture goes out at once.
   void drawPreviewIfChanged();
   // `drawPreviewIfChanged`, and publishes a new picture at once.
   void lookAtPreview();
@@ -128,7 +129,7 @@ class Simulator final : public SimulatorBackend {
   // Pixels a point: the preview fits the room the page has for it.
   double previewScale() const;
   std::optional<Size> previewRoom_;
-  bool previewDue_ = false;  // a post arrived that the preview has not been looked at for
+  bool previewDue_ = false;  // a post or an event came that the preview has not been looked at for
   std::optional<PreviewRenderer> previewRenderer_;  // keeps what it made of the artwork and masks
   ThemeMasks previewMasks_;                         // until the themes change
   std::int64_t previewDrawnAt_ = std::numeric_limits<std::int64_t>::min() / 2;  // never yet

@@ -161,8 +161,8 @@ export function listenToScreen() {
   let pause = null;
   window.addEventListener("resize", () => {
     if (!sim.state) return;
-    const shown = fit();
+    fit();
     clearTimeout(pause);
-    pause = setTimeout(() => sayScale(shown), 150);
+    pause = setTimeout(fitScreen, 150);
   });
 }

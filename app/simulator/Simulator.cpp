@@ -62,6 +62,12 @@ constexpr std::int64_t kTickMicros = 16'000;
 // 1242 x 2208) a redraw, its encoding and its decoding in the page would each
 // take frames. Until the page says, one pixel a point.
 constexpr double kPreviewScale = 1, kLeastPreviewScale = 0.25;
+// The screen is drawn at the scale the page shows it at (the page says, in
+// the display's pixels a point), never past the device's own pixels: at
+// those a browser that shows it at points throws most of them away, after
+// each was drawn, compared, encoded and decoded. Until the page says, at the
+// device's own. No coarser than this, whatever a page says.
+constexpr double kLeastScreenScale = 0.5;
 
 bool moving(std::int64_t now) { return now < Motion::busyUntil() + kFrameMicros; }
 
@@ -104,6 +110,7 @@ Simulator::Simulator(Session::Options options, std::string deviceName, Artwork a
 
 Simulator::~Simulator() {
   Application::shared().setDrawsMotion(false);
+  ScreenRenderer::takePicturesAt(std::nullopt);
   if (observer_) NotifyCenter::darwin().removeObserver(observer_);
   if (gapObserver_) NotifyCenter::darwin().removeObserver(gapObserver_);
 }
@@ -187,7 +194,7 @@ void Simulator::publishScreen(bool describe) {
   using Steady = std::chrono::steady_clock;
   publishedAt_ = RunLoop::main().now();
   const auto drawStart = Steady::now();
-  Canvas picture = ScreenRenderer().render();
+  Canvas picture = ScreenRenderer().render(screenScale());
   cairo_surface_t* surface = cairo_get_target(picture.cairo());
   cairo_surface_flush(surface);
   const unsigned char* pixels = cairo_image_surface_get_data(surface);
@@ -230,6 +237,11 @@ void Simulator::lookAtPreview() {
   previewUnpublished_ = false;
   ++version_;
   if (publisher_) publisher_({version_.load(), described_, frame_, notesText_, preview_});
+}
+
+double Simulator::screenScale() const {
+  const double device = Screen::scale();
+  return screenShownAt_ ? std::min(device, std::max(kLeastScreenScale, *screenShownAt_)) : device;
 }
 
 double Simulator::previewScale() const {
@@ -279,12 +291,14 @@ void Simulator::collectSaveFailures() {
 SimulatorReply Simulator::apply(const SimulatorEvent& event) {
   SimulatorReply reply;
   // A new action starts with no failure shown; one it causes shows at once.
+  // The page saying how it shows the screen and the preview (a resized window) is no action.
+  const bool fromPage = event.kind == SimulatorEvent::Kind::PreviewSize || event.kind == SimulatorEvent::Kind::ScreenScale;
   if (event.kind != SimulatorEvent::Kind::Move && event.kind != SimulatorEvent::Kind::Up &&
-      event.kind != SimulatorEvent::Kind::Cancel) {
+      event.kind != SimulatorEvent::Kind::Cancel && !fromPage) {
     saveError_.clear();
     setAside_.clear();
   }
-  if (event.kind != SimulatorEvent::Kind::Text) typed_.clear();
+  if (event.kind != SimulatorEvent::Kind::Text && !fromPage) typed_.clear();
   switch (event.kind) {
     case SimulatorEvent::Kind::Down: down(event.point); break;
     case SimulatorEvent::Kind::Move: finger_.touchMove(event.point); break;
@@ -306,6 +320,12 @@ SimulatorReply Simulator::apply(const SimulatorEvent& event) {
       break;
     case SimulatorEvent::Kind::Orientation: turn(*orientationNamed(event.text)); break;
     case SimulatorEvent::Kind::PreviewSize: previewRoom_ = event.size; break;
+    case SimulatorEvent::Kind::ScreenScale:
+      screenShownAt_ = event.scale;
+      // What leaves the screen is drawn into it at that scale: a picture of the device's own pixels would be
+      // shrunk again in every frame of its motion.
+      ScreenRenderer::takePicturesAt(screenScale());
+      break;
     case SimulatorEvent::Kind::Preview: {
       const PreviewScreen screen = *Preview::screenNamed(event.text);
       if (screen != previewScreen_) noteActivity(screen == PreviewScreen::Lock ? "Previewed the lock screen" : "Previewed the music app");
@@ -470,7 +490,11 @@ nlohmann::json Simulator::describeState() {
   j["devices"] = json::array();
   for (const char* d : kDevices) j["devices"].push_back(d);
   Rect screen = Screen::bounds();
-  j["screen"] = {{"width", screen.width()}, {"height", screen.height()}, {"scale", Screen::scale()}};
+  // The scale the picture is drawn at, which pixels of the page's canvas are read at, and the device's own.
+  j["screen"] = {{"width", screen.width()},
+                 {"height", screen.height()},
+                 {"scale", screenScale()},
+                 {"deviceScale", Screen::scale()}};
   j["orientation"] = orientationName(Device::orientation());
   j["preview"] = previewScreen_ == PreviewScreen::Lock ? "lock" : "music";
   j["previewWarnings"] = previewWarnings_;

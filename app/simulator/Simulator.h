@@ -93,6 +93,9 @@ class Simulator final : public SimulatorBackend {
 
   // `publish` for the device's screen and the state.
   void publishScreen(bool describe);
+  // Pixels a point the screen is drawn at: as the page shows it, no finer than the device's own.
+  double screenScale() const;
+  std::optional<double> screenShownAt_;  // as the page last said
   // The state without its version and the notification log, which are published apart.
   nlohmann::json describeState();
   nlohmann::json notesJson() const;

@@ -16,7 +16,7 @@ namespace vl::app {
 // One thing a user did on the page, already checked for shape.
 struct SimulatorEvent {
   enum class Kind { Down, Move, Up, Cancel, Scroll, Text, Key, Back, Button, Device, Orientation, Preview, PreviewSize,
-                    Artwork, ArtworkFile };
+                    ScreenScale, Artwork, ArtworkFile };
   Kind kind = Kind::Down;
   Point point;       // Down, Move, Up, Scroll: in points of the window
   double dy = 0;     // Scroll: points the content moves up (the wheel's)
@@ -26,6 +26,7 @@ struct SimulatorEvent {
                    // Artwork: a sample's name
   long index = -1;   // Button: the frontmost dialog's button
   Size size;         // PreviewSize: the room the page has for the preview, in the display's pixels
+  double scale = 0;  // ScreenScale: the display's pixels a point at which the page shows the screen
   // ArtworkFile: a PNG the user picked, already read (off the main thread) and named as the file was.
   std::shared_ptr<const Artwork> artwork;
 };

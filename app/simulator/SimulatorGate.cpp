@@ -28,6 +28,8 @@ namespace {
 constexpr const char* kCookie = "vl_session_";
 constexpr std::size_t kMaxText = 256;
 constexpr double kMaxCoordinate = 10000;
+// Well past any display's pixels a point; the session draws no finer than the device's own.
+constexpr double kMaxScreenScale = 16;
 // Clients whose allowance is remembered; beyond this the idle ones are forgotten.
 constexpr std::size_t kMaxClients = 4096;
 // Frames whose changes are remembered: a page further behind gets the whole picture.
@@ -470,7 +472,7 @@ Result<SimulatorEvent> SimulatorGate::parseEvent(const std::string& body) {
   auto type = j.find("type");
   if (type == j.end() || !type->is_string()) {
     return Failure{"an event needs a \"type\": down, move, up, cancel, scroll, text, key, back, button, device, orientation, "
-                   "preview, preview-size or artwork"};
+                   "preview, preview-size, screen-scale or artwork"};
   }
   const std::string t = type->get<std::string>();
   SimulatorEvent e;
@@ -578,6 +580,16 @@ Result<SimulatorEvent> SimulatorGate::parseEvent(const std::string& body) {
     e.size = {*w, *h};
     return e;
   }
+  if (t == "screen-scale") {
+    auto scale = coordinate(j, "scale");
+    if (!scale || *scale <= 0 || *scale > kMaxScreenScale) {
+      return Failure{"a screen-scale event needs a number \"scale\" above 0 and up to " +
+                     std::to_string(static_cast<int>(kMaxScreenScale)) + " (the display's pixels a point)"};
+    }
+    e.kind = SimulatorEvent::Kind::ScreenScale;
+    e.scale = *scale;
+    return e;
+  }
   if (t == "artwork") {
     const std::vector<std::string>& samples = Artwork::sampleNames();
     auto s = text("name");
@@ -633,6 +645,12 @@ std::vector<PixelRect> SimulatorGate::partsSinceLocked(std::uint64_t shown, cons
   bool known = false;
   for (const FrameChange& c : frameChanges_) {
     if (c.version > frame.version) break;
+    // A frame of another size than the one before it (the device turned, the
+    // page shows it at another scale) has no parts: it goes whole.
+    if (known && c.previous == 0) {
+      known = false;
+      break;
+    }
     if (known) parts.insert(parts.end(), c.changed.begin(), c.changed.end());
     else if (shown != 0 && c.previous == shown) {
       known = true;

@@ -1,10 +1,64 @@
 #include "host/render/Renderer.h"
 
+#include <cmath>
+#include <deque>
+#include <mutex>
+
 namespace vl {
 
 namespace {
 
 constexpr double kInvisible = 0.001;
+
+// A layer's picture drawn into a canvas of a smaller scale than it was made
+// at (the simulator's screen, drawn at the size the page shows it) is shrunk
+// once to the pixels it covers and kept while it is shown: shrinking it well
+// (cairo's good filter, a convolution below three quarters) in every frame
+// of a drag would take most of the frame. At its own scale it is drawn as is.
+std::shared_ptr<const Image> shownAt(const std::shared_ptr<const Image>& image, const Rect& bounds,
+                                     const PaintContext& context) {
+  if (context.scale() >= image->scale()) return image;
+  double w = bounds.width(), h = bounds.height();
+  cairo_user_to_device_distance(context.cairo(), &w, &h);
+  const int width = static_cast<int>(std::lround(std::fabs(w))), height = static_cast<int>(std::lround(std::fabs(h)));
+  if (width < 1 || height < 1 || (width * 4 >= image->pixelWidth() * 3 && height * 4 >= image->pixelHeight() * 3))
+    return image;
+  struct Kept {
+    std::weak_ptr<const Image> from;  // holds its control block: no later image is taken for it
+    int width, height;
+    std::shared_ptr<const Image> shrunk;
+  };
+  static std::mutex mutex;
+  static std::deque<Kept> kept;
+  constexpr std::size_t kMostKept = 32;
+  std::lock_guard lock(mutex);
+  for (const Kept& k : kept)
+    if (k.width == width && k.height == height && !k.from.owner_before(image) && !image.owner_before(k.from))
+      return k.shrunk;
+  const int fromStride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, image->pixelWidth());
+  if (fromStride != image->pixelWidth() * 4) return image;
+  PixelBuffer pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  cairo_surface_t* from = cairo_image_surface_create_for_data(
+      reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(image->pixels().data())), CAIRO_FORMAT_ARGB32,
+      image->pixelWidth(), image->pixelHeight(), fromStride);
+  cairo_surface_t* to = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels.data()),
+                                                            CAIRO_FORMAT_ARGB32, width, height, width * 4);
+  cairo_t* cr = cairo_create(to);
+  cairo_scale(cr, static_cast<double>(width) / image->pixelWidth(), static_cast<double>(height) / image->pixelHeight());
+  cairo_set_source_surface(cr, from, 0, 0);
+  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+  cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  cairo_surface_destroy(to);
+  cairo_surface_destroy(from);
+  auto shrunk = std::make_shared<const Image>(width, height, width / image->size().width, std::move(pixels));
+  std::erase_if(kept, [](const Kept& k) { return k.from.expired(); });
+  kept.push_back({image, width, height, shrunk});
+  if (kept.size() > kMostKept) kept.pop_front();
+  return shrunk;
+}
 
 // Views that draw themselves draw into their layers' contents, at the screen's scale.
 void displayTree(View& view) {
@@ -53,7 +107,7 @@ void Renderer::leave(double alpha, PaintContext& context) const {
 void Renderer::drawLayerBody(const Layer& layer, const Rect& bounds, PaintContext& context) const {
   if (layer.backgroundColor()) context.fillRect(bounds, *layer.backgroundColor(), layer.cornerRadius());
   // Corners round the contents only when the layer masks to its bounds, as on the device.
-  if (const auto& image = layer.contents()) context.drawImage(*image, bounds);
+  if (const auto& image = layer.contents()) context.drawImage(*shownAt(image, bounds, context), bounds);
 }
 
 void Renderer::drawLayer(const Layer& layer, PaintContext& context) const {

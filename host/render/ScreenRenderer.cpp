@@ -18,20 +18,27 @@ void collectPresented(ViewController* base, std::vector<ViewController*>& out) {
     out.push_back(c);
 }
 
+std::optional<double> pictureScale;  // main thread only, as all drawing
+
 // Registered once, at start-up, as the drawn parts are: what leaves the screen
 // is shown as it was drawn last while it moves away.
 [[maybe_unused]] const bool picturesRegistered = [] {
-  Application::shared().setViewPicture([](View& view) { return Renderer().render(view, Screen::scale()).image(); });
+  Application::shared().setViewPicture(
+      [](View& view) { return Renderer().render(view, pictureScale.value_or(Screen::scale())).image(); });
   return true;
 }();
 
 }  // namespace
 
+void ScreenRenderer::takePicturesAt(std::optional<double> scale) { pictureScale = scale; }
+
 double ScreenRenderer::contentTop() { return appearance::statusBarHeight() + appearance::navigationBarHeight(); }
 
-Canvas ScreenRenderer::render(Application& application) const {
+Canvas ScreenRenderer::render(Application& application) const { return render(Screen::scale(), application); }
+
+Canvas ScreenRenderer::render(double scale, Application& application) const {
   Rect screen = Screen::bounds();
-  Canvas canvas(screen.size, Screen::scale());
+  Canvas canvas(screen.size, scale);
   PaintContext context(canvas.cairo(), canvas.scale(), renderer_);
   context.fillRect(screen, Colour::black());
   if (Window* window = application.keyWindow()) drawWindow(*window, context, screen);

@@ -69,6 +69,9 @@ TEST_F(SimulatorGateTest, MalformedEventsAreRefusedBeforeTheSession) {
                           R"({"type":"preview"})", R"({"type":"preview","name":"home"})",
                           R"({"type":"preview-size","width":300})", R"({"type":"preview-size","width":0,"height":9})",
                           R"({"type":"preview-size","width":300,"height":1e9})",
+                          R"({"type":"screen-scale"})", R"({"type":"screen-scale","scale":0})",
+                          R"({"type":"screen-scale","scale":-1})", R"({"type":"screen-scale","scale":"2"})",
+                          R"({"type":"screen-scale","scale":17})",
 
                           // Only a sample goes as an event: a file's name here would be opened by no one.
                           R"({"type":"artwork"})", R"({"type":"artwork","name":"Ocean"})",
@@ -107,6 +110,10 @@ TEST_F(SimulatorGateTest, MalformedEventsAreRefusedBeforeTheSession) {
   ASSERT_EQ(backend.events.size(), 7u);
   EXPECT_EQ(backend.events[6].kind, SimulatorEvent::Kind::Artwork);
   EXPECT_EQ(backend.events[6].text, "ocean");
+  EXPECT_EQ(gate.handle(request("POST", "/api/event", R"({"type":"screen-scale","scale":0.875})")).status, 200);
+  ASSERT_EQ(backend.events.size(), 8u);
+  EXPECT_EQ(backend.events[7].kind, SimulatorEvent::Kind::ScreenScale);
+  EXPECT_EQ(backend.events[7].scale, 0.875);
 }
 
 // A picked PNG: refused for what its head says before its body is read, and
@@ -583,6 +590,10 @@ TEST_F(SimulatorGateTest, AStreamSendsOnlyThePartsChangedSinceThePictureItLastSe
 
   // Further behind than the frames remembered: the whole picture.
   for (std::uint64_t v = 6; v < 100; ++v) gate.publish({v + 1, nullptr, frame(v, v - 1, {{10, 10, 5, 5}})});
+  EXPECT_EQ(next(steady), whole);
+  // A frame of another size comes with no parts: whole, also to a stream that missed the frame before it.
+  gate.publish({101, nullptr, frame(100, 99, {{10, 10, 5, 5}})});
+  gate.publish({102, nullptr, frame(101, 0, {})});
   EXPECT_EQ(next(steady), whole);
 }
 

@@ -173,7 +173,7 @@ test("the preview is drawn at the size its panel shows it, and again when the wi
   // of a pixel a point, no larger than the device's own pixels).
   const fits = () => {
     const c = document.getElementById("preview"), box = c.getBoundingClientRect(), k = devicePixelRatio;
-    const { width, height, scale: most } = simulatorPage.screen();
+    const { width, height, deviceScale: most } = simulatorPage.screen();
     const scale = Math.min(Math.max(Math.min(box.width * k / width, box.height * k / height), 0.25), most);
     return Math.abs(c.width - Math.round(width * scale)) <= 1 && Math.abs(c.height - Math.round(height * scale)) <= 1;
   };
@@ -213,6 +213,31 @@ test("the preview's artwork: a sample chosen redraws it, and a picked file that 
   await page.locator("#artwork").selectOption("sunset");
   await until((st) => st.artwork.name === "sunset", "sunset is shown again");
   assert.ok(await page.locator("#artwork-error").isHidden());
+});
+
+test("the screen is drawn at the scale the page shows it, and again when the window changes", async () => {
+  // In the display's pixels a point: the CSS size the screen is fitted to, no finer than the device's own pixels.
+  const drawnAsShown = () => {
+    const c = document.getElementById("screen"), s = simulatorPage.screen();
+    const shown = Math.min(s.deviceScale, Math.max(0.5, parseFloat(c.style.width) * devicePixelRatio / s.width));
+    return Math.abs(s.scale - shown) < 0.01 && c.width === Math.round(s.width * s.scale) &&
+           c.height === Math.round(s.height * s.scale);
+  };
+  const scale = () => page.evaluate(() => simulatorPage.screen().scale);
+  await page.waitForFunction(drawnAsShown);
+  const before = await scale(), s = await state();
+  assert.equal(s.screen.scale, before, "the server says the scale it draws at");
+  assert.ok(before < s.screen.deviceScale, "a tablet shown at points is drawn smaller than its own pixels: " + before);
+  const viewport = page.viewportSize();
+  await page.setViewportSize({ width: 1200, height: 820 });
+  try {
+    await page.waitForFunction((b) => simulatorPage.screen().scale < b, before);
+    await page.waitForFunction(drawnAsShown);
+  } finally {
+    await page.setViewportSize(viewport);
+  }
+  await page.waitForFunction((b) => simulatorPage.screen().scale === b, before);
+  await page.waitForFunction(drawnAsShown);
 });
 
 // The canvas's colours at points of the screen (in points) on every animation frame, from before `act` until
@@ -667,7 +692,9 @@ test("Rotate turns the phone: the picture is wider than tall, and a switch at th
   await page.click("#rotate");
   let s = await until((st) => st.orientation === "landscape", "the device turns");
   assert.deepEqual([s.screen.width, s.screen.height], [568, 320]);
-  await page.waitForFunction(() => document.querySelector("#screen").width === 1136);
+  // The picture at the scale it is drawn at (the page's, a point to a pixel here, not the phone's own two).
+  const drawnWide = (w) => document.querySelector("#screen").width === Math.round(w * simulatorPage.screen().scale);
+  await page.waitForFunction(drawnWide, 568);
   assert.ok(s.activity.includes("Turned to landscape (568 x 320)"), s.activity.join("; "));
   // The wheel scrolls the turned page; the switch is then tapped where it has moved to.
   const top = (await settled()).rows.find((r) => r.id === "LSEnabled").frame[1];
@@ -684,7 +711,7 @@ test("Rotate turns the phone: the picture is wider than tall, and a switch at th
   await until((st) => st.rows.find((r) => r.id === "LSEnabled").value === enabled.value, "and flips back");
   await page.click("#rotate");
   await until((st) => st.orientation === "portrait" && st.screen.width === 320, "the device turns back");
-  await page.waitForFunction(() => document.querySelector("#screen").width === 640);
+  await page.waitForFunction(drawnWide, 320);
 });
 
 test("on the phone held sideways the colour page fits: a drag on the map and a typed code are stored", async () => {

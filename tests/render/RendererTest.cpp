@@ -85,6 +85,28 @@ TEST(Renderer, DrawsViewsByTheirProperties) {
   }
 }
 
+TEST(Renderer, APictureDrawnSmallerThanItsOwnScaleIsShrunkAndANewOneShowsAtOnce) {
+  // 20 x 20 points at three pixels a point, its halves of two colours, drawn at one pixel a point.
+  auto picture = [](std::uint32_t left, std::uint32_t right) {
+    PixelBuffer pixels(60 * 60);
+    for (int y = 0; y < 60; ++y)
+      for (int x = 0; x < 60; ++x) pixels[static_cast<std::size_t>(y * 60 + x)] = x < 30 ? left : right;
+    return std::make_shared<Image>(60, 60, 3, std::move(pixels));
+  };
+  const std::uint32_t blue = 0xff0000ff, white = 0xffffffff;
+  Scene scene;
+  Renderer renderer;
+  scene.child->layer().setContents(picture(blue, white));
+  Canvas first = renderer.render(*scene.root, 1);
+  EXPECT_TRUE(near(first.colourAt({12, 20}), kBlue, 0.03));
+  EXPECT_TRUE(near(first.colourAt({28, 20}), kWhite, 0.03));
+  // Of the same size: drawn as it is, not as the picture shrunk before.
+  scene.child->layer().setContents(picture(white, blue));
+  Canvas second = renderer.render(*scene.root, 1);
+  EXPECT_TRUE(near(second.colourAt({12, 20}), kWhite, 0.03));
+  EXPECT_TRUE(near(second.colourAt({28, 20}), kBlue, 0.03));
+}
+
 TEST(Renderer, PicturesAreThePointSizeTimesTheScale) {
   View view(Rect(5, 5, 414, 736));
   Canvas canvas = Renderer().render(view, 3);

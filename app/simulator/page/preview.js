@@ -13,7 +13,7 @@ const canvas = $("preview");
 // Paints a new preview the stream sent; as on the screen, one is decoded at a time.
 export function paintPreview(picture) {
   const p = sim.preview;
-  p.waiting = { ...picture, parts: gather(p.waiting, picture.patches) };
+  p.waiting = { ...picture, parts: gather(p.waiting, picture.patches, picture.size) };
   if (!p.decoding) paintWaiting();
 }
 

@@ -29,10 +29,12 @@ const fromBase64 = Uint8Array.fromBase64 ? (text) => Uint8Array.fromBase64(text)
 const covers = (a, b) => a.x <= b.x && a.y <= b.y && a.x + a.w >= b.x + b.w && a.y + a.h >= b.y + b.h;
 
 // The parts of a picture the stream sent (each a small PNG) after those of one
-// still waiting to be painted, each part a newer one covers dropped.
-export function gather(waiting, patches) {
+// still waiting to be painted, each part a newer one covers dropped; none of
+// one of another size (which the new picture's parts cover whole).
+export function gather(waiting, patches, size) {
   const parts = patches.map(([x, y, png]) => ({ x, y, png, ...pngSize(png) }));
-  const older = waiting ? waiting.parts.filter((p) => !parts.some((n) => covers(n, p))) : [];
+  const sameSize = waiting && waiting.size[0] === size[0] && waiting.size[1] === size[1];
+  const older = sameSize ? waiting.parts.filter((p) => !parts.some((n) => covers(n, p))) : [];
   return older.concat(parts);
 }
 
@@ -57,7 +59,7 @@ export async function drawParts(target, parts, [width, height]) {
 // pictures that come meanwhile wait as one, so a page that falls behind (frames
 // of a motion at the display's rate) paints the newest picture next, never a queue.
 export function paint(picture, frame) {
-  sim.waiting = { ...picture, frame, parts: gather(sim.waiting, picture.patches) };
+  sim.waiting = { ...picture, frame, parts: gather(sim.waiting, picture.patches, picture.size) };
   if (!sim.decoding) paintWaiting();
 }
 
@@ -88,8 +90,8 @@ async function paintWaiting() {
 // The screen is shown a point to a CSS pixel, smaller when the window is too
 // short for the whole device (a tablet on a laptop), so it never needs the
 // browser's scrolling, which the wheel over the screen cannot reach.
-export function fitScreen() {
-  if (!sim.state) return;
+// Returns the display's pixels a point it is shown at.
+function fit() {
   const { border, margin, smallestScale } = config.screen;
   const top = canvas.getBoundingClientRect().top + window.scrollY;
   const room = window.innerHeight - top - margin - 2 * border;
@@ -97,6 +99,22 @@ export function fitScreen() {
   const scale = Math.max(smallestScale, Math.min(1, room / height));
   canvas.style.width = Math.round(width * scale) + "px";
   canvas.style.height = Math.round(height * scale) + "px";
+  return Math.round(width * scale) / width * (window.devicePixelRatio || 1);
+}
+
+// The server draws the screen at the scale it is shown at (no finer than the
+// device's own pixels): the driving tab says it whenever it changed (a watching
+// tab may not send).
+function sayScale(shown) {
+  if (String(sim.state.drivingTab) !== config.tab) return;
+  const scale = Math.round(shown * 1000) / 1000;
+  if (scale === sim.screenScale) return;
+  sim.screenScale = scale;
+  send({ type: "screen-scale", scale });
+}
+
+export function fitScreen() {
+  if (sim.state) sayScale(fit());
 }
 
 // Where a pointer event lands on the device's screen, in points.
@@ -139,5 +157,12 @@ export function listenToScreen() {
     const lines = e.deltaMode === WheelEvent.DOM_DELTA_LINE ? 16 : e.deltaMode === WheelEvent.DOM_DELTA_PAGE ? 400 : 1;
     gatherWheel(e.deltaY * lines, point(e));
   }, { passive: false });
-  window.addEventListener("resize", fitScreen);
+  // The screen follows the window at once; the scale is said once the resizing pauses.
+  let pause = null;
+  window.addEventListener("resize", () => {
+    if (!sim.state) return;
+    fit();
+    clearTimeout(pause);
+    pause = setTimeout(fitScreen, 150);
+  });
 }

@@ -9,6 +9,8 @@ export const sim = {
   restarting: null,
   // The frame the screen shows.
   shownFrame: 0,
+  // The scale the screen is shown at as last said to the server, in the display's pixels a point (see screen.js).
+  screenScale: null,
   // The picture that came while another was being decoded (see screen.js).
   waiting: null,
   decoding: false,

@@ -43,12 +43,7 @@ Result<PreviewRenderer::Inputs> Preview::inputs(const std::vector<RowFacts>& row
 
 Result<Canvas> Preview::draw(Session& session, PreviewScreen screen, const Artwork& artwork,
                              std::vector<std::string>* warnings) {
-  return draw(RowCatalog(session).settingRows(), screen, artwork, warnings);
-}
-
-Result<Canvas> Preview::draw(const std::vector<RowFacts>& rows, PreviewScreen screen, const Artwork& artwork,
-                             std::vector<std::string>* warnings) {
-  VL_TRY_ASSIGN(PreviewRenderer::Inputs in, inputs(rows, artwork, warnings));
+  VL_TRY_ASSIGN(PreviewRenderer::Inputs in, inputs(session, artwork, warnings));
   return PreviewRenderer(std::move(in)).render(screen, Screen::bounds().size, Screen::scale());
 }
 

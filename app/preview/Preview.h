@@ -36,8 +36,6 @@ class Preview {
   // The screen at the device's size and scale, held as the device is.
   static Result<Canvas> draw(Session& session, PreviewScreen screen, const Artwork& artwork,
                              std::vector<std::string>* warnings = nullptr);
-  static Result<Canvas> draw(const std::vector<RowFacts>& rows, PreviewScreen screen, const Artwork& artwork,
-                             std::vector<std::string>* warnings = nullptr);
 };
 
 }  // namespace vl::app

@@ -141,7 +141,7 @@ void Simulator::note(std::string name) {
   // A post from elsewhere shows in the preview at once, as on the screen;
   // posts closer together than a frame wait for the tick.
   previewDue_ = true;
-  if (RunLoop::main().now() - previewDrawnAt_ >= kFrameMicros) lookAtPreview();
+  if (RunLoop::main().now() - previewDrawnAt_ >= kFrameMicros) lookAtPreview(&lastPosted_);
   changed();
 }
 
@@ -231,8 +231,8 @@ void Simulator::publishScreen(bool describe) {
   if (publisher_) publisher_({version_.load(), described_, frame_, notesText_, preview_});
 }
 
-void Simulator::lookAtPreview() {
-  drawPreviewIfChanged();
+void Simulator::lookAtPreview(const Settings* files) {
+  drawPreviewIfChanged(files);
   if (!previewUnpublished_) return;
   previewUnpublished_ = false;
   ++version_;
@@ -251,9 +251,9 @@ double Simulator::previewScale() const {
   return std::clamp(fit, kLeastPreviewScale, Screen::scale());
 }
 
-void Simulator::drawPreviewIfChanged() {
+void Simulator::drawPreviewIfChanged(const Settings* files) {
   previewLook_ = previewDue_ = false;
-  PreviewDrawnFrom from{readSettingsFiles(), Device::orientation(), previewScreen_, previewScale()};
+  PreviewDrawnFrom from{files ? *files : readSettingsFiles(), Device::orientation(), previewScreen_, previewScale()};
   if (!previewStale_ && previewDrawnFrom_ == from) return;
   previewStale_ = false;
   previewDrawnAt_ = RunLoop::main().now();

@@ -124,10 +124,10 @@ class Simulator final : public SimulatorBackend {
   // drawn again when one of them changed: looked at on a post and just after
   // every event that may store (at most once a frame, never inside an event's
   // answer, which it would hold back), and on a still screen now and then. A
-  // new picture goes out at once.
-  void drawPreviewIfChanged();
+  // new picture goes out at once. `files`: the settings files as just read, if they were.
+  void drawPreviewIfChanged(const Settings* files = nullptr);
   // `drawPreviewIfChanged`, and publishes a new picture at once.
-  void lookAtPreview();
+  void lookAtPreview(const Settings* files = nullptr);
   bool previewUnpublished_ = false;
   // Pixels a point: the preview fits the room the page has for it.
   double previewScale() const;

@@ -5,37 +5,19 @@
 import { config } from "./config.js";
 import { $ } from "./dom.js";
 import { send, sendArtwork } from "./outbox.js";
-import { drawParts, gather } from "./screen.js";
+import { paintInTurn } from "./screen.js";
 import { sim } from "./state.js";
 
 const canvas = $("preview");
 
-// Paints a new preview the stream sent; as on the screen, one is decoded at a time.
+// A new preview the stream sent, painted as the screen's pictures are.
 export function paintPreview(picture) {
-  const p = sim.preview;
-  p.waiting = { ...picture, parts: gather(p.waiting, picture.patches, picture.size) };
-  if (!p.decoding) paintWaiting();
-}
-
-async function paintWaiting() {
-  const p = sim.preview;
-  p.decoding = true;
-  while (p.waiting) {
-    const picture = p.waiting;
-    p.waiting = null;
-    try {
-      await drawParts(canvas, picture.parts, picture.size);
-      p.shown = picture.version;
-      canvas.dataset.version = String(picture.version);
-      canvas.dataset.drawMs = picture.drawMillis.toFixed(2);
-      canvas.dataset.encodeMs = picture.encodeMillis.toFixed(2);
-    } catch (e) {
-      // Behind the server now: a new stream starts with the whole preview.
-      console.warn("preview " + picture.version + " could not be painted; asking for the whole picture:", e);
-      sim.stream?.abort();
-    }
-  }
-  p.decoding = false;
+  paintInTurn(sim.preview, canvas, picture, (p) => "preview " + p.version, (p) => {
+    sim.preview.shown = p.version;
+    canvas.dataset.version = String(p.version);
+    canvas.dataset.drawMs = p.drawMillis.toFixed(2);
+    canvas.dataset.encodeMs = p.encodeMillis.toFixed(2);
+  });
 }
 
 // The chosen screen's button is pressed, the artwork shown is chosen in the

@@ -31,7 +31,7 @@ const covers = (a, b) => a.x <= b.x && a.y <= b.y && a.x + a.w >= b.x + b.w && a
 // The parts of a picture the stream sent (each a small PNG) after those of one
 // still waiting to be painted, each part a newer one covers dropped; none of
 // one of another size (which the new picture's parts cover whole).
-export function gather(waiting, patches, size) {
+function gather(waiting, patches, size) {
   const parts = patches.map(([x, y, png]) => ({ x, y, png, ...pngSize(png) }));
   const sameSize = waiting && waiting.size[0] === size[0] && waiting.size[1] === size[1];
   const older = sameSize ? waiting.parts.filter((p) => !parts.some((n) => covers(n, p))) : [];
@@ -39,7 +39,7 @@ export function gather(waiting, patches, size) {
 }
 
 // Decodes the parts, then draws them on `target`, sized to the picture.
-export async function drawParts(target, parts, [width, height]) {
+async function drawParts(target, parts, [width, height]) {
   const decoded = await Promise.all(parts.map(async ({ x, y, png }) => {
     const bytes = fromBase64(png);
     return { x, y, bitmap: await createImageBitmap(new Blob([bytes], { type: "image/png" })) };
@@ -55,36 +55,44 @@ export async function drawParts(target, parts, [width, height]) {
   }
 }
 
-// Paints a new picture of the screen. One picture is decoded at a time;
-// pictures that come meanwhile wait as one, so a page that falls behind (frames
-// of a motion at the display's rate) paints the newest picture next, never a queue.
-export function paint(picture, frame) {
-  sim.waiting = { ...picture, frame, parts: gather(sim.waiting, picture.patches, picture.size) };
-  if (!sim.decoding) paintWaiting();
+// Paints a picture the stream sent onto `target`, one decoded at a time:
+// pictures that come meanwhile wait as one (`queue.waiting`), so a page that
+// falls behind (frames of a motion at the display's rate) paints the newest
+// next, never a backlog. `shown` runs once a picture is painted. A part that
+// does not decode leaves the canvas behind the server's: a new stream starts
+// with the whole picture, and what waited is dropped.
+export function paintInTurn(queue, target, picture, name, shown) {
+  queue.waiting = { ...picture, parts: gather(queue.waiting, picture.patches, picture.size) };
+  if (queue.decoding) return;
+  queue.decoding = true;
+  (async () => {
+    while (queue.waiting) {
+      const next = queue.waiting;
+      queue.waiting = null;
+      try {
+        await drawParts(target, next.parts, next.size);
+        shown(next);
+      } catch (e) {
+        console.warn(name(next) + " could not be painted; asking for the whole picture:", e);
+        queue.waiting = null;
+        sim.stream?.abort();
+      }
+    }
+    queue.decoding = false;
+  })();
 }
 
-async function paintWaiting() {
-  sim.decoding = true;
-  while (sim.waiting) {
-    const picture = sim.waiting;
-    sim.waiting = null;
-    try {
-      await drawParts(canvas, picture.parts, picture.size);
-      sim.shownFrame = picture.frame;
-      // What the last picture cost the server, for whoever measures.
-      canvas.dataset.drawMs = picture.drawMillis.toFixed(2);
-      canvas.dataset.encodeMs = picture.encodeMillis.toFixed(2);
-      canvas.dataset.frame = String(picture.frame);
-      showVersion();
-      if (sim.state) showStatus();
-    } catch (e) {
-      // A part that does not decode leaves the picture behind the server's: a new stream starts with the whole one.
-      console.warn("frame " + picture.frame + " could not be painted; asking for the whole picture:", e);
-      sim.waiting = null;
-      sim.stream?.abort();
-    }
-  }
-  sim.decoding = false;
+// A new picture of the screen.
+export function paint(picture, frame) {
+  paintInTurn(sim, canvas, { ...picture, frame }, (p) => "frame " + p.frame, (p) => {
+    sim.shownFrame = p.frame;
+    // What the last picture cost the server, for whoever measures.
+    canvas.dataset.drawMs = p.drawMillis.toFixed(2);
+    canvas.dataset.encodeMs = p.encodeMillis.toFixed(2);
+    canvas.dataset.frame = String(p.frame);
+    showVersion();
+    if (sim.state) showStatus();
+  });
 }
 
 // The screen is shown a point to a CSS pixel, smaller when the window is too
